@@ -1,0 +1,91 @@
+// The one state of a run: the settings, the calendar, the weather and the
+// candidates, and the operations of the campaign over it.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MAX_CANDIDATES = 8;
+constexpr int NAME_CHARS = 19;        // a name keeps at most this many
+constexpr int FIELD_CHARS = 49;       // a roster field keeps at most this many
+constexpr int ROSTER_PATH_CHARS = 255;
+constexpr int RESOURCE_LIMIT = 999;   // cars, campaigners, posters
+
+struct Candidate {
+    char name[NAME_CHARS + 1];
+    int16_t money;
+    int16_t cars;
+    int16_t campaigners;
+    int16_t posters;
+    int16_t intellect;
+    int16_t stamina;
+    int16_t income;
+    int16_t attraction;
+    int16_t conscience;
+    int16_t youth;
+    int16_t speech_support;
+    int16_t performance_support;
+    int16_t poster_support;
+    int16_t bribe_support;
+    int16_t is_human;
+    int16_t confined_days;
+};
+
+struct Campaign {
+    int16_t show_actions;
+    int16_t wait;
+    int16_t day;
+    int16_t current;
+    int16_t days_total;
+    Candidate candidates[MAX_CANDIDATES];
+    int16_t candidate_count;
+    char roster_path[ROSTER_PATH_CHARS + 1];
+    int16_t last_row;
+    int16_t weather;
+};
+
+extern Campaign campaign;
+
+// A stored field never wraps: it is held to -32768..32767.
+int16_t sat16(int32_t value);
+
+// The roster file.
+int load_roster();
+class RosterFile;
+int read_field(RosterFile& file, char* buffer);
+
+// Program entry, day loop and campaign screen.
+int kavotia_main(int argc, char** argv);
+void init_run();
+void random_seed(uint32_t seed);
+int16_t random_next();
+int16_t roll(int16_t n);
+void show_day_header();
+void random_events();
+void clear_work_area(int first_row);
+void message_pause();
+void press_any_key();
+
+// Campaign actions, on candidates[campaign.current].
+int16_t act_speech(int16_t performance);
+int16_t act_employ(int16_t count);
+void act_rent_cars(int16_t count);
+void act_print_posters(int16_t count);
+void act_rest();
+int16_t act_scandal(int16_t target);
+int16_t act_bribe(int16_t amount);
+
+// The computer's candidates.
+void computer_turn();
+void com_speech();
+void com_car();
+void com_employ();
+void com_poster();
+void com_scandal();
+void com_bribe();
+void com_rest();
+
+// Survey and vote.
+int32_t tally_support(int32_t* values);
+void show_standings(int32_t* values, int32_t total);
+void opinion_survey();
+void voting_day();

@@ -1,0 +1,9 @@
+// The timer: a tick count advanced 1193182/65536 times a second.
+#pragma once
+
+#include <cstdint>
+
+// The low 16-bit word of the tick count.
+uint16_t tick_count();
+// Returns after n changes of the tick count.
+void wait_ticks(uint16_t n);
