@@ -1,10 +1,244 @@
-// Placeholder until the turn menu lands: the computer plays for the person.
+// A person's turn: the candidate data panel right of the divider, and the
+// eight-entry command menu with its checks, questions and outcomes.
+#include <cstring>
+
 #include "campaign/campaign.h"
 #include "screens/screens.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/run.h"
+#include "toolkit/screen.h"
 
-void show_candidate_panel(int16_t) {}
+namespace {
+
+constexpr int PANEL_COL = 59;
+constexpr int PANEL_NAME_COL = 62;
+constexpr int PANEL_LABEL_COL = 60;
+constexpr int PANEL_NAME_CHARS = 80 - PANEL_NAME_COL;  // 18: up to the last column
+constexpr int LIST_COL_STEP = 15;
+constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;     // 14: short of the right column's marker
+
+// Blanks the panel's part of a row (columns 59 to 79), so that a shorter
+// name or a value of fewer digits leaves nothing of the one before.
+void blank_panel_row(int row) {
+    char blanks[80 - PANEL_COL + 1];
+    std::memset(blanks, ' ', sizeof blanks - 1);
+    blanks[sizeof blanks - 1] = '\0';
+    scr_puts_at(PANEL_COL, row, blanks);
+}
+
+void panel_figure(int row, const char* label, int16_t value) {
+    blank_panel_row(row);
+    scr_puts_at(PANEL_LABEL_COL, row, label);
+    scr_printf("%3d", value);
+}
+
+Candidate& current_candidate() {
+    return campaign.candidates[campaign.current];
+}
+
+// The candidates' names in the grid that menu_select(1, 5, count - 1, 15)
+// forms, each just right of its marker cell.
+void list_candidates() {
+    const int rows_per_column = (campaign.candidate_count - 1) / 2 + 1;
+    for (int i = 0; i < campaign.candidate_count; i++) {
+        const int column = i / rows_per_column;
+        scr_goto(2 + LIST_COL_STEP * column, 5 + i % rows_per_column);
+        if (column == 0) {
+            scr_printf("%.*s", LIST_NAME_CHARS, campaign.candidates[i].name);
+        } else {
+            scr_printf("%s", campaign.candidates[i].name);
+        }
+    }
+}
+
+int16_t information() {
+    scr_puts_at(2, 4, "Whom do you insight?");
+    list_candidates();
+    const int16_t chosen = menu_select(1, 5, campaign.candidate_count - 1, LIST_COL_STEP);
+    if (chosen == -1) return -1;
+    show_candidate_panel(chosen);
+    clear_work_area(3);
+    scr_puts_at(0, 6, "Press any key");
+    kbd_getch();
+    return 1;
+}
+
+int16_t speech() {
+    const Candidate& c = current_candidate();
+    if (c.money == 0 || c.cars == 0 || c.campaigners == 0 || c.stamina < campaign.weather * 10) {
+        scr_puts_at(0, 3, "it's impossible");
+        message_pause();
+        return -1;
+    }
+    scr_puts_at(2, 4, "Speech");
+    scr_puts_at(17, 4, "Performance");
+    const int16_t choice = menu_select(1, 4, 1, 15);
+    if (choice == -1) return -1;
+    if (act_speech(choice)) {
+        scr_puts_at(0, 6, "You created a great sensation !");
+    } else {
+        scr_puts_at(0, 6, "There was no response...");
+    }
+    message_pause();
+    return 0;
+}
+
+// Employ, Car and Poster: as many as the money buys, short of the limit.
+struct Purchase {
+    int16_t divisor;
+    int16_t Candidate::*resource;
+    const char* question;
+};
+
+constexpr Purchase EMPLOY = {5, &Candidate::campaigners, "How many do you employ?($5/person)"};
+constexpr Purchase CAR = {20, &Candidate::cars, "How many do you rent?($20/car)"};
+constexpr Purchase POSTER = {2, &Candidate::posters, "How many do you print?($2/poster)"};
+
+// Asks how many; -1 on Esc, else the number.
+int16_t ask_purchase(const Purchase& purchase) {
+    const Candidate& c = current_candidate();
+    const int16_t resource = c.*purchase.resource;
+    int16_t maximum = c.money / purchase.divisor;
+    if (resource + maximum > RESOURCE_LIMIT) maximum = RESOURCE_LIMIT - resource;
+    scr_puts_at(0, 4, "(Max ");
+    scr_printf("%d )\n", maximum);
+    scr_puts(purchase.question);
+    return enter_number(1, maximum);
+}
+
+int16_t employ() {
+    const int16_t count = ask_purchase(EMPLOY);
+    if (count == -1) return -1;
+    const int16_t not_hired = act_employ(count);
+    if (not_hired > 0) {
+        scr_printf("\n\n%d%s", not_hired, " were insufficient.");
+        message_pause();
+    }
+    return 0;
+}
+
+int16_t car() {
+    const int16_t count = ask_purchase(CAR);
+    if (count == -1) return -1;
+    act_rent_cars(count);
+    return 0;
+}
+
+int16_t poster() {
+    const int16_t count = ask_purchase(POSTER);
+    if (count == -1) return -1;
+    act_print_posters(count);
+    return 0;
+}
+
+int16_t rest() {
+    scr_puts_at(0, 4, "You are off today...");
+    message_pause();
+    act_rest();
+    return 0;
+}
+
+int16_t scandal() {
+    const Candidate& c = current_candidate();
+    if (c.money < 50 || c.stamina < 50) {
+        scr_puts_at(0, 4, "You're short of $ or stamina.");
+        message_pause();
+        return -1;
+    }
+    scr_puts_at(2, 4, "Who is your target ?");
+    list_candidates();
+    const int16_t target = menu_select(1, 5, campaign.candidate_count - 1, LIST_COL_STEP);
+    if (target == -1 || target == campaign.current) return -1;
+    clear_work_area(3);
+    if (act_scandal(target)) {
+        scr_puts_at(0, 7, "You disclosed the target's scandal !");
+    } else {
+        scr_puts_at(0, 7, "You failed to disclose the target's scandal...");
+    }
+    message_pause();
+    return 0;
+}
+
+int16_t bribe() {
+    const Candidate& c = current_candidate();
+    if (campaign.day > campaign.days_total - 10 || c.money == 0 || c.stamina < 50) {
+        scr_puts_at(0, 4, "It's impossible...");
+        message_pause();
+        return -1;
+    }
+    scr_puts_at(0, 4, "How much do you bribe ?");
+    const int16_t amount = enter_number(1, c.money);
+    if (amount == -1) return -1;
+    clear_work_area(3);
+    if (act_bribe(amount)) {
+        scr_puts_at(0, 7, "You got more support of citizen !");
+    } else {
+        scr_puts_at(0, 7,
+                    "Your bribery has come to light! \nyou must be confined at home for 7 days...");
+    }
+    message_pause();
+    return 0;
+}
+
+}  // namespace
+
+void show_candidate_panel(int16_t index) {
+    const Candidate& c = campaign.candidates[index];
+
+    blank_panel_row(0);
+    scr_puts_at(PANEL_COL, 0, "- Candidate Data -");
+
+    char name[PANEL_NAME_CHARS + 1] = {};
+    std::strncpy(name, c.name, PANEL_NAME_CHARS);
+    blank_panel_row(2);
+    scr_puts_at(PANEL_NAME_COL, 2, name);
+
+    panel_figure(3, " Intellect", c.intellect);
+    panel_figure(4, "Attraction", c.attraction);
+    panel_figure(5, "    Income", c.income);
+    panel_figure(6, "     Youth", c.youth);
+    panel_figure(7, "     Money", c.money);
+    panel_figure(8, "       Car", c.cars);
+    panel_figure(9, "Campaigner", c.campaigners);
+    panel_figure(10, "    Poster", c.posters);
+    panel_figure(11, "   Stamina", c.stamina);
+}
 
 int16_t player_command() {
-    computer_turn();
-    return 0;
+    show_candidate_panel(campaign.current);
+
+    scr_puts_at(2, 4, "Information");
+    scr_puts_at(2, 5, "Speech(PWR10-30)");
+    scr_puts_at(2, 6, "Employ");
+    scr_puts_at(2, 7, "Car");
+    scr_puts_at(22, 4, "Poster");
+    scr_puts_at(22, 5, "Rest");
+    scr_puts_at(22, 6, "Scandal(PWR50, MNY50)");
+    scr_puts_at(22, 7, "Bribe(PWR50)");
+
+    int16_t entry;
+    for (;;) {
+        entry = menu_select(1, 4, 7, 20);
+        if (entry != -1) break;
+        scr_puts_at(0, 9, "Quit Really?(Y/N)");
+        const char answer = kbd_getch();
+        if (answer == 'y' || answer == 'Y') {
+            scr_cursor_on();
+            run_exit(1);
+        }
+        scr_puts_at(0, 9, "                                   ");
+    }
+
+    clear_work_area(3);
+
+    switch (entry) {
+        case 0: return information();
+        case 1: return speech();
+        case 2: return employ();
+        case 3: return car();
+        case 4: return poster();
+        case 5: return rest();
+        case 6: return scandal();
+        default: return bribe();
+    }
 }
