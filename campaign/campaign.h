@@ -44,6 +44,8 @@ struct Campaign {
 };
 
 extern Campaign campaign;
+// Back to the state of a program just started.
+void campaign_reset();
 
 // A stored field never wraps: it is held to -32768..32767.
 int16_t sat16(int32_t value);
@@ -52,13 +54,23 @@ int16_t sat16(int32_t value);
 int load_roster();
 class RosterFile;
 int read_field(RosterFile& file, char* buffer);
+// A roster number: white space, a sign, the digits; held to -32768..32767.
+int16_t roster_number(const char* field);
 
 // Program entry, day loop and campaign screen.
 int kavotia_main(int argc, char** argv);
+// Sets roster_path, wait and days_total from the game's own options. Returns
+// 0, or 2 after printing a usage error on standard error.
+int read_options(int count, const char* const* args);
+void play();
 void init_run();
 void random_seed(uint32_t seed);
 int16_t random_next();
-int16_t roll(int16_t n);
+// A roll below n: the next draw modulo n (0..|n|-1); a roll below 0 takes
+// its draw and gives 0.
+int16_t roll(int32_t n);
+// The seed the generator was last given.
+uint32_t random_seed_used();
 void show_day_header();
 void random_events();
 void clear_work_area(int first_row);

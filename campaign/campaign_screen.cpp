@@ -1,0 +1,73 @@
+// The campaign screen: the day header and the divider, the daily chance
+// events, the work area left of the divider, and the two pauses.
+#include <cstring>
+
+#include "campaign/campaign.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+#include "toolkit/timer.h"
+
+namespace {
+
+// Indexed by weather - 1; the blanks are part of the names.
+constexpr char WEATHER_NAMES[3][8] = {" Fine  ", "Clouds", " Rain "};
+
+constexpr int DIVIDER_COL = 55;
+constexpr int WORK_AREA_COLS = 53;
+
+}  // namespace
+
+void show_day_header() {
+    // 1. The divider, one "|" a row.
+    for (int row = 0; row <= campaign.last_row; ++row) {
+        scr_goto(DIVIDER_COL, row);
+        scr_printf("|");
+    }
+    // 2. The header, over the previous day's.
+    scr_goto(0, 0);
+    scr_printf("== %d. day ==   %s", campaign.day, WEATHER_NAMES[campaign.weather - 1]);
+}
+
+void random_events() {
+    // 1.
+    clear_work_area(2);
+    // 2. One roll below 30 for every candidate, confined or not.
+    for (int i = 0; i < campaign.candidate_count; ++i) {
+        Candidate& c = campaign.candidates[i];
+        int16_t event = roll(30);
+        if (event == 1) {
+            // A cold.
+            scr_goto(0, 5);
+            scr_printf("%s got a cold ...", c.name);
+            c.stamina = sat16(c.stamina - 50);
+            if (c.stamina < 0) c.stamina = 0;
+            message_pause();
+        } else if (event == 2) {
+            // A contribution of 300 to 499.
+            scr_goto(0, 7);
+            scr_printf("%s got contribution !", c.name);
+            c.money = sat16(c.money + roll(200) + 300);
+            message_pause();
+        }
+    }
+    // 3.
+    clear_work_area(1);
+}
+
+void clear_work_area(int first_row) {
+    char blanks[WORK_AREA_COLS + 1];
+    std::memset(blanks, ' ', WORK_AREA_COLS);
+    blanks[WORK_AREA_COLS] = '\0';
+    for (int row = first_row; row <= campaign.last_row; ++row) {
+        scr_goto(0, row);
+        scr_puts(blanks);
+    }
+}
+
+void message_pause() { wait_ticks(static_cast<uint16_t>(campaign.wait * 5 + 1)); }
+
+void press_any_key() {
+    scr_puts_at(70, campaign.last_row / 2, "= PRESS =");
+    scr_puts_at(70, campaign.last_row / 2 + 1, "=ANY KEY=");
+    kbd_getch();
+}

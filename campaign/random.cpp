@@ -1,0 +1,32 @@
+// The game's one random generator: a 32-bit state, seeded once at start-up.
+#include "campaign/campaign.h"
+
+namespace {
+
+uint32_t state;
+uint32_t seed_used;
+
+}  // namespace
+
+void random_seed(uint32_t seed) {
+    state = seed;
+    seed_used = seed;
+}
+
+// state = state * 22695477 + 1 (mod 2^32); the draw is bits 16 to 30.
+int16_t random_next() {
+    state = state * 22695477u + 1u;
+    return static_cast<int16_t>((state >> 16) & 0x7FFF);
+}
+
+// A roll below n is a draw taken modulo n, the remainder of truncating
+// division: 0..n-1 for a positive n, 0..|n|-1 for a negative one. A roll
+// below 0 still takes its draw, so that the sequence stays the same, and
+// gives 0.
+int16_t roll(int32_t n) {
+    int32_t draw = random_next();
+    if (n == 0) return 0;
+    return static_cast<int16_t>(draw % n);
+}
+
+uint32_t random_seed_used() { return seed_used; }

@@ -1,0 +1,108 @@
+// The roster file: one candidate a line, name, intellect, attraction,
+// income, youth and conscience separated by commas; ";" starts a comment
+// that runs to the end of its line.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "campaign/campaign.h"
+#include "campaign/roster_file.h"
+#include "toolkit/screen.h"
+#include "toolkit/timer.h"
+
+// Reads one field into buffer (FIELD_CHARS + 1 bytes). Returns 1 when it
+// ended with a comma, 0 with a newline, -1 with the end of the file. A field
+// keeps its first FIELD_CHARS characters; the rest is read and dropped.
+int read_field(RosterFile& file, char* buffer) {
+    // 1.
+    int count = 0;
+    for (;;) {
+        // 2.
+        int c = file.next();
+        // 3. A comment, up to and including its newline.
+        while (c == ';') {
+            do {
+                c = file.next();
+            } while (c != '\n' && c != EOF);
+            if (c != EOF) c = file.next();
+        }
+        // 4-6. The three ends of a field.
+        if (c == ',' || c == '\n' || c == EOF) {
+            buffer[count] = '\0';
+            return c == ',' ? 1 : c == '\n' ? 0 : -1;
+        }
+        // 7.
+        if (count < FIELD_CHARS) buffer[count++] = static_cast<char>(c);
+    }
+}
+
+// A decimal integer read the ordinary way: leading white space, an optional
+// sign, the digits up to the first other character; no digits read as 0. A
+// number beyond 16 bits is read as the nearest bound.
+int16_t roster_number(const char* field) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(field);
+    while (std::isspace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int32_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > 32768) n = 32768;
+    }
+    return sat16(negative ? -n : n);
+}
+
+namespace {
+
+// The end of load_roster on a broken record.
+int read_error() {
+    scr_printf("File Read Error\n");
+    return 0;
+}
+
+}  // namespace
+
+int load_roster() {
+    // 1.
+    RosterFile file(std::fopen(campaign.roster_path, "rb"));
+    if (!file.is_open()) {
+        scr_printf("\nError: %s can't be found.", campaign.roster_path);
+        return 0;
+    }
+    char field[FIELD_CHARS + 1];
+    int filled = 0;
+    for (;;) {
+        // 2. A slot starts with 100 money, 100 stamina and nothing else.
+        Candidate& c = campaign.candidates[filled];
+        c.money = 100;
+        c.cars = 0;
+        c.campaigners = 0;
+        c.posters = 0;
+        c.stamina = 100;
+        // 3. The name.
+        int end = read_field(file, field);
+        if (end == 0) return read_error();
+        if (end == -1) return filled;
+        std::strncpy(c.name, field, NAME_CHARS);
+        c.name[NAME_CHARS] = '\0';
+        // 4-7. The traits that end with a comma.
+        int16_t* traits[4] = {&c.intellect, &c.attraction, &c.income, &c.youth};
+        for (int16_t* trait : traits) {
+            if (read_field(file, field) != 1) return read_error();
+            *trait = roster_number(field);
+        }
+        // 8. The conscience ends the record; it is held to 1..10.
+        end = read_field(file, field);
+        if (end == 1) return read_error();
+        c.conscience = roster_number(field);
+        if (c.conscience < 1) c.conscience = 1;
+        if (c.conscience > 10) c.conscience = 10;
+        // 9.
+        scr_printf("%s...OK\n", c.name);
+        wait_ticks(5);
+        // 10.
+        ++filled;
+        if (filled == MAX_CANDIDATES) return filled;
+        if (end == -1) return filled;
+    }
+}

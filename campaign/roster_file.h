@@ -1,0 +1,30 @@
+// The roster file as load_roster holds it open: read a character at a time
+// in text mode, carriage returns dropped and Ctrl-Z taken as the end.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+class RosterFile {
+public:
+    // Takes over an open file (nullptr for none); closes it when done.
+    explicit RosterFile(FILE* file) : file_(file, &std::fclose) {}
+    bool is_open() const { return file_ != nullptr; }
+    // The next character (0..255), or EOF from the end of the file on.
+    int next() {
+        if (ended_ || !file_) return EOF;
+        int c;
+        do {
+            c = std::getc(file_.get());
+        } while (c == '\r');
+        if (c == EOF || c == 26) {
+            ended_ = true;
+            return EOF;
+        }
+        return c;
+    }
+
+private:
+    std::unique_ptr<FILE, decltype(&std::fclose)> file_;
+    bool ended_ = false;
+};

@@ -1,0 +1,74 @@
+// Voting day: the vote counted out as a growing bar chart, the winner's bar
+// flashed, the winner announced, and the closing screen.
+#include "campaign/campaign.h"
+#include "campaign/report.h"
+#include "toolkit/gfx.h"
+#include "toolkit/pic.h"
+#include "toolkit/screen.h"
+#include "toolkit/timer.h"
+
+namespace {
+
+constexpr int COUNT_STEPS = 81;
+
+}  // namespace
+
+void voting_day() {
+    const int16_t last_row = campaign.last_row;
+    // 1. The title.
+    scr_clear_rows(last_row);
+    scr_puts_at(30, last_row / 2, "--- Voting day has come !! ---");
+    message_pause();
+    scr_clear_rows(last_row);
+    // 2.
+    int32_t raw[MAX_CANDIDATES];
+    int32_t total = tally_support(raw);
+    results.vote_taken = 1;
+    for (int i = 0; i < campaign.candidate_count; ++i) results.vote[i] = raw[i];
+    // 3. The winner, found before the count: of equal values the first.
+    int16_t winner = 0;
+    for (int16_t i = 1; i < campaign.candidate_count; ++i) {
+        if (raw[i] > raw[winner]) winner = i;
+    }
+    results.winner = winner;
+    int16_t percent[MAX_CANDIDATES] = {};
+    // 4. The count, in 81 steps; every bar only grows.
+    for (int step = 0; step < COUNT_STEPS; ++step) {
+        int32_t shown[MAX_CANDIDATES];
+        for (int i = 0; i < campaign.candidate_count; ++i) {
+            percent[i] += roll(2) + 1;
+            if (percent[i] > 100 || step == COUNT_STEPS - 1) percent[i] = 100;
+            shown[i] = raw[i] * percent[i] / 100;
+        }
+        show_standings(shown, total);
+        scr_pace(1);
+    }
+    // 5. The column around the winner's bar flashes three times.
+    for (int i = 0; i < 3; ++i) {
+        gfx_box(winner * 80 + 20, 30, winner * 80 + 60, 180, GFX_TOGGLE);
+        wait_ticks(10);
+        gfx_box(winner * 80 + 20, 30, winner * 80 + 60, 180, GFX_TOGGLE);
+        wait_ticks(10);
+    }
+    // 6.
+    const Candidate& elected = campaign.candidates[winner];
+    scr_goto(30, last_row / 2);
+    scr_printf("  %s has been elected !  ", elected.name);
+    press_any_key();
+    scr_clear_rows(last_row);
+    // 7. The closing screen; a person who won is greeted with a picture.
+    scr_goto(45, last_row / 3);
+    scr_printf("%s ...  ", elected.name);
+    scr_goto(45, last_row / 3 + 2);
+    if (elected.is_human) {
+        scr_printf("CONGRATUATIONS on you Election !  ");
+        gfx_frame(0, 40, 330, 160, GFX_SET);
+        gfx_frame(2, 42, 328, 158, GFX_SET);
+        pic_show("kavotia.cg2", 1, 10, 50);
+    } else {
+        scr_printf(" has been elected !  ");
+    }
+    // 8.
+    press_any_key();
+    scr_clear_rows(last_row);
+}
