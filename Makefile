@@ -1,0 +1,50 @@
+# kavotia: `make play` to play, `make test` to run the tests.
+# Both install the Debian packages they need first (through sudo when not root).
+
+BUILD      ?= build
+TEST_BUILD ?= build-test
+BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 15
+
+# What building, playing and testing need.
+PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev \
+           libgtest-dev libgmock-dev libbenchmark-dev \
+           xvfb xauth xdotool x11-utils x11-apps imagemagick tmux
+# What the fuzz targets need besides.
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+
+.PHONY: all play test bench fuzz setup setup-fuzz clean
+
+all: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+play: all
+	cd $(BUILD)/data && ../kavotia $(ARGS)
+
+test: setup
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAVOTIA_SANITIZE=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest -j $(JOBS) --output-on-failure
+
+bench: setup
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF -DKAVOTIA_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bench/kavotia_bench
+	@for s in bench/*.sh; do [ -x "$$s" ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data "$$s" || exit 1; done
+
+fuzz: setup setup-fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVOTIA_TESTS=OFF -DKAVOTIA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_all.sh $(FUZZ_BUILD)
+
+setup:
+	@PACKAGES="$(PACKAGES)" tools/install_packages.sh
+
+setup-fuzz:
+	@PACKAGES="$(FUZZ_PACKAGES)" tools/install_packages.sh
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

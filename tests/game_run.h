@@ -1,0 +1,41 @@
+// Running the game binary headless from the tests, and reading what it left.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct game_result {
+    int status = -1;          // exit status (128 + signal when killed)
+    std::string screen_log;   // --screen-log
+    std::string report;       // --report (JSON)
+    std::string err;          // standard error
+    std::string out;          // standard output
+    std::string dir;          // where it ran
+};
+
+// Runs the built kavotia with --display=none, a screen log and a report, in
+// `dir` (default: a fresh folder holding copies of the built kavotia.dat and
+// kavotia.cg2), with standard input from /dev/null.
+game_result run_game_binary(const std::vector<std::string>& args, const std::string& dir = "");
+
+// Runs any program with these arguments in dir; fills status, out and err.
+game_result run_program(const std::vector<std::string>& argv, const std::string& dir = "");
+
+// The text of every "--- screen N ---" block, and of the last one.
+std::vector<std::string> screens(const std::string& screen_log);
+std::string last_screen(const std::string& screen_log);
+
+// One row (0..24) of a screen block.
+std::string screen_row(const std::string& screen, int row);
+
+// A fresh empty folder, and a fresh folder with the game's data files.
+std::string temp_dir();
+std::string data_dir();
+
+void write_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+
+// Runs a play function in this process as the game would run: the host's
+// options from args (after a program name), then run_game and run_finish.
+// Returns the exit status.
+int run_play(const std::vector<std::string>& args, void (*play)());
