@@ -125,7 +125,9 @@ TEST_F(Gfx, DrawingOffTheImageIsClipped) {
     gfx_box(-50, -50, 700, 250, 0);
     EXPECT_EQ(count_lit(), 640 * 200);
     for (int i = 0; i < GFX_IMAGE_BYTES; ++i)
-        if ((i & 0x1FFF) >= 8000) ASSERT_EQ(display.image[i], 0) << "unshown byte " << i;
+        if ((i & 0x1FFF) >= 8000) {
+            ASSERT_EQ(display.image[i], 0) << "unshown byte " << i;
+        }
 
     std::memset(display.image, 0, sizeof display.image);
     gfx_box(635, 10, 700, 10, 0);

@@ -142,7 +142,9 @@ TEST_F(Text, TextOutsideTheGridNeverWritesOutsideTheImage) {
     scr_puts("far away");
     // Off-grid characters are not drawn; the cursor comes back onto the grid.
     for (int i = 0; i < GFX_IMAGE_BYTES; ++i)
-        if ((i & 0x1FFF) >= 8000) ASSERT_EQ(display.image[i], before[i]);
+        if ((i & 0x1FFF) >= 8000) {
+            ASSERT_EQ(display.image[i], before[i]);
+        }
     EXPECT_LE(display.cursor_row, 24);
     EXPECT_LE(display.cursor_col, 79);
 }
