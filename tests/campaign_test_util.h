@@ -44,7 +44,7 @@ public:
     int taken() {
         std::vector<int> next;
         for (int i = 0; i < 4; ++i) next.push_back(random_next());
-        std::vector<int> all = draws_after(seed_, 4000);
+        std::vector<int> all = draws_after(seed_, 100000);
         for (size_t i = 0; i + 4 <= all.size(); ++i) {
             if (std::equal(next.begin(), next.end(), all.begin() + i)) return static_cast<int>(i);
         }
