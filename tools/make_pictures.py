@@ -88,14 +88,29 @@ class Drawing:
         self.op(f"text {self.pt(cx - self.width / 2, cy - self.height / 2)} '{s}'")
         self.op("gravity NorthWest")
 
-    def render(self, screen_width, screen_height, out_path, threshold=50):
-        subprocess.run(
+    def bits(self, screen_width, screen_height, threshold=50):
+        """The drawing at its size on screen: rows of 0/1, 1 ink."""
+        plain = subprocess.run(
             ["convert", "-size", f"{self.width * SCALE}x{self.height * SCALE}", "xc:white",
              "-draw", "\n".join(self.ops),
              "-colorspace", "Gray", "-filter", "Box",
              "-resize", f"{screen_width}x{screen_height}!",
-             "-threshold", f"{threshold}%", "-compress", "none", out_path],
-            check=True)
+             "-threshold", f"{threshold}%", "-compress", "none", "pbm:-"],
+            check=True, capture_output=True).stdout.decode("ascii")
+        digits = [c for c in "".join(line for line in plain.split("\n")[2:]) if c in "01"]
+        return [[int(c) for c in digits[y * screen_width:(y + 1) * screen_width]]
+                for y in range(screen_height)]
+
+    def render(self, screen_width, screen_height, out_path):
+        write_pbm(out_path, self.bits(screen_width, screen_height))
+
+
+def write_pbm(path, rows):
+    """A plain PBM, one image row per line."""
+    with open(path, "w") as f:
+        f.write(f"P1\n{len(rows[0])} {len(rows)}\n")
+        for row in rows:
+            f.write("".join(str(b) for b in row) + "\n")
 
 
 def star_points(cx, cy, r_out, r_in=None, points=5, turn=-90):
@@ -160,12 +175,6 @@ def title(out_path):
     # Bunting across the top: two swags.
     bunting(d, 4, 245, 5, 16, 8, 21, 28)
     bunting(d, 245, 486, 5, 16, 8, 21, 28)
-    # The name: solid letters over a solid shadow, a dark rim between them.
-    font, size, k = "NimbusSansNarrow-Bold.otf", 128, 2
-    cx, cy = W / 2 - 3, H / 2 - 14
-    d.text(cx + 5, cy + 9, size, font, "KAVOTIA", kerning=k)
-    d.text(cx, cy, size, font, "KAVOTIA", stroke=6, stroke_colour="white", kerning=k)
-    d.text(cx, cy, size, font, "KAVOTIA", kerning=k)
     # Underneath: stars either side of a ballot box.
     base = 302
     ballot_box(d, W / 2, base, 72, 58)
@@ -177,7 +186,29 @@ def title(out_path):
     d.ink(fill=True)
     d.rect(4, base - 5, W / 2 - 46, base)
     d.rect(W / 2 + 46, base - 5, W - 4, base)
-    d.render(W, H_SCREEN, out_path)
+
+    # The name in three layers: the letters, a dark rim about them, and a
+    # shadow down and to the right, shaded in every other scanline.
+    font, size, k = "NimbusSansNarrow-Bold.otf", 128, 2
+    cx, cy = W / 2 - 4, H / 2 - 10
+    letters, rim, shadow = Drawing(W, H), Drawing(W, H), Drawing(W, H)
+    letters.text(cx, cy, size, font, "KAVOTIA", kerning=k)
+    rim.text(cx, cy, size, font, "KAVOTIA", stroke=6, kerning=k)
+    shadow.text(cx + 8, cy + 12, size, font, "KAVOTIA", kerning=k)
+    shadow.text(cx + 4, cy + 6, size, font, "KAVOTIA", kerning=k)
+
+    picture = d.bits(W, H_SCREEN)
+    layers = [layer.bits(W, H_SCREEN) for layer in (letters, rim, shadow)]
+    for y in range(H_SCREEN):
+        for x in range(W):
+            lit, edge, shade = (layer[y][x] for layer in layers)
+            if lit:
+                picture[y][x] = 1
+            elif edge:
+                picture[y][x] = 0
+            elif shade:
+                picture[y][x] = 1 if y % 2 == 0 else 0
+    write_pbm(out_path, picture)
 
 
 def confetti(d, rng, step, box, clear):
@@ -235,19 +266,19 @@ def winner(out_path):
     # The podium, 2 1 3, numbers cut out of the blocks; it stands on the
     # picture's bottom row (the inner frame runs just below it).
     floor = H
-    steps = [(70, 130, 46, "2"), (130, 188, 70, "1"), (188, 248, 32, "3")]
+    steps = [(70, 130, 50, "2"), (130, 188, 72, "1"), (188, 248, 38, "3")]
     for x0, x1, h, label in steps:
         d.ink(fill=True)
         d.rect(x0, floor - h, x1, floor)
     d.paper()
-    d.rect(129, floor - 46, 131, floor)
-    d.rect(187, floor - 32, 189, floor)
+    d.rect(129, floor - 50, 131, floor)
+    d.rect(187, floor - 38, 189, floor)
     for x0, x1, h, label in steps:
-        size = {"1": 46, "2": 36, "3": 28}[label]
+        size = {"1": 46, "2": 36, "3": 30}[label]
         d.text((x0 + x1) / 2, floor - h / 2 - 1, size, font, label, fill="white")
 
     # The winner on the top step, both arms raised, a rosette on the chest.
-    cx, feet = 159, floor - 70
+    cx, feet = 159, floor - 72
     d.ink(fill=True)
     d.circle(cx, feet - 98, 12)                                     # head
     d.polygon([(cx - 16, feet - 80), (cx + 16, feet - 80),          # body
@@ -281,7 +312,7 @@ def winner(out_path):
     # Confetti either side, under the ribbon.
     rng = random.Random(437)
     figure = (cx - 50, feet - 132, cx + 50, H)
-    podium = (70, floor - 76, 248, H)
+    podium = (70, floor - 78, 248, H)
     ribbon = (0, 0, W, bottom + 12)
     confetti(d, rng, 21, (6, 56, W - 6, H - 6), [figure, podium, ribbon])
     d.render(W, H_SCREEN, out_path)
