@@ -62,7 +62,10 @@ int kavotia_main(int argc, char** argv);
 // Sets roster_path, wait and days_total from the game's own options. Returns
 // 0, or 2 after printing a usage error on standard error.
 int read_options(int count, const char* const* args);
+// The whole run between the options and the report.
 void play();
+// One day of the day loop, from the weather to the next day's number.
+void play_day();
 void init_run();
 void random_seed(uint32_t seed);
 int16_t random_next();

@@ -85,43 +85,45 @@ void init_run() {
     campaign.day = 1;
 }
 
+void play_day() {
+    // 1. The weather of the day.
+    campaign.weather = roll(3) + 1;
+    // 2-3.
+    show_day_header();
+    random_events();
+    // 4. One turn for every candidate who is not confined.
+    for (campaign.current = 0; campaign.current < campaign.candidate_count; ++campaign.current) {
+        Candidate& c = campaign.candidates[campaign.current];
+        if (c.confined_days != 0) continue;
+        clear_work_area(2);
+        scr_goto(0, 2);
+        scr_printf("%s's Turn", c.name);
+        if (c.is_human) {
+            while (player_command() != 0) clear_work_area(3);
+        } else {
+            computer_turn();
+        }
+    }
+    // 5. The end of the day: income, and the countdown of confinement.
+    for (int i = 0; i < campaign.candidate_count; ++i) {
+        Candidate& c = campaign.candidates[i];
+        c.money = sat16(c.money + c.income);
+        if (c.money > 999) c.money = 999;
+        if (c.confined_days != 0) --c.confined_days;
+    }
+    // 6. The survey, at the end of the middle day.
+    if (campaign.days_total / 2 == campaign.day) opinion_survey();
+    // 7.
+    ++campaign.day;
+}
+
 void play() {
     scr_cursor_off();
     init_run();
     start_screen();
     setup_candidates();
     campaign.day = 1;
-    while (campaign.day <= campaign.days_total) {
-        // 1. The weather of the day.
-        campaign.weather = roll(3) + 1;
-        // 2-3.
-        show_day_header();
-        random_events();
-        // 4. One turn for every candidate who is not confined.
-        for (campaign.current = 0; campaign.current < campaign.candidate_count; ++campaign.current) {
-            Candidate& c = campaign.candidates[campaign.current];
-            if (c.confined_days != 0) continue;
-            clear_work_area(2);
-            scr_goto(0, 2);
-            scr_printf("%s's Turn", c.name);
-            if (c.is_human) {
-                while (player_command() != 0) clear_work_area(3);
-            } else {
-                computer_turn();
-            }
-        }
-        // 5. The end of the day: income, and the countdown of confinement.
-        for (int i = 0; i < campaign.candidate_count; ++i) {
-            Candidate& c = campaign.candidates[i];
-            c.money = sat16(c.money + c.income);
-            if (c.money > 999) c.money = 999;
-            if (c.confined_days != 0) --c.confined_days;
-        }
-        // 6. The survey, at the end of the middle day.
-        if (campaign.days_total / 2 == campaign.day) opinion_survey();
-        // 7.
-        ++campaign.day;
-    }
+    while (campaign.day <= campaign.days_total) play_day();
     voting_day();
     scr_cursor_on();
 }
