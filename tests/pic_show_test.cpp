@@ -132,7 +132,9 @@ TEST_F(Pic, PicturesReachingOffTheImageDrawOnlyWhatIsOnIt) {
         std::memset(display.image, 0, sizeof display.image);
         EXPECT_EQ(pic_show(path.c_str(), 0, x, y), 1) << x << "," << y;
         for (int i = 0; i < GFX_IMAGE_BYTES; ++i) {
-            if ((i & 0x1FFF) >= 8000) ASSERT_EQ(display.image[i], 0) << "unshown byte " << i;
+            if ((i & 0x1FFF) >= 8000) {
+                ASSERT_EQ(display.image[i], 0) << "unshown byte " << i;
+            }
         }
     }
     std::memset(display.image, 0, sizeof display.image);
