@@ -7,9 +7,11 @@ and 2.4 times its height, drawn four times larger still with ImageMagick's
 `convert`, then squeezed to its size on screen and cut to one bit. Ink is
 black, as in any PBM; the picture tool lights the black pixels.
 
-  picture 0, data/title.pbm:  490x128, the game's name under bunting, with
-                              stars and a ballot box
-  picture 1, data/winner.pbm: 318x108, a winner on the podium under confetti
+  picture 0, data/title.pbm:  490x128, the game's name with a shaded
+                              shadow, under bunting, over stars and a
+                              ballot box
+  picture 1, data/winner.pbm: 318x108, "VICTORY" on a ribbon, the winner
+                              on the podium, arms raised, in confetti
 
 Needs ImageMagick and the fonts of Debian's fonts-urw-base35 (the pictures
 are committed; the build does not run this).
@@ -70,9 +72,6 @@ class Drawing:
 
     def circle(self, cx, cy, r):
         self.op(f"circle {self.pt(cx, cy)} {self.pt(cx + r, cy)}")
-
-    def ellipse(self, cx, cy, rx, ry, a0=0, a1=360):
-        self.op(f"ellipse {self.pt(cx, cy)} {rx * SCALE:.1f},{ry * SCALE:.1f} {a0},{a1}")
 
     def text(self, cx, cy, size, font, s, stroke=0, fill="black", stroke_colour="black", kerning=0):
         """Text whose box (ascent to descent) has its middle at (cx, cy)."""
