@@ -1,11 +1,550 @@
-// Placeholder until the ncursesw terminal host lands.
+// The terminal host: the 640x200 image drawn as 80x25 characters with
+// ncursesw, keys read straight from the terminal and decoded here, the
+// clock from steady_clock, and the terminal given back on every way out.
 #include "host/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/terminal_cells.h"
+#include "host/terminal_keys.h"
 
 namespace host {
 
+namespace {
+
+constexpr int COLUMNS = 80;
+constexpr int ROWS = 25;  // the 200-line screen: last_row 24
+
+// How long an Esc waits for the rest of a sequence before it counts as
+// the Esc key: short enough not to be felt, long enough for a terminal's
+// sequence to arrive in one piece.
+constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
+
+// After SIGINT, SIGTERM or SIGHUP the game ends at its next wait; should it
+// not get there in this time, the terminal is given back and the program
+// ends from the signal.
+constexpr unsigned STOP_GRACE_SECONDS = 3;
+
+// -- What the signal handlers share with the host (one terminal at a time).
+
+volatile sig_atomic_t g_active = 0;       // the terminal is in the game's modes
+volatile sig_atomic_t g_stop_signal = 0;  // SIGINT, SIGTERM or SIGHUP came
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_suspend = 0;      // Ctrl+Z
+volatile sig_atomic_t g_continued = 0;
+int g_wake_fd = -1;  // the write end of the pipe that wakes a sleep
+termios g_shell_modes;
+bool g_have_shell_modes = false;
+// What gives the screen back without curses: leave the alternate screen,
+// plain attributes, the cursor shown and in its usual shape.
+char g_restore[512];
+size_t g_restore_length = 0;
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction g_old_crash[std::size(CRASH_SIGNALS)];
+
+// Async-signal-safe: the terminal as it was found.
+void restore_terminal_now() {
+    if (!g_active) return;
+    g_active = 0;
+    if (g_restore_length > 0) {
+        ssize_t ignored = write(STDOUT_FILENO, g_restore, g_restore_length);
+        (void)ignored;
+    }
+    if (g_have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
+}
+
+void wake_sleeper() {
+    const int saved = errno;
+    if (g_wake_fd >= 0) {
+        ssize_t ignored = write(g_wake_fd, "", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+void on_stop_signal(int sig) {
+    if (g_stop_signal != 0) {  // asked twice: end now
+        restore_terminal_now();
+        _exit(128 + g_stop_signal);
+    }
+    g_stop_signal = sig;
+    alarm(STOP_GRACE_SECONDS);
+    wake_sleeper();
+}
+
+void on_alarm(int) {
+    if (g_stop_signal == 0) return;
+    restore_terminal_now();
+    _exit(128 + g_stop_signal);
+}
+
+void on_resize(int) {
+    g_resized = 1;
+    wake_sleeper();
+}
+
+void on_suspend(int) {
+    g_suspend = 1;
+    wake_sleeper();
+}
+
+void on_continue(int) {
+    g_continued = 1;
+    wake_sleeper();
+}
+
+void on_crash(int sig, siginfo_t* info, void*) {
+    restore_terminal_now();
+    size_t i = 0;
+    while (i < std::size(CRASH_SIGNALS) && CRASH_SIGNALS[i] != sig) ++i;
+    if (info != nullptr && info->si_code > 0 && sig != SIGABRT && i < std::size(CRASH_SIGNALS)) {
+        // A real fault: returning runs the faulting instruction again, now
+        // under whatever handled it before (the default, or a sanitizer).
+        sigaction(sig, &g_old_crash[i], nullptr);
+        return;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void restore_at_exit() { restore_terminal_now(); }
+
+// A terminfo string without its padding ("$<5>"), or "" when absent.
+std::string terminfo_string(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+    std::string out;
+    for (const char* p = s; *p != 0; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+void write_all(const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+using clock_type = std::chrono::steady_clock;
+
+// Ticks of 1193182/65536 Hz in a span of nanoseconds, and back (rounded up,
+// so that the time found for a tick has reached it).
+constexpr int64_t TICK_NUMERATOR = 1193182;
+constexpr int64_t TICK_DENOMINATOR = 65536LL * 1000000000LL;
+
+uint64_t ticks_in(int64_t ns) {
+    return static_cast<uint64_t>(static_cast<__int128>(ns) * TICK_NUMERATOR / TICK_DENOMINATOR);
+}
+
+int64_t ns_of_tick(uint64_t tick) {
+    return static_cast<int64_t>(
+        (static_cast<__int128>(tick) * TICK_DENOMINATOR + TICK_NUMERATOR - 1) / TICK_NUMERATOR);
+}
+
+class Terminal final : public Host {
+public:
+    Terminal(bool unicode, int wake_read) : glyphs_(unicode), wake_read_(wake_read) {}
+    ~Terminal() override;
+
+    bool start(std::string& error);
+    void present(const uint8_t* image, const cursor_state& cursor) override;
+    void take_keys(std::deque<uint16_t>& queue) override;
+    uint32_t now() override { return static_cast<uint32_t>(ticks_in(elapsed_ns())); }
+    void sleep(uint32_t until, bool wake_on_key) override;
+    void beep() override {
+        if (g_active) ::beep();
+    }
+
+private:
+    int64_t elapsed_ns() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now() - start_)
+            .count();
+    }
+    void attend_screen();
+    void attend_stop();
+    void pump();
+    void suspend();
+    void fit_to_size();
+    void redraw_all();
+    void draw();
+
+    glyph_table glyphs_;
+    int wake_read_;
+    SCREEN* screen_ = nullptr;
+    clock_type::time_point start_ = clock_type::now();
+    std::string cursor_shape_;  // the blinking block, where the terminal can set it
+
+    std::array<uint8_t, IMAGE_BYTES> image_{};
+    bool have_image_ = false;
+    std::array<cell_look, COLUMNS * ROWS> looks_{};  // what the image shows
+    std::array<cell_look, COLUMNS * ROWS> shown_{};  // what is on the terminal
+    bool shown_valid_ = false;
+    cursor_state cursor_{};
+    int cursor_drawn_ = -1;  // the cursor's visibility as last set, -1 unknown
+    int drawn_col_ = -1, drawn_row_ = -1;
+    bool too_small_ = false;
+
+    key_decoder decoder_;
+    clock_type::time_point escape_since_{};
+    std::deque<uint16_t> keys_;
+    bool hung_up_ = false;
+};
+
+bool Terminal::start(std::string& error) {
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+        const char* term = std::getenv("TERM");
+        error = std::string("the terminal type \"") + (term ? term : "") + "\" is not known";
+        return false;
+    }
+    set_term(screen_);
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);  // the keys are decoded here, from the bytes
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    typeahead(-1);  // keys waiting must not hold back the picture
+
+    // The modes of the game: every key at once and unechoed, Enter as
+    // 13, Ctrl+S/Q/V/O/\ as keys; Ctrl+C and Ctrl+Z stay signals. A read
+    // never blocks (the waits poll).
+    termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        modes.c_lflag |= ISIG;
+        modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+        modes.c_cc[VMIN] = 0;
+        modes.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+    def_prog_mode();
+
+    std::string restore = terminfo_string("sgr0") + terminfo_string("cnorm") +
+                          terminfo_string("Se") + terminfo_string("rmcup");
+    g_restore_length = std::min(restore.size(), sizeof g_restore);
+    std::memcpy(g_restore, restore.data(), g_restore_length);
+    if (char* ss = tigetstr(const_cast<char*>("Ss")); ss != nullptr && ss != reinterpret_cast<char*>(-1))
+        if (char* s = tiparm(ss, 1)) cursor_shape_ = s;
+    g_active = 1;
+
+    if (!cursor_shape_.empty()) putp(cursor_shape_.c_str());
+    curs_set(0);
+    cursor_drawn_ = 0;
+    fit_to_size();
+    return true;
+}
+
+Terminal::~Terminal() {
+    alarm(0);
+    if (screen_ != nullptr) {
+        if (g_active) {
+            g_active = 0;
+            curs_set(1);
+            endwin();
+            write_all(terminfo_string("Se"));
+        }
+        delscreen(screen_);
+    }
+    for (int sig : STOP_SIGNALS) signal(sig, SIG_DFL);
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
+        sigaction(CRASH_SIGNALS[i], &g_old_crash[i], nullptr);
+    signal(SIGALRM, SIG_DFL);
+    signal(SIGWINCH, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+    g_stop_signal = 0;
+    g_resized = 0;
+    g_suspend = 0;
+    g_continued = 0;
+    if (g_wake_fd >= 0) close(g_wake_fd);
+    g_wake_fd = -1;
+    if (wake_read_ >= 0) close(wake_read_);
+}
+
+// Resizing, suspending and resuming: the screen drawn anew.
+void Terminal::attend_screen() {
+    char drain[64];
+    while (read(wake_read_, drain, sizeof drain) > 0) {
+    }
+    if (g_suspend) {
+        g_suspend = 0;
+        suspend();
+    }
+    if (g_continued) {  // stopped and continued by someone else
+        g_continued = 0;
+        reset_prog_mode();
+        fit_to_size();
+    }
+    if (g_resized) {
+        g_resized = 0;
+        fit_to_size();
+    }
+}
+
+// Ctrl+C, SIGTERM, SIGHUP, or the terminal gone: the run ends here.
+void Terminal::attend_stop() {
+    attend_screen();
+    if (g_stop_signal != 0) throw run_end{128 + g_stop_signal};
+    if (hung_up_) throw run_end{128 + SIGHUP};
+}
+
+void Terminal::suspend() {
+    curs_set(1);
+    endwin();
+    write_all(terminfo_string("Se"));
+    g_active = 0;
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // stopped here until the shell continues the game
+    struct sigaction ours {};
+    ours.sa_handler = on_suspend;
+    ours.sa_flags = SA_RESTART;
+    sigemptyset(&ours.sa_mask);
+    sigaction(SIGTSTP, &ours, nullptr);
+    g_active = 1;
+    g_continued = 0;
+    reset_prog_mode();
+    if (!cursor_shape_.empty()) putp(cursor_shape_.c_str());
+    cursor_drawn_ = -1;
+    fit_to_size();
+}
+
+// Takes the terminal's size as it is now and draws everything again.
+void Terminal::fit_to_size() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+        resizeterm(ws.ws_row, ws.ws_col);
+    too_small_ = LINES < ROWS || COLS < COLUMNS;
+    clearok(curscr, TRUE);
+    werase(stdscr);
+    shown_valid_ = false;
+    drawn_col_ = drawn_row_ = -1;
+    if (too_small_) {
+        std::string line = "kavotia needs a terminal of " + std::to_string(COLUMNS) + "x" +
+                           std::to_string(ROWS) + "; this one is " + std::to_string(COLS) + "x" +
+                           std::to_string(LINES) + ".";
+        mvwaddnstr(stdscr, 0, 0, line.c_str(), COLS);
+        curs_set(0);
+        cursor_drawn_ = 0;
+        wrefresh(stdscr);
+        return;
+    }
+    draw();
+    wrefresh(stdscr);
+}
+
+// Puts on the terminal the cells that differ from what it shows, and the
+// cursor; nothing at all when nothing changed.
+void Terminal::draw() {
+    if (too_small_ || !g_active) return;
+    bool changed = false;
+    for (int row = 0; row < ROWS; ++row)
+        for (int col = 0; col < COLUMNS; ++col) {
+            const int i = row * COLUMNS + col;
+            if (shown_valid_ && shown_[i] == looks_[i]) continue;
+            const wchar_t text[2] = {static_cast<wchar_t>(looks_[i].ch), 0};
+            cchar_t cell;
+            setcchar(&cell, text, looks_[i].reverse ? A_REVERSE : A_NORMAL, 0, nullptr);
+            mvwadd_wch(stdscr, row, col, &cell);
+            shown_[i] = looks_[i];
+            changed = true;
+        }
+    shown_valid_ = true;
+    // The terminal's cursor stands where the last refresh left stdscr's.
+    const bool visible = cursor_.visible && cursor_.col >= 0 && cursor_.col < COLUMNS &&
+                         cursor_.row >= 0 && cursor_.row < ROWS;
+    bool moved = false;
+    if (visible) {
+        wmove(stdscr, cursor_.row, cursor_.col);
+        moved = cursor_.col != drawn_col_ || cursor_.row != drawn_row_;
+        drawn_col_ = cursor_.col;
+        drawn_row_ = cursor_.row;
+    }
+    const bool toggled = static_cast<int>(visible) != cursor_drawn_;
+    if (toggled) {
+        curs_set(visible ? 1 : 0);
+        cursor_drawn_ = visible ? 1 : 0;
+    }
+    if (changed || moved || (toggled && visible)) wrefresh(stdscr);
+}
+
+void Terminal::present(const uint8_t* image, const cursor_state& cursor) {
+    attend_screen();
+    const bool cursor_changed = cursor.visible != cursor_.visible || cursor.col != cursor_.col ||
+                                cursor.row != cursor_.row;
+    if (have_image_ && !cursor_changed && std::memcmp(image, image_.data(), IMAGE_BYTES) == 0)
+        return;
+    for (int row = 0; row < ROWS; ++row)
+        for (int col = 0; col < COLUMNS; ++col) {
+            uint8_t now[8], before[8];
+            cell_rows(image, col, row, now);
+            cell_rows(image_.data(), col, row, before);
+            if (have_image_ && std::memcmp(now, before, 8) == 0) continue;
+            looks_[row * COLUMNS + col] = glyphs_.look(now);
+        }
+    std::memcpy(image_.data(), image, IMAGE_BYTES);
+    have_image_ = true;
+    cursor_ = cursor;
+    draw();
+}
+
+// Reads the bytes waiting on the terminal into keys; a held-back Esc that
+// has waited long enough becomes the Esc key.
+void Terminal::pump() {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    while (!hung_up_ && poll(&in, 1, 0) > 0) {
+        if (in.revents & (POLLERR | POLLNVAL)) {
+            hung_up_ = true;
+            break;
+        }
+        char bytes[256];
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Readable but empty: the other end of the terminal is gone.
+            if (n < 0 || (in.revents & POLLHUP)) hung_up_ = true;
+            break;
+        }
+        const bool was_pending = decoder_.escape_pending();
+        decoder_.feed(bytes, static_cast<size_t>(n), keys_);
+        if (decoder_.escape_pending() && !was_pending) escape_since_ = clock_type::now();
+    }
+    if (decoder_.escape_pending() && clock_type::now() - escape_since_ >= ESCAPE_WAIT)
+        decoder_.flush(keys_);
+}
+
+void Terminal::take_keys(std::deque<uint16_t>& queue) {
+    attend_stop();
+    pump();
+    while (!keys_.empty()) {
+        queue.push_back(keys_.front());
+        keys_.pop_front();
+    }
+}
+
+void Terminal::sleep(uint32_t until, bool wake_on_key) {
+    for (;;) {
+        attend_stop();
+        pump();
+        attend_stop();
+        if (wake_on_key && !keys_.empty()) return;
+        const int64_t now_ns = elapsed_ns();
+        int64_t wake_ns = -1;  // none: until a key or a signal
+        if (until != FOREVER) {
+            const uint64_t ticks = ticks_in(now_ns);
+            const int32_t left = static_cast<int32_t>(until - static_cast<uint32_t>(ticks));
+            if (left <= 0) return;
+            wake_ns = ns_of_tick(ticks + static_cast<uint64_t>(left));
+        }
+        if (decoder_.escape_pending()) {
+            const int64_t esc_ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(escape_since_ + ESCAPE_WAIT - start_)
+                    .count();
+            if (wake_ns < 0 || esc_ns < wake_ns) wake_ns = esc_ns;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        timespec timeout{};
+        timespec* wait = nullptr;
+        if (wake_ns >= 0) {
+            const int64_t span = std::max<int64_t>(0, wake_ns - now_ns);
+            timeout.tv_sec = static_cast<time_t>(span / 1000000000);
+            timeout.tv_nsec = static_cast<long>(span % 1000000000);
+            wait = &timeout;
+        }
+        ppoll(fds, 2, wait, nullptr);
+    }
+}
+
+struct sigaction handler_of(void (*fn)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    return sa;
+}
+
+// Before curses starts, so that it keeps its own handlers out of the way.
+void install_signal_handlers() {
+    const struct sigaction stop = handler_of(on_stop_signal);
+    for (int sig : STOP_SIGNALS) sigaction(sig, &stop, nullptr);
+    const struct sigaction alarm_handler = handler_of(on_alarm);
+    sigaction(SIGALRM, &alarm_handler, nullptr);
+    const struct sigaction resize = handler_of(on_resize);
+    sigaction(SIGWINCH, &resize, nullptr);
+    const struct sigaction suspend = handler_of(on_suspend);
+    sigaction(SIGTSTP, &suspend, nullptr);
+    const struct sigaction cont = handler_of(on_continue);
+    sigaction(SIGCONT, &cont, nullptr);
+    struct sigaction crash {};
+    crash.sa_sigaction = on_crash;
+    crash.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&crash.sa_mask);
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
+        sigaction(CRASH_SIGNALS[i], &crash, &g_old_crash[i]);
+}
+
+}  // namespace
+
 std::unique_ptr<Host> open_terminal_host(const options&, std::string& error) {
-    error = "the terminal is not built yet";
-    return nullptr;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "standard input and output are not a terminal";
+        return nullptr;
+    }
+    if (g_wake_fd >= 0) {
+        error = "the terminal is in use already";
+        return nullptr;
+    }
+    std::setlocale(LC_CTYPE, "");
+    const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("no pipe for the waits: ") + std::strerror(errno);
+        return nullptr;
+    }
+    g_wake_fd = wake[1];
+    g_have_shell_modes = tcgetattr(STDIN_FILENO, &g_shell_modes) == 0;
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) {
+        std::atexit(restore_at_exit);
+        at_exit_registered = true;
+    }
+    install_signal_handlers();
+    auto terminal = std::make_unique<Terminal>(unicode, wake[0]);
+    if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
+    return terminal;
 }
 
 }  // namespace host
