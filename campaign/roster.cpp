@@ -83,8 +83,11 @@ int load_roster() {
         int end = read_field(file, field);
         if (end == 0) return read_error();
         if (end == -1) return filled;
-        std::strncpy(c.name, field, NAME_CHARS);
-        c.name[NAME_CHARS] = '\0';
+        // A name keeps its first NAME_CHARS characters.
+        size_t length = std::strlen(field);
+        if (length > NAME_CHARS) length = NAME_CHARS;
+        std::memcpy(c.name, field, length);
+        c.name[length] = '\0';
         // 4-7. The traits that end with a comma.
         int16_t* traits[4] = {&c.intellect, &c.attraction, &c.income, &c.youth};
         for (int16_t* trait : traits) {
