@@ -1,11 +1,529 @@
-// Placeholder until the SDL2 window host lands.
+// The window host: the 640x200 image on a 4:3 monitor in an SDL2 window,
+// keys from the keyboard, the PC's tick from the performance counter.
+//
+// The image is enlarged by whole numbers first (each pixel a sharp block)
+// and that is filtered to the size of the picture, so the 2.4:1 pixels stay
+// crisp at any window size. The picture is drawn on the CPU into the
+// window's own surface, and only the parts that changed are sent to the
+// display: a blink of the cursor costs one cell. The text cursor is drawn
+// over the picture, not into the image. Nothing here polls: a wait blocks
+// in SDL_WaitEventTimeout until the next thing that must happen (the
+// deadline, a frame that is due, the cursor's next blink).
 #include "host/window.h"
 
-namespace host {
+#include <SDL.h>
 
-std::unique_ptr<Host> open_window_host(const options&, std::string& error) {
-    error = "the window is not built yet";
-    return nullptr;
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/png.h"
+#include "host/window_keys.h"
+#include "host/window_look.h"
+#include "host/window_x11.h"
+
+namespace host {
+namespace {
+
+struct sdl_deleter {
+    void operator()(SDL_Window* p) const { SDL_DestroyWindow(p); }
+    void operator()(SDL_Surface* p) const { SDL_FreeSurface(p); }
+};
+template <class T>
+using sdl_ptr = std::unique_ptr<T, sdl_deleter>;
+
+// One SDL subsystem, held for the life of the object.
+class sdl_subsystem {
+public:
+    explicit sdl_subsystem(Uint32 flags) : flags_(SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
+    ~sdl_subsystem() {
+        if (flags_) SDL_QuitSubSystem(flags_);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
+    sdl_subsystem(const sdl_subsystem&) = delete;
+    sdl_subsystem& operator=(const sdl_subsystem&) = delete;
+    bool ok() const { return flags_ != 0; }
+
+private:
+    Uint32 flags_;
+};
+
+// The bell: a short tone on the default sound device, opened on the first
+// beep and closed again once the tone has played.
+class bell {
+public:
+    bell() = default;
+    ~bell() { close(); }
+    bell(const bell&) = delete;
+    bell& operator=(const bell&) = delete;
+
+    // Starts the tone; returns false when there is no sound to be had.
+    bool ring() {
+        if (!device_) {
+            audio_ = std::make_unique<sdl_subsystem>(SDL_INIT_AUDIO);
+            if (!audio_->ok()) {
+                audio_.reset();
+                return false;
+            }
+            SDL_AudioSpec want{};
+            want.freq = RATE;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+            if (!device_) {
+                audio_.reset();
+                return false;
+            }
+        }
+        // The PC speaker's bell: about 900 Hz for a fifth of a second.
+        std::vector<int16_t> tone(RATE / 5);
+        const int half_wave = RATE / (2 * 896);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = (i / half_wave) % 2 ? 3000 : -3000;
+        SDL_ClearQueuedAudio(device_);
+        SDL_QueueAudio(device_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t)));
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+    bool open() const { return device_ != 0; }
+    void close() {
+        if (device_) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        audio_.reset();
+    }
+
+private:
+    static constexpr int RATE = 22050;
+    std::unique_ptr<sdl_subsystem> audio_;
+    SDL_AudioDeviceID device_ = 0;
+};
+
+constexpr const char* TITLE = "kavotia";
+
+Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b}; }
+
+class window_host final : public Host {
+public:
+    explicit window_host(const options& opts) : colours_(phosphor_named(opts.palette)) {
+        for (int i = 0; i <= 256; ++i) {
+            auto mix = [i](uint8_t dark, uint8_t lit) {
+                return static_cast<uint8_t>((dark * (256 - i) + lit * i + 128) / 256);
+            };
+            shade_[i] = argb({mix(colours_.dark.r, colours_.lit.r), mix(colours_.dark.g, colours_.lit.g),
+                              mix(colours_.dark.b, colours_.lit.b)});
+        }
+    }
+
+    bool open(const options& opts, std::string& error);
+
+    void present(const uint8_t* image, const cursor_state& cursor) override;
+    void take_keys(std::deque<uint16_t>& queue) override;
+    uint32_t now() override;
+    void sleep(uint32_t until, bool wake_on_key) override;
+    void beep() override;
+
+private:
+    uint64_t counter() const { return SDL_GetPerformanceCounter() - start_; }
+    uint64_t seconds(double s) const { return static_cast<uint64_t>(s * static_cast<double>(freq_)); }
+    uint64_t ticks_now() const;
+    uint64_t counter_at_tick(uint64_t tick) const;
+    bool blink_on(uint64_t t) const { return (t / blink_half_) % 2 == 0; }
+    uint64_t next_blink(uint64_t t) const { return (t / blink_half_ + 1) * blink_half_; }
+    bool cursor_on_glass(uint64_t t) const;
+
+    void pump();
+    void handle(const SDL_Event& ev);
+    void key_pressed(const SDL_KeyboardEvent& ev);
+    [[noreturn]] void end(int status);
+    void toggle_fullscreen();
+    void save_screenshot();
+    void render();
+    void lay_out(int w, int h);
+    void draw(const box& area, std::vector<SDL_Rect>& sent);
+
+    // Declared first so that they are shut down last: the watch outlives
+    // SDL's hold on the display.
+    x11_watch watch_;
+    std::unique_ptr<sdl_subsystem> video_;
+    sdl_ptr<SDL_Window> window_;
+    bell bell_;
+
+    // What the game gave.
+    phosphor colours_;
+    Uint32 shade_[257];
+    uint8_t image_[IMAGE_BYTES] = {};
+    cursor_state cursor_;
+    bool image_stale_ = true;  // the glass is behind image_
+    bool frame_due_ = true;    // the display is behind what should be shown
+
+    // What the display shows: the glass (the window's picture, drawn here)
+    // and the image and cursor drawn on it.
+    sdl_ptr<SDL_Surface> glass_;
+    bool glass_valid_ = false;  // false: draw it all again
+    bool resend_ = false;       // send the whole glass to the display again
+    box picture_{0, 0, 0, 0};
+    scale_axis cols_, rows_;
+    pixel_plane shown_, latest_;
+    bool cursor_drawn_ = false;
+    box cursor_cell_{0, 0, 0, 0};
+
+    bool fullscreen_ = false;
+    int ended_ = 0;  // the exit status once the window was closed
+
+    uint64_t start_ = 0, freq_ = 1;
+    uint64_t frame_period_ = 0, next_frame_ = 0;
+    uint64_t blink_half_ = 1;
+    uint64_t title_reset_ = 0, bell_off_ = 0;  // 0: nothing pending
+
+    std::deque<uint16_t> keys_;
+};
+
+bool window_host::open(const options& opts, std::string& error) {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, TITLE);
+    // The picture is drawn here; the window system's own shared-memory
+    // surface is all it needs (no GPU, no window replaced underneath).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    video_ = std::make_unique<sdl_subsystem>(SDL_INIT_VIDEO);
+    if (!video_->ok()) {
+        error = std::string("no graphical display (") + SDL_GetError() + ")";
+        return false;
+    }
+
+    SDL_Rect desk{0, 0, 640, 480 + 64};
+    if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
+    int w = 640, h = 480;
+    opening_size(desk.w, desk.h, w, h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    fullscreen_ = opts.fullscreen;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_.reset(SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+    if (!window_) {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+    if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+    if (!SDL_GetWindowSurface(window_.get())) {
+        error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+        return false;
+    }
+    // Watched from here on: the window stays the one it now is.
+    watch_.watch(window_.get());
+    // Keys are read as keys; no input method composes text here.
+    SDL_StopTextInput();
+
+    start_ = SDL_GetPerformanceCounter();
+    freq_ = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
+    SDL_DisplayMode mode{};
+    int rate = 60;
+    if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0) rate = mode.refresh_rate;
+    frame_period_ = freq_ / static_cast<uint64_t>(rate);
+    // The PC's cursor blinks every 8 frames of its 60 Hz display.
+    blink_half_ = std::max<uint64_t>(seconds(8.0 / 60.0), 1);
+    render();
+    return true;
+}
+
+uint64_t window_host::ticks_now() const {
+    const unsigned __int128 elapsed = counter();
+    return static_cast<uint64_t>(elapsed * 1193182u / (static_cast<unsigned __int128>(65536u) * freq_));
+}
+
+uint64_t window_host::counter_at_tick(uint64_t tick) const {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * 65536u * freq_;
+    return static_cast<uint64_t>((scaled + 1193181u) / 1193182u);
+}
+
+uint32_t window_host::now() { return static_cast<uint32_t>(ticks_now()); }
+
+bool window_host::cursor_on_glass(uint64_t t) const {
+    return cursor_.visible && cursor_.col >= 0 && cursor_.col < 80 && cursor_.row >= 0 &&
+           cursor_.row < IMAGE_HEIGHT / 8 && blink_on(t);
+}
+
+void window_host::present(const uint8_t* image, const cursor_state& cursor) {
+    if (ended_) return;
+    pump();
+    if (std::memcmp(image, image_, IMAGE_BYTES) != 0) {
+        std::memcpy(image_, image, IMAGE_BYTES);
+        image_stale_ = true;
+        frame_due_ = true;
+    }
+    if (cursor.col != cursor_.col || cursor.row != cursor_.row || cursor.visible != cursor_.visible) {
+        cursor_ = cursor;
+        frame_due_ = true;
+    }
+    if (frame_due_ && counter() >= next_frame_) render();
+}
+
+void window_host::take_keys(std::deque<uint16_t>& queue) {
+    if (ended_) throw run_end{ended_};
+    pump();
+    queue.insert(queue.end(), keys_.begin(), keys_.end());
+    keys_.clear();
+}
+
+void window_host::sleep(uint32_t until, bool wake_on_key) {
+    if (ended_) throw run_end{ended_};
+    const bool timed = until != FOREVER;
+    uint64_t deadline = 0;
+    if (timed) {
+        const uint64_t ticks = ticks_now();
+        const int32_t ahead = static_cast<int32_t>(until - static_cast<uint32_t>(ticks));
+        if (ahead <= 0) return;
+        deadline = counter_at_tick(ticks + static_cast<uint64_t>(ahead));
+    }
+    for (;;) {
+        pump();
+        if (wake_on_key && !keys_.empty()) return;
+        uint64_t t = counter();
+        if (timed && t >= deadline) return;
+
+        if (cursor_on_glass(t) != cursor_drawn_) frame_due_ = true;
+        if (frame_due_ && t >= next_frame_) {
+            render();
+            t = counter();
+        }
+        if (title_reset_ && t >= title_reset_) {
+            SDL_SetWindowTitle(window_.get(), TITLE);
+            title_reset_ = 0;
+        }
+        if (bell_off_ && t >= bell_off_) {
+            bell_.close();
+            bell_off_ = 0;
+        }
+
+        uint64_t wake = timed ? deadline : UINT64_MAX;
+        if (frame_due_) wake = std::min(wake, next_frame_);
+        if (cursor_.visible) wake = std::min(wake, next_blink(t));
+        if (title_reset_) wake = std::min(wake, title_reset_);
+        if (bell_off_) wake = std::min(wake, bell_off_);
+
+        SDL_Event ev;
+        int got;
+        if (wake == UINT64_MAX) {
+            got = SDL_WaitEvent(&ev);
+        } else {
+            const uint64_t left = wake > t ? wake - t : 0;
+            const uint64_t ms = std::min<uint64_t>((left * 1000 + freq_ - 1) / freq_, INT_MAX);
+            got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::max<uint64_t>(ms, 1)));
+        }
+        if (got) handle(ev);
+    }
+}
+
+void window_host::beep() {
+    if (ended_) return;
+    if (bell_.ring()) bell_off_ = counter() + seconds(0.5);
+}
+
+void window_host::pump() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    // Destroyed by another client: as good as closed.
+    if (watch_.gone()) end(1);
+}
+
+void window_host::end(int status) {
+    ended_ = status;
+    throw run_end{status};
+}
+
+void window_host::handle(const SDL_Event& ev) {
+    switch (ev.type) {
+    case SDL_QUIT:
+        // Only a signal (Ctrl+C, a kill) gets here: closing the window
+        // ends the run on its own event first.
+        end(130);
+    case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            end(1);
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            glass_valid_ = false;
+            frame_due_ = true;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            resend_ = true;
+            frame_due_ = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        key_pressed(ev.key);
+        break;
+    case SDL_SYSWMEVENT:
+        watch_.seen(ev.syswm.msg);
+        break;
+    default:
+        break;
+    }
+}
+
+void window_host::key_pressed(const SDL_KeyboardEvent& ev) {
+    const window_key k = map_window_key(ev.keysym.scancode, ev.keysym.mod);
+    switch (k.use) {
+    case key_use::game:
+        // A held key repeats, as the PC's typematic did.
+        keys_.push_back(k.value);
+        break;
+    case key_use::fullscreen:
+        if (!ev.repeat) toggle_fullscreen();
+        break;
+    case key_use::screenshot:
+        if (!ev.repeat) save_screenshot();
+        break;
+    case key_use::none:
+        break;
+    }
+}
+
+void window_host::toggle_fullscreen() {
+    if (SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    fullscreen_ = !fullscreen_;
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    glass_valid_ = false;
+    frame_due_ = true;
+}
+
+void window_host::save_screenshot() {
+    std::string name;
+    for (int n = 1; n < 1000000; ++n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "kavotia-%03d.png", n);
+        std::error_code ec;
+        if (!std::filesystem::exists(buf, ec) && !ec) {
+            name = buf;
+            break;
+        }
+    }
+    std::string error = "no free file name";
+    std::string title;
+    if (!name.empty() && write_png(name, image_, error)) {
+        title = std::string(TITLE) + " - saved " + name;
+    } else {
+        std::fprintf(stderr, "kavotia: cannot save the screenshot: %s\n", error.c_str());
+        title = std::string(TITLE) + " - screenshot not saved";
+    }
+    SDL_SetWindowTitle(window_.get(), title.c_str());
+    title_reset_ = counter() + seconds(3.0);
+}
+
+void window_host::lay_out(int w, int h) {
+    glass_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    picture_ = picture_box(w, h);
+    cols_ = make_scale_axis(IMAGE_WIDTH, picture_.w);
+    rows_ = make_scale_axis(IMAGE_HEIGHT, picture_.h);
+}
+
+// Draws the part `area` of the glass (window coordinates) again from the
+// image shown and the cursor, and notes it for sending.
+void window_host::draw(const box& area, std::vector<SDL_Rect>& sent) {
+    if (area.w <= 0 || area.h <= 0) return;
+    auto* pixels = static_cast<Uint32*>(glass_->pixels);
+    const int pitch = glass_->pitch / 4;
+    const box inside{area.x - picture_.x, area.y - picture_.y, area.w, area.h};
+    draw_picture(shown_, cols_, rows_, shade_, inside, pixels + picture_.y * pitch + picture_.x, pitch);
+    if (cursor_drawn_) {
+        SDL_Rect cell{cursor_cell_.x, cursor_cell_.y, cursor_cell_.w, cursor_cell_.h};
+        SDL_Rect part{area.x, area.y, area.w, area.h};
+        SDL_Rect both;
+        if (SDL_IntersectRect(&cell, &part, &both)) SDL_FillRect(glass_.get(), &both, argb(colours_.lit));
+    }
+    sent.push_back({area.x, area.y, area.w, area.h});
+}
+
+void window_host::render() {
+    frame_due_ = false;
+    if (watch_.gone()) return;
+    // Nothing to see; the window says when it is back.
+    if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
+    SDL_Surface* screen = SDL_GetWindowSurface(window_.get());
+    if (!screen) return;
+    if (!glass_ || glass_->w != screen->w || glass_->h != screen->h) {
+        lay_out(screen->w, screen->h);
+        glass_valid_ = false;
+    }
+    if (!glass_) return;
+
+    std::vector<SDL_Rect> sent;
+    const uint64_t t = counter();
+    const bool cursor_wanted = cursor_on_glass(t);
+    const box cell = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
+
+    if (!glass_valid_) {
+        unpack_image(image_, shown_);
+        image_stale_ = false;
+        SDL_FillRect(glass_.get(), nullptr, argb({0, 0, 0}));
+        cursor_drawn_ = cursor_wanted;
+        cursor_cell_ = cell;
+        draw(picture_, sent);
+        sent.assign(1, SDL_Rect{0, 0, glass_->w, glass_->h});
+        glass_valid_ = true;
+    } else {
+        if (image_stale_) {
+            // Only the rows and columns that changed are drawn again.
+            unpack_image(image_, latest_);
+            int x0 = IMAGE_WIDTH, x1 = 0, y0 = IMAGE_HEIGHT, y1 = 0;
+            for (int y = 0; y < IMAGE_HEIGHT; ++y) {
+                const uint8_t* a = shown_.data() + y * IMAGE_WIDTH;
+                const uint8_t* b = latest_.data() + y * IMAGE_WIDTH;
+                if (std::memcmp(a, b, IMAGE_WIDTH) == 0) continue;
+                int lo = 0, hi = IMAGE_WIDTH - 1;
+                while (a[lo] == b[lo]) ++lo;
+                while (a[hi] == b[hi]) --hi;
+                x0 = std::min(x0, lo);
+                x1 = std::max(x1, hi + 1);
+                y0 = std::min(y0, y);
+                y1 = y + 1;
+            }
+            shown_.swap(latest_);
+            image_stale_ = false;
+            if (x0 < x1) {
+                int px0, px1, py0, py1;
+                reach(cols_, x0, x1, px0, px1);
+                reach(rows_, y0, y1, py0, py1);
+                draw({picture_.x + px0, picture_.y + py0, px1 - px0, py1 - py0}, sent);
+            }
+        }
+        if (cursor_drawn_ != cursor_wanted || !(cursor_cell_ == cell)) {
+            const box old = cursor_cell_;
+            const bool was = cursor_drawn_;
+            cursor_drawn_ = cursor_wanted;
+            cursor_cell_ = cell;
+            if (was) draw(old, sent);
+            if (cursor_wanted) draw(cell, sent);
+        }
+        if (resend_) sent.assign(1, SDL_Rect{0, 0, glass_->w, glass_->h});
+    }
+    resend_ = false;
+    if (!sent.empty()) {
+        for (SDL_Rect r : sent) {
+            SDL_Rect d = r;
+            SDL_BlitSurface(glass_.get(), &r, screen, &d);
+        }
+        SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(), static_cast<int>(sent.size()));
+    }
+    next_frame_ = counter() + frame_period_;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> open_window_host(const options& opts, std::string& error) {
+    auto host = std::make_unique<window_host>(opts);
+    if (!host->open(opts, error)) return nullptr;
+    return host;
 }
 
 }  // namespace host

@@ -1,0 +1,69 @@
+// How the window shows the 640x200 image: the phosphor colours, the
+// geometry of a 4:3 monitor letterboxed in a window of any size, and the
+// sharp enlargement: each pixel first repeated a whole number of times,
+// then that filtered (bilinear) to the size of the picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+constexpr int IMAGE_WIDTH = 640;
+constexpr int IMAGE_HEIGHT = 200;
+
+struct colour {
+    uint8_t r, g, b;
+    bool operator==(const colour&) const = default;
+};
+
+struct phosphor {
+    colour lit;     // a pixel at 1
+    colour dark;    // a pixel at 0
+};
+
+// The colours of --palette=white|green|amber|paper; white for any other
+// name. The border around the picture is always black.
+phosphor phosphor_named(const std::string& name);
+
+struct box {
+    int x, y, w, h;
+    bool operator==(const box&) const = default;
+};
+
+// The largest 4:3 box that fits an area of w x h pixels, centred in it.
+box picture_box(int w, int h);
+
+// The window's first inner size on a desktop whose usable area is w x h:
+// the largest multiple of 640x480 that fits with room for the window's
+// frame, or the largest 4:3 size that fits when not even 640x480 does.
+void opening_size(int w, int h, int& win_w, int& win_h);
+
+// The part of the picture box that text cell (col, row) covers.
+box cell_box(const box& picture, int col, int row);
+
+// One axis of the enlargement: for each pixel of the picture, the two
+// image pixels it is filtered from and the weight (0..256) of the second.
+struct scale_axis {
+    std::vector<uint16_t> first, second, weight;
+};
+
+// The axis that takes `in` image pixels to `out` picture pixels: repeated
+// by the smallest whole number that reaches `out`, then filtered down.
+scale_axis make_scale_axis(int in, int out);
+
+// The picture pixel range [lo, hi) that image pixels [in_lo, in_hi) reach.
+void reach(const scale_axis& axis, int in_lo, int in_hi, int& lo, int& hi);
+
+// The image unpacked: one byte per pixel, 0 or 1, row by row.
+using pixel_plane = std::vector<uint8_t>;
+void unpack_image(const uint8_t* image, pixel_plane& plane);
+
+// Draws the part `area` (picture coordinates) of the enlarged plane into
+// 32-bit pixels, row `pitch` pixels apart, (0, 0) being the picture's top
+// left corner. shade[0..256] is the colour from dark (0) to lit (256).
+void draw_picture(const pixel_plane& plane, const scale_axis& cols, const scale_axis& rows,
+                  const uint32_t shade[257], const box& area, uint32_t* pixels, int pitch);
+
+}  // namespace host

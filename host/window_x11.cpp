@@ -1,0 +1,89 @@
+#include "host/window_x11.h"
+
+#include <SDL_syswm.h>
+
+namespace host {
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+using set_handler_fn = XErrorHandler (*)(XErrorHandler);
+
+// One window per process: the state the C callback needs.
+Window watched = 0;
+bool destroyed = false;
+XErrorHandler chained = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+    // Once the window is gone, whatever still touches it fails; let it.
+    if (destroyed) return 0;
+    if (watched != 0 && error->resourceid == watched &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch)) {
+        destroyed = true;
+        return 0;
+    }
+    return chained ? chained(display, error) : 0;
+}
+#endif
+
+}  // namespace
+
+x11_watch::x11_watch() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    xlib_ = SDL_LoadObject("libX11.so.6");
+    if (!xlib_) return;
+    auto set_handler = reinterpret_cast<set_handler_fn>(SDL_LoadFunction(xlib_, "XSetErrorHandler"));
+    if (!set_handler) {
+        SDL_UnloadObject(xlib_);
+        xlib_ = nullptr;
+        return;
+    }
+    watched = 0;
+    destroyed = false;
+    chained = set_handler(on_x_error);
+    previous_ = reinterpret_cast<void*>(chained);
+#endif
+}
+
+x11_watch::~x11_watch() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!xlib_) return;
+    auto set_handler = reinterpret_cast<set_handler_fn>(SDL_LoadFunction(xlib_, "XSetErrorHandler"));
+    if (set_handler) set_handler(reinterpret_cast<XErrorHandler>(previous_));
+    SDL_UnloadObject(xlib_);
+    watched = 0;
+    chained = nullptr;
+#endif
+}
+
+void x11_watch::watch(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!xlib_) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    watched = info.info.x11.window;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+    (void)window;
+#endif
+}
+
+void x11_watch::seen(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!xlib_ || !msg || msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& ev = msg->msg.x11.event;
+    if (watched != 0 && ev.type == DestroyNotify && ev.xdestroywindow.window == watched) destroyed = true;
+#else
+    (void)msg;
+#endif
+}
+
+bool x11_watch::gone() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return xlib_ && watched != 0 && destroyed;
+#else
+    return false;
+#endif
+}
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// The window on an X display: notices when the window is taken away from
+// under the game (destroyed by another client), which Xlib would otherwise
+// answer by ending the process from inside its error handler.
+#pragma once
+
+#include <SDL.h>
+
+namespace host {
+
+class x11_watch {
+public:
+    // Set up before SDL opens the display, so that SDL's own error handler
+    // passes on to this one, and taken down after SDL has closed it.
+    x11_watch();
+    ~x11_watch();
+    x11_watch(const x11_watch&) = delete;
+    x11_watch& operator=(const x11_watch&) = delete;
+
+    // Watches this window when it lives on an X display (nothing on any
+    // other video driver). Call again when the window may have been
+    // replaced.
+    void watch(SDL_Window* window);
+    // Looks at a raw window-system event (SDL_SYSWMEVENT).
+    void seen(const SDL_SysWMmsg* msg);
+    // The window was destroyed by someone else.
+    bool gone() const;
+
+private:
+    void* xlib_ = nullptr;
+    void* previous_ = nullptr;  // the error handler before ours
+};
+
+}  // namespace host
