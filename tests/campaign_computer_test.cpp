@@ -323,3 +323,17 @@ TEST(CampaignComputer, EchoesNameTheActionAndMessagesStandOnRowSeven) {
     EXPECT_EQ(row_text(6), "");
     EXPECT_EQ(row_text(7), "Your bribery has come to light!");
 }
+
+TEST(CampaignComputer, InRainThereIsNoSpeech) {
+    // The first attempt chooses a speech (k = 0), which Rain forbids; the
+    // second prints posters.
+    ready_candidate();
+    me().conscience = 10;
+    campaign.weather = 3;
+    Rolls rolls(seed_where(7, [](const Draws& d) { return d[3] % 6 == 0 && d[6] % 6 == 4; }));
+    computer_turn();
+    EXPECT_EQ(rolls.taken(), 7);
+    EXPECT_EQ(me().stamina, 100);
+    EXPECT_EQ(me().speech_support + me().performance_support, 0);
+    EXPECT_EQ(me().posters, 50);
+}
