@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -220,10 +221,24 @@ private:
 };
 
 bool Terminal::start(std::string& error) {
+    // The terminal's description first: curses cannot give back what it
+    // took when it fails to start on an unknown terminal.
+    const char* term = std::getenv("TERM");
+    const std::string name = term ? term : "";
+    int found = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+        error = "the terminal type \"" + name + "\" is not known";
+        return false;
+    }
+    const bool addressable = !terminfo_string("cup").empty();
+    del_curterm(cur_term);
+    if (!addressable) {
+        error = "the terminal \"" + name + "\" cannot place its cursor";
+        return false;
+    }
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
-        const char* term = std::getenv("TERM");
-        error = std::string("the terminal type \"") + (term ? term : "") + "\" is not known";
+        error = "the terminal \"" + name + "\" cannot be used";
         return false;
     }
     set_term(screen_);
