@@ -173,6 +173,7 @@ private:
     box cursor_cell_{0, 0, 0, 0};
 
     bool fullscreen_ = false;
+    SDL_Rect windowed_{0, 0, 640, 480};  // the window's place before fullscreen
     int ended_ = 0;  // the exit status once the window was closed
 
     uint64_t start_ = 0, freq_ = 1;
@@ -199,22 +200,23 @@ bool window_host::open(const options& opts, std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
     int w = 640, h = 480;
     opening_size(desk.w, desk.h, w, h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
-    fullscreen_ = opts.fullscreen;
-    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_.reset(SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+    // Hidden until it has its place, so that a fullscreen start does not
+    // flash a window first.
+    window_.reset(SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
     if (!window_) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
     SDL_SetWindowMinimumSize(window_.get(), 320, 240);
-    if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
     if (!SDL_GetWindowSurface(window_.get())) {
         error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         return false;
     }
     // Watched from here on: the window stays the one it now is.
     watch_.watch(window_.get());
+    if (opts.fullscreen) toggle_fullscreen();
+    SDL_ShowWindow(window_.get());
     // Keys are read as keys; no input method composes text here.
     SDL_StopTextInput();
 
@@ -390,7 +392,25 @@ void window_host::key_pressed(const SDL_KeyboardEvent& ev) {
 }
 
 void window_host::toggle_fullscreen() {
-    if (SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    SDL_Window* w = window_.get();
+    if (watch_.unmanaged()) {
+        // No window manager to ask: cover the display by hand, and give
+        // the window its old place back afterwards.
+        if (!fullscreen_) {
+            SDL_Rect desk;
+            if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &desk) != 0) return;
+            SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+            SDL_SetWindowPosition(w, desk.x, desk.y);
+            SDL_SetWindowSize(w, desk.w, desk.h);
+            SDL_RaiseWindow(w);
+        } else {
+            SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+        }
+    } else if (SDL_SetWindowFullscreen(w, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        return;
+    }
     fullscreen_ = !fullscreen_;
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     glass_valid_ = false;
@@ -475,27 +495,11 @@ void window_host::render() {
         if (image_stale_) {
             // Only the rows and columns that changed are drawn again.
             unpack_image(image_, latest_);
-            int x0 = IMAGE_WIDTH, x1 = 0, y0 = IMAGE_HEIGHT, y1 = 0;
-            for (int y = 0; y < IMAGE_HEIGHT; ++y) {
-                const uint8_t* a = shown_.data() + y * IMAGE_WIDTH;
-                const uint8_t* b = latest_.data() + y * IMAGE_WIDTH;
-                if (std::memcmp(a, b, IMAGE_WIDTH) == 0) continue;
-                int lo = 0, hi = IMAGE_WIDTH - 1;
-                while (a[lo] == b[lo]) ++lo;
-                while (a[hi] == b[hi]) --hi;
-                x0 = std::min(x0, lo);
-                x1 = std::max(x1, hi + 1);
-                y0 = std::min(y0, y);
-                y1 = y + 1;
-            }
+            box area;
+            const bool changed = changed_area(shown_, latest_, cols_, rows_, area);
             shown_.swap(latest_);
             image_stale_ = false;
-            if (x0 < x1) {
-                int px0, px1, py0, py1;
-                reach(cols_, x0, x1, px0, px1);
-                reach(rows_, y0, y1, py0, py1);
-                draw({picture_.x + px0, picture_.y + py0, px1 - px0, py1 - py0}, sent);
-            }
+            if (changed) draw({picture_.x + area.x, picture_.y + area.y, area.w, area.h}, sent);
         }
         if (cursor_drawn_ != cursor_wanted || !(cursor_cell_ == cell)) {
             const box old = cursor_cell_;

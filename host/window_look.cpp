@@ -92,6 +92,29 @@ void unpack_image(const uint8_t* image, pixel_plane& plane) {
     }
 }
 
+bool changed_area(const pixel_plane& before, const pixel_plane& after, const scale_axis& cols,
+                  const scale_axis& rows, box& area) {
+    int x0 = IMAGE_WIDTH, x1 = 0, y0 = IMAGE_HEIGHT, y1 = 0;
+    for (int y = 0; y < IMAGE_HEIGHT; ++y) {
+        const uint8_t* a = before.data() + y * IMAGE_WIDTH;
+        const uint8_t* b = after.data() + y * IMAGE_WIDTH;
+        if (std::equal(a, a + IMAGE_WIDTH, b)) continue;
+        int lo = 0, hi = IMAGE_WIDTH - 1;
+        while (a[lo] == b[lo]) ++lo;
+        while (a[hi] == b[hi]) --hi;
+        x0 = std::min(x0, lo);
+        x1 = std::max(x1, hi + 1);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1) return false;
+    int px0, px1, py0, py1;
+    reach(cols, x0, x1, px0, px1);
+    reach(rows, y0, y1, py0, py1);
+    area = {px0, py0, px1 - px0, py1 - py0};
+    return true;
+}
+
 void draw_picture(const pixel_plane& plane, const scale_axis& cols, const scale_axis& rows,
                   const uint32_t shade[257], const box& area, uint32_t* pixels, int pitch) {
     const int x_end = std::min<int>(area.x + area.w, static_cast<int>(cols.first.size()));

@@ -60,6 +60,11 @@ void reach(const scale_axis& axis, int in_lo, int in_hi, int& lo, int& hi);
 using pixel_plane = std::vector<uint8_t>;
 void unpack_image(const uint8_t* image, pixel_plane& plane);
 
+// The part of the picture (picture coordinates) to draw again when the
+// image goes from `before` to `after`; false when they are the same.
+bool changed_area(const pixel_plane& before, const pixel_plane& after, const scale_axis& cols,
+                  const scale_axis& rows, box& area);
+
 // Draws the part `area` (picture coordinates) of the enlarged plane into
 // 32-bit pixels, row `pitch` pixels apart, (0, 0) being the picture's top
 // left corner. shade[0..256] is the colour from dark (0) to lit (256).

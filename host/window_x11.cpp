@@ -1,12 +1,19 @@
 #include "host/window_x11.h"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 namespace host {
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 using set_handler_fn = XErrorHandler (*)(XErrorHandler);
+using intern_atom_fn = Atom (*)(Display*, const char*, Bool);
+using get_property_fn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                unsigned long*, unsigned char**);
+using free_fn = int (*)(void*);
 
 // One window per process: the state the C callback needs.
 Window watched = 0;
@@ -62,6 +69,7 @@ void x11_watch::watch(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     watched = info.info.x11.window;
+    display_ = info.info.x11.display;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else
     (void)window;
@@ -75,6 +83,30 @@ void x11_watch::seen(const SDL_SysWMmsg* msg) {
     if (watched != 0 && ev.type == DestroyNotify && ev.xdestroywindow.window == watched) destroyed = true;
 #else
     (void)msg;
+#endif
+}
+
+bool x11_watch::unmanaged() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!xlib_ || !display_) return false;
+    auto intern_atom = reinterpret_cast<intern_atom_fn>(SDL_LoadFunction(xlib_, "XInternAtom"));
+    auto get_property = reinterpret_cast<get_property_fn>(SDL_LoadFunction(xlib_, "XGetWindowProperty"));
+    auto free_data = reinterpret_cast<free_fn>(SDL_LoadFunction(xlib_, "XFree"));
+    if (!intern_atom || !get_property || !free_data) return false;
+    // A window manager that follows the desktop conventions names its
+    // check window on the root window.
+    Display* display = static_cast<Display*>(display_);
+    const Atom check = intern_atom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const int status = get_property(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &items, &left, &data);
+    if (data) free_data(data);
+    return status == Success && items == 0;
+#else
+    return false;
 #endif
 }
 

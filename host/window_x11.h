@@ -24,10 +24,14 @@ public:
     void seen(const SDL_SysWMmsg* msg);
     // The window was destroyed by someone else.
     bool gone() const;
+    // The window is on an X display without a window manager, where a
+    // request for fullscreen finds nobody to carry it out.
+    bool unmanaged() const;
 
 private:
     void* xlib_ = nullptr;
     void* previous_ = nullptr;  // the error handler before ours
+    void* display_ = nullptr;   // the window's X display, once watched
 };
 
 }  // namespace host
