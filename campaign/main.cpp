@@ -139,7 +139,9 @@ int kavotia_main(int argc, char** argv) {
     for (const std::string& arg : game_args) args.push_back(arg.c_str());
     status = read_options(static_cast<int>(args.size()), args.data());
     if (status != 0) return status;
-    status = run_game(play);
+    status = run_finish(run_game(play));
+    // After the display is closed, so that a report on standard output
+    // never lands inside the terminal's screen.
     write_report(status);
-    return run_finish(status);
+    return status;
 }

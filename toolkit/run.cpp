@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +86,14 @@ void write_recording() {
     run.record.reset();
 }
 
+// Whether a file can be written (made, or overwritten) at path.
+bool can_write(const std::string& path) {
+    if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0;
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return access(folder.c_str(), W_OK) == 0;
+}
+
 std::unique_ptr<host::Host> open_host(std::string& error) {
     const std::string& d = run.opts.display;
     if (d == "none") return host::open_headless_host();
@@ -139,21 +149,22 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
             return 2;
         case host::parse_result::go_on: break;
     }
-    auto open_out = [](const std::string& path, const char* option, file_ptr& file) {
-        if (path.empty()) return true;
-        file.reset(std::fopen(path.c_str(), "w"));
-        if (file) return true;
-        std::fprintf(stderr, "kavotia: %s=%s: %s\n", option, path.c_str(), std::strerror(errno));
-        return false;
-    };
-    if (!open_out(run.opts.screen_log, "--screen-log", run.screen_log) ||
-        !open_out(run.opts.record, "--record", run.record))
-        return 2;
+    // The output files are only checked here, so that a usage error found
+    // later in the game's own options leaves no file behind.
+    for (auto [path, option] : {std::pair{&run.opts.screen_log, "--screen-log"},
+                                std::pair{&run.opts.record, "--record"}}) {
+        if (!path->empty() && !can_write(*path)) {
+            std::fprintf(stderr, "kavotia: %s=%s: %s\n", option, path->c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
     game_args = std::move(args);
     return -1;
 }
 
 int run_game(void (*play)()) {
+    if (!run.opts.screen_log.empty()) run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
+    if (!run.opts.record.empty()) run.record.reset(std::fopen(run.opts.record.c_str(), "w"));
     std::string error;
     run.host = open_host(error);
     if (!run.host) {
