@@ -229,6 +229,7 @@ std::string shell_quoted(const std::string& s) {
 class tmux_session {
 public:
     tmux_session() : dir_(temp_dir()) {
+        unsetenv("TMUX");  // a server of our own, even when the tests run in tmux
         static std::atomic<int> count{0};
         socket_ = "kavotia-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     }
@@ -302,6 +303,15 @@ public:
         script += "\n";
         write_file(dir_ + "/game.sh", script);
         return "sh " + shell_quoted(dir_ + "/game.sh");
+    }
+
+    // The game has the terminal (its modes set, its screen drawn): keys
+    // typed before that would meet the shell's line editing instead.
+    bool wait_for_game() const {
+        return wait_for([&] {
+            if (format("#{alternate_on}") != "1") return false;
+            return capture().find_first_not_of(" \n") != std::string::npos;
+        });
     }
 
     pid_t game_pid() const {
@@ -399,6 +409,7 @@ TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
         std::vector<std::string> args{"--seed=" + std::to_string(c.seed)};
         args.insert(args.end(), c.args.begin(), c.args.end());
         tmux.start(tmux.game_command(args));
+        ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
         tmux.send_script(c.keys);
         expect_pane_shows(tmux, want, c.what);
     }
@@ -423,6 +434,7 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     const std::string want = headless_screen(5, {}, "<Down><Space>");
     tmux_session tmux;
     tmux.start(tmux.game_command({"--seed=5"}), 60, 20);
+    ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x25") != std::string::npos; }))
         << tmux.capture();
     EXPECT_NE(tmux.capture().find("this one is 60x20"), std::string::npos) << tmux.capture();
@@ -514,6 +526,8 @@ TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {
     const std::string want = headless_screen(7, {}, "<Enter><Down><Space>");
     tmux_session tmux;
     start_game_in_shell(tmux, {"--seed=7"});
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+        << tmux.capture();
     tmux.send_script("<Enter><Down>");
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Set up candidates") != std::string::npos; }))
         << tmux.capture();
