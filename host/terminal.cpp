@@ -20,6 +20,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
@@ -171,6 +172,17 @@ int64_t ns_of_tick(uint64_t tick) {
         (static_cast<__int128>(tick) * TICK_DENOMINATOR + TICK_NUMERATOR - 1) / TICK_NUMERATOR);
 }
 
+// The local time of day in nanoseconds.
+int64_t since_midnight_ns() {
+    const auto now = std::chrono::system_clock::now();
+    const time_t seconds = std::chrono::system_clock::to_time_t(now);
+    tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) return 0;
+    const int64_t fraction =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
+    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000000LL + fraction;
+}
+
 class Terminal final : public Host {
 public:
     Terminal(bool unicode, int wake_read) : glyphs_(unicode), wake_read_(wake_read) {}
@@ -186,10 +198,13 @@ public:
     }
 
 private:
-    int64_t elapsed_ns() const {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now() - start_)
-            .count();
+    // The clock in nanoseconds: steady time since the start, counted from
+    // the time of day the game started at, as the PC's tick count counts
+    // from midnight (so that the seed taken from it differs between games).
+    int64_t clock_ns(clock_type::time_point t) const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count() + origin_ns_;
     }
+    int64_t elapsed_ns() const { return clock_ns(clock_type::now()); }
     void attend_screen();
     void attend_stop();
     void pump();
@@ -202,6 +217,7 @@ private:
     int wake_read_;
     SCREEN* screen_ = nullptr;
     clock_type::time_point start_ = clock_type::now();
+    int64_t origin_ns_ = since_midnight_ns();
     std::string cursor_shape_;  // the blinking block, where the terminal can set it
 
     std::array<uint8_t, IMAGE_BYTES> image_{};
@@ -484,9 +500,7 @@ void Terminal::sleep(uint32_t until, bool wake_on_key) {
             wake_ns = ns_of_tick(ticks + static_cast<uint64_t>(left));
         }
         if (decoder_.escape_pending()) {
-            const int64_t esc_ns =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(escape_since_ + ESCAPE_WAIT - start_)
-                    .count();
+            const int64_t esc_ns = clock_ns(escape_since_ + ESCAPE_WAIT);
             if (wake_ns < 0 || esc_ns < wake_ns) wake_ns = esc_ns;
         }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};

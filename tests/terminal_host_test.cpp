@@ -386,6 +386,9 @@ void expect_pane_shows(tmux_session& tmux, const std::string& want, const std::s
                       << "--- terminal:\n" << pane;
 }
 
+// With seed 3 and two days, a person who rests on both days wins.
+const std::string PERSON_WINS = "<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>y";
+
 TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
     struct Case {
         const char* what;
@@ -401,6 +404,7 @@ TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
         {"a number asked for, the cursor at it", 3, {"-w0"}, "<Enter><Space><Enter><Down><Enter>2"},
         {"the survey's chart", 3, {"-w0", "-d2"}, "<Enter><Enter>"},
         {"the vote and the winner", 3, {"-w0", "-d2"}, "<Enter><Enter>x"},
+        {"a person's win and the picture", 3, {"-w0", "-d2"}, PERSON_WINS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -413,6 +417,24 @@ TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
         tmux.send_script(c.keys);
         expect_pane_shows(tmux, want, c.what);
     }
+}
+
+TEST(TerminalHost, AGameRecordedOnTheTerminalReplaysHeadless) {
+    // No --seed: the seed comes from the clock (the time of day, as on the
+    // PC) and goes into the recording. These keys end the game with status
+    // 0 whichever of the 256 seeds it gets.
+    tmux_session tmux;
+    const std::string record = tmux.dir() + "/game.rec", report = tmux.dir() + "/report.json";
+    tmux.start(tmux.game_command({"-w0", "-d2", "--record=" + record, "--report=" + report}));
+    ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+    tmux.send_script("<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz");
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }, 60s))
+        << tmux.capture();
+    const std::string played = read_file(report);
+    ASSERT_NE(played.find("\"exit_status\": 0"), std::string::npos) << played;
+    game_result replayed = run_game_binary({"-w0", "-d2", "--replay=" + record});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.report, played);
 }
 
 TEST(TerminalHost, TheCursorShowsWhereTheGameShowsIt) {
