@@ -57,9 +57,11 @@ bool g_have_shell_modes = false;
 char g_restore[512];
 size_t g_restore_length = 0;
 
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction g_old_crash[std::size(CRASH_SIGNALS)];
+// The handlers in place before the terminal was taken, given back after.
+constexpr int OTHER_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGWINCH, SIGTSTP, SIGCONT};
+struct sigaction g_old_other[std::size(OTHER_SIGNALS)];
 
 // Async-signal-safe: the terminal as it was found.
 void restore_terminal_now() {
@@ -130,7 +132,7 @@ void restore_at_exit() { restore_terminal_now(); }
 
 // A terminfo string without its padding ("$<5>"), or "" when absent.
 std::string terminfo_string(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
+    char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
     std::string out;
     for (const char* p = s; *p != 0; ++p) {
@@ -210,7 +212,6 @@ private:
     void pump();
     void suspend();
     void fit_to_size();
-    void redraw_all();
     void draw();
 
     glyph_table glyphs_;
@@ -286,7 +287,7 @@ bool Terminal::start(std::string& error) {
                           terminfo_string("Se") + terminfo_string("rmcup");
     g_restore_length = std::min(restore.size(), sizeof g_restore);
     std::memcpy(g_restore, restore.data(), g_restore_length);
-    if (char* ss = tigetstr(const_cast<char*>("Ss")); ss != nullptr && ss != reinterpret_cast<char*>(-1))
+    if (char* ss = tigetstr("Ss"); ss != nullptr && ss != reinterpret_cast<char*>(-1))
         if (char* s = tiparm(ss, 1)) cursor_shape_ = s;
     g_active = 1;
 
@@ -308,13 +309,10 @@ Terminal::~Terminal() {
         }
         delscreen(screen_);
     }
-    for (int sig : STOP_SIGNALS) signal(sig, SIG_DFL);
+    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i)
+        sigaction(OTHER_SIGNALS[i], &g_old_other[i], nullptr);
     for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
         sigaction(CRASH_SIGNALS[i], &g_old_crash[i], nullptr);
-    signal(SIGALRM, SIG_DFL);
-    signal(SIGWINCH, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
-    signal(SIGCONT, SIG_DFL);
     g_stop_signal = 0;
     g_resized = 0;
     g_suspend = 0;
@@ -356,12 +354,11 @@ void Terminal::suspend() {
     endwin();
     write_all(terminfo_string("Se"));
     g_active = 0;
-    signal(SIGTSTP, SIG_DFL);
+    struct sigaction stop {}, ours {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
     raise(SIGTSTP);  // stopped here until the shell continues the game
-    struct sigaction ours {};
-    ours.sa_handler = on_suspend;
-    ours.sa_flags = SA_RESTART;
-    sigemptyset(&ours.sa_mask);
     sigaction(SIGTSTP, &ours, nullptr);
     g_active = 1;
     g_continued = 0;
@@ -516,26 +513,25 @@ void Terminal::sleep(uint32_t until, bool wake_on_key) {
     }
 }
 
-struct sigaction handler_of(void (*fn)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = fn;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    return sa;
+void (*handler_for(int sig))(int) {
+    switch (sig) {
+        case SIGALRM: return on_alarm;
+        case SIGWINCH: return on_resize;
+        case SIGTSTP: return on_suspend;
+        case SIGCONT: return on_continue;
+        default: return on_stop_signal;  // SIGINT, SIGTERM, SIGHUP
+    }
 }
 
 // Before curses starts, so that it keeps its own handlers out of the way.
 void install_signal_handlers() {
-    const struct sigaction stop = handler_of(on_stop_signal);
-    for (int sig : STOP_SIGNALS) sigaction(sig, &stop, nullptr);
-    const struct sigaction alarm_handler = handler_of(on_alarm);
-    sigaction(SIGALRM, &alarm_handler, nullptr);
-    const struct sigaction resize = handler_of(on_resize);
-    sigaction(SIGWINCH, &resize, nullptr);
-    const struct sigaction suspend = handler_of(on_suspend);
-    sigaction(SIGTSTP, &suspend, nullptr);
-    const struct sigaction cont = handler_of(on_continue);
-    sigaction(SIGCONT, &cont, nullptr);
+    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i) {
+        struct sigaction sa {};
+        sa.sa_handler = handler_for(OTHER_SIGNALS[i]);
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(OTHER_SIGNALS[i], &sa, &g_old_other[i]);
+    }
     struct sigaction crash {};
     crash.sa_sigaction = on_crash;
     crash.sa_flags = SA_SIGINFO | SA_NODEFER;
