@@ -37,7 +37,9 @@ public:
     // values: scan code << 8 | character). Never blocks.
     virtual void take_keys(std::deque<uint16_t>& queue) = 0;
 
-    // Ticks since the host started (about 18.2 a second, wrapping at 2^32).
+    // The tick count (about 18.2 a second, wrapping at 2^32). Like the PC's,
+    // a real host's counts from midnight, so that its low byte, which seeds
+    // the game, differs from game to game; the headless host's from 0.
     virtual uint32_t now() = 0;
 
     // Sleep until now() has reached `until` (FOREVER: no deadline) or, when
