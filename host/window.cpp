@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -105,6 +106,18 @@ private:
 
 constexpr const char* TITLE = "kavotia";
 
+double seconds_since_midnight() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    local.tm_hour = local.tm_min = local.tm_sec = 0;
+    local.tm_isdst = -1;
+    const time_t midnight = mktime(&local);
+    if (midnight == static_cast<time_t>(-1) || midnight > now.tv_sec) return 0;
+    return static_cast<double>(now.tv_sec - midnight) + now.tv_nsec / 1e9;
+}
+
 Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b}; }
 
 class window_host final : public Host {
@@ -128,6 +141,8 @@ public:
     void beep() override;
 
 private:
+    // The performance counter, from local midnight of the day the window
+    // opened (the counter runs on past the next midnight).
     uint64_t counter() const { return SDL_GetPerformanceCounter() - start_; }
     uint64_t seconds(double s) const { return static_cast<uint64_t>(s * static_cast<double>(freq_)); }
     uint64_t ticks_now() const;
@@ -220,8 +235,10 @@ bool window_host::open(const options& opts, std::string& error) {
     // Keys are read as keys; no input method composes text here.
     SDL_StopTextInput();
 
-    start_ = SDL_GetPerformanceCounter();
+    // The clock counts from midnight, as the PC's tick count did, so that
+    // the low byte that seeds the game differs from game to game.
     freq_ = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
+    start_ = SDL_GetPerformanceCounter() - static_cast<uint64_t>(seconds_since_midnight() * static_cast<double>(freq_));
     SDL_DisplayMode mode{};
     int rate = 60;
     if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0) rate = mode.refresh_rate;
