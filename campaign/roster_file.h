@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <memory>
 
+// The most bytes read from a roster file. A roster is a few lines; a file
+// without an end (a device such as /dev/zero, named as the roster) must not
+// keep the game reading for ever, so what lies past this reads as the end.
+constexpr long ROSTER_MAX_BYTES = 1L << 20;
+
 class RosterFile {
 public:
     // Takes over an open file (nullptr for none); closes it when done.
@@ -15,7 +20,8 @@ public:
         if (ended_ || !file_) return EOF;
         int c;
         do {
-            c = std::getc(file_.get());
+            c = read_ < ROSTER_MAX_BYTES ? std::getc(file_.get()) : EOF;
+            ++read_;
         } while (c == '\r');
         if (c == EOF || c == 26) {
             ended_ = true;
@@ -27,4 +33,5 @@ public:
 private:
     std::unique_ptr<FILE, decltype(&std::fclose)> file_;
     bool ended_ = false;
+    long read_ = 0;  // bytes taken from the file
 };
