@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -62,12 +61,15 @@ public:
     bell(const bell&) = delete;
     bell& operator=(const bell&) = delete;
 
-    // Starts the tone; returns false when there is no sound to be had.
+    // Starts the tone; returns false when there is no sound to be had
+    // (asked once: a machine without sound stays without).
     bool ring() {
+        if (mute_) return false;
         if (!device_) {
             audio_ = std::make_unique<sdl_subsystem>(SDL_INIT_AUDIO);
             if (!audio_->ok()) {
                 audio_.reset();
+                mute_ = true;
                 return false;
             }
             SDL_AudioSpec want{};
@@ -78,6 +80,7 @@ public:
             device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
             if (!device_) {
                 audio_.reset();
+                mute_ = true;
                 return false;
             }
         }
@@ -91,7 +94,6 @@ public:
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
-    bool open() const { return device_ != 0; }
     void close() {
         if (device_) SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -102,6 +104,7 @@ private:
     static constexpr int RATE = 22050;
     std::unique_ptr<sdl_subsystem> audio_;
     SDL_AudioDeviceID device_ = 0;
+    bool mute_ = false;
 };
 
 constexpr const char* TITLE = "kavotia";
