@@ -71,7 +71,7 @@ measure() {
             over=1
         fi
     fi
-    printf 'window, %-46s %6s %% of one core%s\n' "$what:" "$percent" "$verdict"
+    printf 'window, %-50s %6s %% of one core%s\n' "$what:" "$percent" "$verdict"
 }
 
 measure "key wait (the start screen)" 2 yes
