@@ -5,7 +5,12 @@
 
 namespace host {
 
-namespace {
+void cell_rows(const uint8_t* image, int col, int row, uint8_t rows[8]) {
+    for (int i = 0; i < 8; ++i) {
+        const int y = row * 8 + i;
+        rows[i] = image[(y & 1) * 0x2000 + (y >> 1) * 80 + col];
+    }
+}
 
 uint64_t glyph_key(const uint8_t rows[8]) {
     uint64_t key = 0;
@@ -13,11 +18,12 @@ uint64_t glyph_key(const uint8_t rows[8]) {
     return key;
 }
 
-// The codes that a cell may read as, lowest first.
-bool is_readable(int code) {
+bool is_log_code(int code) {
     return (code >= 32 && code <= 126) || (code >= 128 && code <= 175) ||
            (code >= 224 && code <= 254);
 }
+
+namespace {
 
 // Glyph bits to code; where two readable codes share a glyph, the lower wins.
 const std::unordered_map<uint64_t, int>& glyph_codes() {
@@ -25,7 +31,7 @@ const std::unordered_map<uint64_t, int>& glyph_codes() {
         std::unordered_map<uint64_t, int> m;
         m.reserve(256);
         for (int code = 0; code < 256; ++code)
-            if (is_readable(code)) m.emplace(glyph_key(FONT_8X8[code]), code);
+            if (is_log_code(code)) m.emplace(glyph_key(FONT_8X8[code]), code);
         return m;
     }();
     return codes;

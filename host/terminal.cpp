@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/font.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
 

@@ -9,17 +9,6 @@ namespace host {
 
 namespace {
 
-uint64_t glyph_key(const uint8_t rows[8]) {
-    uint64_t key = 0;
-    for (int r = 0; r < 8; ++r) key = key << 8 | rows[r];
-    return key;
-}
-
-bool log_readable(int code) {
-    return (code >= 32 && code <= 126) || (code >= 128 && code <= 175) ||
-           (code >= 224 && code <= 254);
-}
-
 // The quadrants by their lit quarters: top left 1, top right 2, bottom
 // left 4, bottom right 8.
 constexpr char32_t QUADRANTS[16] = {
@@ -44,13 +33,6 @@ int quadrant_bits(const uint8_t rows[8]) {
 
 }  // namespace
 
-void cell_rows(const uint8_t* image, int col, int row, uint8_t rows[8]) {
-    for (int i = 0; i < 8; ++i) {
-        const int y = row * 8 + i;
-        rows[i] = image[(y & 1) * 0x2000 + (y >> 1) * 80 + col];
-    }
-}
-
 char32_t quadrant_char(const uint8_t rows[8]) { return QUADRANTS[quadrant_bits(rows)]; }
 
 glyph_table::glyph_table(bool unicode) : unicode_(unicode) {
@@ -58,7 +40,7 @@ glyph_table::glyph_table(bool unicode) : unicode_(unicode) {
     // What the screen log reads a cell as, the terminal shows: same glyph,
     // same character, whatever the terminal's width tables say.
     for (int code = 0; code < 256; ++code) {
-        if (!log_readable(code)) continue;
+        if (!is_log_code(code)) continue;
         const int read_as = match_glyph(FONT_8X8[code]);
         if (read_as < 0) continue;
         const char32_t ch = cp437_to_unicode(static_cast<uint8_t>(read_as));

@@ -14,9 +14,6 @@ struct cell_look {
     friend bool operator==(const cell_look&, const cell_look&) = default;
 };
 
-// The 8 pixel rows of text cell (col, row) of a CGA-layout image.
-void cell_rows(const uint8_t* image, int col, int row, uint8_t rows[8]);
-
 // The quadrant block character (U+2580..U+259F, or a blank) for a cell:
 // each 4x4 quarter lit when at least 8 of its 16 pixels are.
 char32_t quadrant_char(const uint8_t rows[8]);

@@ -86,10 +86,7 @@ inline std::string row_text(int row) {
     std::string line;
     for (int col = 0; col < 80; ++col) {
         uint8_t cell[8];
-        for (int i = 0; i < 8; ++i) {
-            int y = row * 8 + i;
-            cell[i] = display.image[(y & 1) * 0x2000 + (y >> 1) * 80 + col];
-        }
+        host::cell_rows(display.image, col, row, cell);
         int code = host::match_glyph(cell);
         line += code < 0 ? '#' : static_cast<char>(code);
     }

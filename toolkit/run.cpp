@@ -49,10 +49,7 @@ void write_screen_log() {
         size_t kept = 0;  // the length without the trailing blanks
         for (int col = 0; col < 80; ++col) {
             uint8_t cell[8];
-            for (int i = 0; i < 8; ++i) {
-                int y = row * 8 + i;
-                cell[i] = display.image[(y & 1) * 0x2000 + (y >> 1) * 80 + col];
-            }
+            host::cell_rows(display.image, col, row, cell);
             int code = host::match_glyph(cell);
             if (code < 0)
                 line += '#';
