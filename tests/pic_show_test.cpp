@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game_run.h"
+#include "image_probe.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
 #include "toolkit/pic.h"
@@ -26,18 +27,6 @@ std::string file_of(const words& w, size_t cut_bytes = 0) {
     std::string path = temp_dir() + "/pictures.cg2";
     write_file(path, bytes);
     return path;
-}
-
-bool lit(int x, int y) {
-    GfxAddress a = gfx_address(x, y);
-    return (display.image[a.offset] & a.mask) != 0;
-}
-
-int count_lit() {
-    int n = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 640; ++x) n += lit(x, y);
-    return n;
 }
 
 class Pic : public ::testing::Test {

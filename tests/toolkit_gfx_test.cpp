@@ -3,22 +3,11 @@
 
 #include <cstring>
 
+#include "image_probe.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
 
 namespace {
-
-bool lit(int x, int y) {
-    GfxAddress a = gfx_address(x, y);
-    return (display.image[a.offset] & a.mask) != 0;
-}
-
-int count_lit() {
-    int n = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 640; ++x) n += lit(x, y);
-    return n;
-}
 
 class Gfx : public ::testing::Test {
 protected:
