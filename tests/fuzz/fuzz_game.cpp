@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "-w" + std::to_string(settings >> 4 & 3),
     };
     if (settings & 0x40) args.push_back("-s");
-    if (settings & 0x80) args.push_back("--screen-log=" + dir + "/screen.log");
+    // The screen log reads every cell back at every wait: kept to short
+    // campaigns, where it costs little.
+    if (settings & 0x80 && DAYS[settings & 15] <= 5) args.push_back("--screen-log=" + dir + "/screen.log");
     args.push_back("--keys=" + key_script(in));
 
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The game opens kavotia.dat, kavotia.cg2 and any path typed on the
+    // start screen from the current folder: the run's own, for the run.
+    static const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     const int status = kavotia_main(static_cast<int>(args.size()), argv.data());
+    std::filesystem::current_path(home);
     // KAVOTIA_FUZZ_ECHO=1 shows each run as a command line (the roster is
     // left in the fuzzer's folder as kavotia.dat), to replay it with the game.
     static const bool echo = std::getenv("KAVOTIA_FUZZ_ECHO") != nullptr;

@@ -2,7 +2,7 @@
 #include "fuzz_support.h"
 
 #include <sanitizer/common_interface_defs.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +21,6 @@ std::string make_dir() {
     std::error_code ec;
     std::filesystem::copy_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.cg2", pattern + "/kavotia.cg2", ec);
     if (ec) std::fprintf(stderr, "kavotia fuzz: no picture file to copy (%s)\n", ec.message().c_str());
-    if (chdir(pattern.c_str()) != 0) {
-        std::perror("kavotia fuzz: chdir");
-        std::abort();
-    }
     return pattern;
 }
 

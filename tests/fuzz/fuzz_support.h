@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// A fresh folder for this process, made the current one, with a copy of the
-// built picture file in it as kavotia.cg2; removed when the process ends.
-// Returns its path.
+// A fresh folder for this process with a copy of the built picture file in
+// it as kavotia.cg2; removed when the process ends. Returns its path.
 const std::string& fuzz_dir();
 
 // Writes bytes to a file (replacing it).
