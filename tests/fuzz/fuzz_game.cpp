@@ -85,13 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::current_path(dir);
     const int status = kavotia_main(static_cast<int>(args.size()), argv.data());
     std::filesystem::current_path(home);
-    // KAVOTIA_FUZZ_ECHO=1 shows each run as a command line (the roster is
-    // left in the fuzzer's folder as kavotia.dat), to replay it with the game.
+    // KAVOTIA_FUZZ_ECHO=1 shows each run as a command line and its roster
+    // (bytes outside 32..126 as \xHH), to replay it with the game.
     static const bool echo = std::getenv("KAVOTIA_FUZZ_ECHO") != nullptr;
     if (echo) {
-        std::string line;
+        std::string line, text;
         for (size_t i = 1; i < args.size(); ++i) line += " '" + args[i] + "'";
-        std::fprintf(stderr, "kavotia%s -> %d\n", line.c_str(), status);
+        for (unsigned char c : roster) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            text += c >= 32 && c < 127 && c != '\\' ? std::string(1, static_cast<char>(c)) : std::string(hex);
+        }
+        std::fprintf(stderr, "kavotia%s -> %d\n  kavotia.dat: \"%s\"\n", line.c_str(), status, text.c_str());
     }
 
     FUZZ_CHECK(status == 0 || status == 1 || status == 3, ("(status " + std::to_string(status) + ")").c_str());
