@@ -21,8 +21,9 @@ all: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Quitting the game (exit status 1) is an ordinary way to stop playing.
 play: all
-	cd $(BUILD)/data && ../kavotia $(ARGS)
+	@cd $(BUILD)/data && ../kavotia $(ARGS) || [ $$? -eq 1 ]
 
 test: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAVOTIA_SANITIZE=ON
