@@ -14,13 +14,6 @@ const std::string ROSTERS = std::string(FIXTURE_DIR) + "/rosters/";
 // Start, set-up, the survey's key, the vote's key and the closing screen's.
 const std::string ALL_COMPUTER = "--keys=<Enter><Enter>abc";
 
-std::vector<int> report_numbers(const std::string& report, const std::string& key) {
-    std::vector<int> out;
-    const std::string needle = "\"" + key + "\": ";
-    for (size_t pos = report.find(needle); pos != std::string::npos; pos = report.find(needle, pos + 1))
-        out.push_back(std::stoi(report.substr(pos + needle.size())));
-    return out;
-}
 
 bool any_screen(const std::string& log, const std::function<bool(const std::string&)>& test) {
     for (const std::string& s : screens(log))

@@ -34,6 +34,14 @@ void write_file(const std::string& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<int> report_numbers(const std::string& report, const std::string& key) {
+    std::vector<int> out;
+    const std::string needle = "\"" + key + "\": ";
+    for (size_t pos = report.find(needle); pos != std::string::npos; pos = report.find(needle, pos + 1))
+        out.push_back(std::stoi(report.substr(pos + needle.size())));
+    return out;
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

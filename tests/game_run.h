@@ -32,6 +32,9 @@ std::string screen_row(const std::string& screen, int row);
 std::string temp_dir();
 std::string data_dir();
 
+// The value of every "key": n in a report, in order.
+std::vector<int> report_numbers(const std::string& report, const std::string& key);
+
 void write_file(const std::string& path, const std::string& text);
 std::string read_file(const std::string& path);
 

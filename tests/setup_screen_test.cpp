@@ -10,14 +10,6 @@ namespace {
 
 const std::string ROSTERS = std::string(FIXTURE_DIR) + "/rosters/";
 
-// The value of every "key": n in the report, in order.
-std::vector<int> report_numbers(const std::string& report, const std::string& key) {
-    std::vector<int> out;
-    const std::string needle = "\"" + key + "\": ";
-    for (size_t pos = report.find(needle); pos != std::string::npos; pos = report.find(needle, pos + 1))
-        out.push_back(std::stoi(report.substr(pos + needle.size())));
-    return out;
-}
 
 // The screen at which the set-up screen first waits for a key.
 std::string setup_screen(const game_result& r) {
