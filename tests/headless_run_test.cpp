@@ -131,11 +131,13 @@ TEST(HostOptions, UsageErrorsNameTheArgumentAndExitWith2) {
     const char* bad[] = {"--display=tv",  "--display",      "--seed=-1",          "--seed=4294967296",
                          "--seed=12x",    "--keys=<Nope>",  "--keys-file=/nonexistent/keys",
                          "--replay=/nonexistent/rec",       "--palette=pink",     "--screen-log=",
-                         "--screen-log=/nonexistent/dir/log", "--report="};
+                         "--screen-log=/nonexistent/dir/log", "--report=",
+                         "--report=/nonexistent/dir/r.json", "--screenshot=/nonexistent/dir/s.png",
+                         "--record=/nonexistent/dir/rec"};
     for (const char* arg : bad) {
         std::string dir = temp_dir();
         testing::internal::CaptureStderr();
-        int status = run_play({arg, "--screenshot=" + dir + "/shot.png"}, note_nothing);
+        int status = run_play({"--screenshot=" + dir + "/shot.png", arg}, note_nothing);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 2) << arg;
         std::string named = std::string(arg).substr(0, std::string(arg).find('=') + 1);

@@ -149,8 +149,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     // The output files are only checked here, so that a usage error found
     // later in the game's own options leaves no file behind.
     for (auto [path, option] : {std::pair{&run.opts.screen_log, "--screen-log"},
-                                std::pair{&run.opts.record, "--record"}}) {
-        if (!path->empty() && !can_write(*path)) {
+                                std::pair{&run.opts.record, "--record"},
+                                std::pair{&run.opts.screenshot, "--screenshot"},
+                                std::pair{&run.opts.report, "--report"}}) {
+        if (!path->empty() && *path != "-" && !can_write(*path)) {
             std::fprintf(stderr, "kavotia: %s=%s: %s\n", option, path->c_str(), std::strerror(errno));
             return 2;
         }
