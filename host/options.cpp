@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "host/key_script.h"
 
@@ -12,13 +11,30 @@ namespace host {
 
 namespace {
 
-bool read_whole(const std::string& path, std::string& text) {
+// A keys file or a recording is read whole, up to a size no script comes
+// near, so that a file without an end (a device) cannot hold the game.
+constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
+
+bool read_whole(const std::string& path, std::string& text, std::string& why) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
+    if (!in) {
+        why = "cannot be read";
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > SCRIPT_MAX_BYTES) {
+            why = "is larger than 16 MiB";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
 }
 
 bool parse_seed(const std::string& value, uint32_t& seed) {
@@ -34,10 +50,7 @@ bool parse_seed(const std::string& value, uint32_t& seed) {
 // A recording: "seed=N" on the first line, then the keys in the notation.
 bool read_recording(const std::string& path, options& opts, std::string& why) {
     std::string text;
-    if (!read_whole(path, text)) {
-        why = "cannot be read";
-        return false;
-    }
+    if (!read_whole(path, text, why)) return false;
     size_t eol = text.find('\n');
     std::string first = text.substr(0, eol);
     if (!first.empty() && first.back() == '\r') first.pop_back();
@@ -81,7 +94,7 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
             if (!parse_key_script(v, false, opts.keys, why)) return bad(why);
         } else if (value_of("--keys-file", v)) {
             std::string text, why;
-            if (!read_whole(v, text)) return bad("cannot be read");
+            if (!read_whole(v, text, why)) return bad(why);
             if (!parse_key_script(text, true, opts.keys, why)) return bad(why);
         } else if (value_of("--replay", v)) {
             std::string why;

@@ -133,7 +133,7 @@ TEST(HostOptions, UsageErrorsNameTheArgumentAndExitWith2) {
                          "--replay=/nonexistent/rec",       "--palette=pink",     "--screen-log=",
                          "--screen-log=/nonexistent/dir/log", "--report=",
                          "--report=/nonexistent/dir/r.json", "--screenshot=/nonexistent/dir/s.png",
-                         "--record=/nonexistent/dir/rec"};
+                         "--record=/nonexistent/dir/rec", "--keys-file=/dev/zero", "--replay=/dev/zero"};
     for (const char* arg : bad) {
         std::string dir = temp_dir();
         testing::internal::CaptureStderr();
