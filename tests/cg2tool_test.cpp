@@ -1,7 +1,6 @@
 // The picture tool from the outside: packing PBMs into a picture file,
 // listing it, taking pictures back out, and refusing what it cannot read.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,22 +46,6 @@ std::vector<std::string> read_p4(const std::string& path) {
     return rows;
 }
 
-// A PNG as rows of grey levels, through libpng's simplified reader.
-std::vector<std::vector<int>> read_png_gray(const std::string& path, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return {};
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    std::vector<std::vector<int>> rows(height, std::vector<int>(width));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) rows[y][x] = buffer[static_cast<size_t>(y) * width + x];
-    return rows;
-}
-
 TEST(Cg2tool, PacksRowsAsWidthThenPixelWordsEndedByZero) {
     std::string dir = temp_dir();
     game_result r = cg2tool({"pack", dir + "/out.cg2", PICTURES + "banner.pbm", PICTURES + "checker.pbm"});
@@ -105,12 +88,11 @@ TEST(Cg2tool, UnpacksToPngWithLitPixelsWhite) {
     ASSERT_EQ(cg2tool({"pack", cg2, PICTURES + "banner.pbm"}).status, 0);
     game_result r = cg2tool({"unpack", cg2, "0", dir + "/p0.PNG"});
     ASSERT_EQ(r.status, 0) << r.err;
-    int width = 0, height = 0;
-    auto rows = read_png_gray(dir + "/p0.PNG", width, height);
-    ASSERT_EQ(width, 10);
-    ASSERT_EQ(height, 2);
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(rows[0][x], 255) << x;
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(rows[1][x], x == 1 || x == 9 ? 255 : 0) << x;
+    grey_image png = read_png_grey(dir + "/p0.PNG");
+    ASSERT_EQ(png.width, 10);
+    ASSERT_EQ(png.height, 2);
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(png.at(x, 0), 255) << x;
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(png.at(x, 1), x == 1 || x == 9 ? 255 : 0) << x;
 }
 
 TEST(Cg2tool, UnpacksRowsOfDifferentWidthsAtTheWidest) {

@@ -1,6 +1,7 @@
 #include "game_run.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,19 @@ std::vector<int> report_numbers(const std::string& report, const std::string& ke
     const std::string needle = "\"" + key + "\": ";
     for (size_t pos = report.find(needle); pos != std::string::npos; pos = report.find(needle, pos + 1))
         out.push_back(std::stoi(report.substr(pos + needle.size())));
+    return out;
+}
+
+grey_image read_png_grey(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_GRAY;
+    grey_image out;
+    out.grey.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.grey.data(), 0, nullptr)) return {};
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
     return out;
 }
 

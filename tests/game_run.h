@@ -1,6 +1,7 @@
 // Running the game binary headless from the tests, and reading what it left.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ std::string data_dir();
 
 // The value of every "key": n in a report, in order.
 std::vector<int> report_numbers(const std::string& report, const std::string& key);
+
+// A PNG as grey levels 0..255, row by row; width 0 when it cannot be read.
+struct grey_image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> grey;
+    int at(int x, int y) const { return grey[static_cast<size_t>(y) * width + x]; }
+    bool lit(int x, int y) const { return at(x, y) >= 128; }
+};
+grey_image read_png_grey(const std::string& path);
 
 void write_file(const std::string& path, const std::string& text);
 std::string read_file(const std::string& path);

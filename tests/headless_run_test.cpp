@@ -1,12 +1,10 @@
 // A headless run from the outside: the host's options, the screen log,
 // the screenshot, and how a run ends.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "game_run.h"
@@ -30,33 +28,6 @@ void hello() {
     kbd_getch();
 }
 
-struct png_image_1bit {
-    int width = 0, height = 0;
-    std::vector<std::vector<uint8_t>> rows;  // one byte per pixel, 0 or 1
-};
-
-png_image_1bit read_png(const std::string& path) {
-    png_image_1bit img;
-    std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return img;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return png_image_1bit{};
-    }
-    png_init_io(png, f.get());
-    png_read_info(png, info);
-    img.width = static_cast<int>(png_get_image_width(png, info));
-    img.height = static_cast<int>(png_get_image_height(png, info));
-    png_set_packing(png);
-    png_read_update_info(png, info);
-    img.rows.assign(img.height, std::vector<uint8_t>(png_get_rowbytes(png, info)));
-    for (auto& r : img.rows) png_read_row(png, r.data(), nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return img;
-}
-
 TEST(HeadlessRun, ScreenLogShowsEachWaitAndTheEnd) {
     std::string dir = temp_dir();
     int status = run_play({"--display=none", "--keys=a<Up>", "--screen-log=" + dir + "/log",
@@ -77,15 +48,15 @@ TEST(HeadlessRun, ScreenLogShowsEachWaitAndTheEnd) {
     // Every block has a line for each of the 25 rows.
     for (const std::string& s : all) EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 25);
 
-    png_image_1bit shot = read_png(dir + "/shot.png");
+    grey_image shot = read_png_grey(dir + "/shot.png");
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 200);
-    EXPECT_EQ(shot.rows[40][100], 1);
-    EXPECT_EQ(shot.rows[47][139], 1);
-    EXPECT_EQ(shot.rows[48][139], 0);
-    EXPECT_EQ(shot.rows[40][99], 0);
+    EXPECT_TRUE(shot.lit(100, 40));
+    EXPECT_TRUE(shot.lit(139, 47));
+    EXPECT_FALSE(shot.lit(139, 48));
+    EXPECT_FALSE(shot.lit(99, 40));
     int lit = 0;
-    for (int x = 0; x < 640; ++x) lit += shot.rows[40][x];
+    for (int x = 0; x < 640; ++x) lit += shot.lit(x, 40);
     EXPECT_GT(lit, 0);
 }
 
@@ -101,7 +72,7 @@ TEST(HeadlessRun, RunningOutOfKeysStillWritesTheLastScreenAndTheShot) {
     std::vector<std::string> all = screens(read_file(dir + "/log"));
     ASSERT_EQ(all.size(), 4u);  // wait, read, getch (which found nothing), the end
     EXPECT_EQ(screen_row(all[3], 5), "            \u00e9\u00a3=###");
-    EXPECT_EQ(read_png(dir + "/shot.png").width, 640);
+    EXPECT_EQ(read_png_grey(dir + "/shot.png").width, 640);
 }
 
 std::vector<std::string> seen_args;

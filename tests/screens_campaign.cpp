@@ -2,7 +2,6 @@
 // key script from the start screen to the winner's greeting, seen on the
 // screen log, in the report and in the screenshot of the last screen.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -44,15 +43,10 @@ const std::string GREETING = "CONGRATUATIONS on you Election !";
 
 // The screenshot as rows of lit (true) and dark pixels.
 std::vector<std::vector<bool>> read_png(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return {};
-    std::vector<std::vector<bool>> pixels(image.height, std::vector<bool>(image.width));
-    for (png_uint_32 y = 0; y < image.height; ++y)
-        for (png_uint_32 x = 0; x < image.width; ++x) pixels[y][x] = buffer[y * image.width + x] > 127;
+    const grey_image png = read_png_grey(path);
+    std::vector<std::vector<bool>> pixels(png.height, std::vector<bool>(png.width));
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) pixels[y][x] = png.lit(x, y);
     return pixels;
 }
 

@@ -5,7 +5,6 @@
 // status 1 however the window is closed.
 #include <fcntl.h>
 #include <poll.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,18 +183,10 @@ bool capture(unsigned long window, rgb_image& img) {
 
 // A 640x200 PNG (the headless host's screenshot, F12's file) as 0/1 bits.
 std::vector<uint8_t> read_png_bits(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
-    if (image.width != 640 || image.height != 200 ||
-        !png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    for (uint8_t& g : grey) g = g >= 128;
-    return grey;
+    grey_image png = read_png_grey(path);
+    if (png.width != 640 || png.height != 200) return {};
+    for (uint8_t& g : png.grey) g = g >= 128;
+    return png.grey;
 }
 
 int distance(host::colour a, host::colour b) {
