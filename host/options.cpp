@@ -99,7 +99,6 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
         } else if (value_of("--replay", v)) {
             std::string why;
             if (!read_recording(v, opts, why)) return bad(why);
-            opts.replay = v;
         } else if (value_of("--screen-log", v)) {
             if (v.empty()) return bad("needs a file name");
             opts.screen_log = v;

@@ -16,7 +16,6 @@ struct options {
     std::string screenshot;         // --screenshot=FILE
     std::string report;             // --report=FILE ("-" for standard output)
     std::string record;             // --record=FILE
-    std::string replay;             // --replay=FILE (already read into seed and keys)
     bool fullscreen = false;        // --fullscreen
     std::string palette = "white";  // --palette=white|green|amber|paper
 };
