@@ -17,7 +17,4 @@ bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_
 // One key in the notation, as parse_key_script reads it back.
 std::string format_key(uint16_t key);
 
-// The key value that typing this character gives on a US keyboard, or 0.
-uint16_t key_for_char(unsigned char c);
-
 }  // namespace host

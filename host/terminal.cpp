@@ -1,6 +1,6 @@
 // The terminal host: the 640x200 image drawn as 80x25 characters with
 // ncursesw, keys read straight from the terminal and decoded here, the
-// clock from steady_clock, and the terminal given back on every way out.
+// PC's tick clock, and the terminal given back on every way out.
 #include "host/terminal.h"
 
 #include <curses.h>
@@ -16,27 +16,29 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "host/font.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
+#include "pc/clock.h"
+#include "pc/font.h"
+#include "pc/image.h"
+#include "pc/text_grid.h"
 
 namespace host {
 
 namespace {
 
-constexpr int COLUMNS = 80;
-constexpr int ROWS = 25;  // the 200-line screen: last_row 24
+constexpr int COLUMNS = TEXT_COLUMNS;
+constexpr int ROWS = TEXT_ROWS;
 
 // How long an Esc waits for the rest of a sequence before it counts as
 // the Esc key: short enough not to be felt, long enough for a terminal's
 // sequence to arrive in one piece.
-constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
+constexpr int64_t ESCAPE_WAIT_NS = 25000000;  // 25 ms
 
 // After SIGINT, SIGTERM or SIGHUP the game ends at its next wait; should it
 // not get there in this time, the terminal is given back and the program
@@ -159,33 +161,6 @@ void write_all(const std::string& s) {
     }
 }
 
-using clock_type = std::chrono::steady_clock;
-
-// Ticks of 1193182/65536 Hz in a span of nanoseconds, and back (rounded up,
-// so that the time found for a tick has reached it).
-constexpr int64_t TICK_NUMERATOR = 1193182;
-constexpr int64_t TICK_DENOMINATOR = 65536LL * 1000000000LL;
-
-uint64_t ticks_in(int64_t ns) {
-    return static_cast<uint64_t>(static_cast<__int128>(ns) * TICK_NUMERATOR / TICK_DENOMINATOR);
-}
-
-int64_t ns_of_tick(uint64_t tick) {
-    return static_cast<int64_t>(
-        (static_cast<__int128>(tick) * TICK_DENOMINATOR + TICK_NUMERATOR - 1) / TICK_NUMERATOR);
-}
-
-// The local time of day in nanoseconds.
-int64_t since_midnight_ns() {
-    const auto now = std::chrono::system_clock::now();
-    const time_t seconds = std::chrono::system_clock::to_time_t(now);
-    tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return 0;
-    const int64_t fraction =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
-    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000000LL + fraction;
-}
-
 class Terminal final : public Host {
 public:
     Terminal(bool unicode, int wake_read) : glyphs_(unicode), wake_read_(wake_read) {}
@@ -194,20 +169,14 @@ public:
     bool start(std::string& error);
     void present(const uint8_t* image, const cursor_state& cursor) override;
     void take_keys(std::deque<uint16_t>& queue) override;
-    uint32_t now() override { return static_cast<uint32_t>(ticks_in(elapsed_ns())); }
+    uint32_t now() override { return tick_clock_now(clock_); }
     void sleep(uint32_t until, bool wake_on_key) override;
     void beep() override {
         if (g_active) ::beep();
     }
 
 private:
-    // The clock in nanoseconds: steady time since the start, counted from
-    // the time of day the game started at, as the PC's tick count counts
-    // from midnight (so that the seed taken from it differs between games).
-    int64_t clock_ns(clock_type::time_point t) const {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count() + origin_ns_;
-    }
-    int64_t elapsed_ns() const { return clock_ns(clock_type::now()); }
+    int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
     void attend_stop();
     void pump();
@@ -218,8 +187,7 @@ private:
     glyph_table glyphs_;
     int wake_read_;
     SCREEN* screen_ = nullptr;
-    clock_type::time_point start_ = clock_type::now();
-    int64_t origin_ns_ = since_midnight_ns();
+    TickClock clock_ = tick_clock_start();
     std::string cursor_shape_;  // the blinking block, where the terminal can set it
 
     std::array<uint8_t, IMAGE_BYTES> image_{};
@@ -233,7 +201,7 @@ private:
     bool too_small_ = false;
 
     key_decoder decoder_;
-    clock_type::time_point escape_since_{};
+    int64_t escape_since_ns_ = 0;
     std::deque<uint16_t> keys_;
     bool hung_up_ = false;
 };
@@ -468,9 +436,9 @@ void Terminal::pump() {
         }
         const bool was_pending = decoder_.escape_pending();
         decoder_.feed(bytes, static_cast<size_t>(n), keys_);
-        if (decoder_.escape_pending() && !was_pending) escape_since_ = clock_type::now();
+        if (decoder_.escape_pending() && !was_pending) escape_since_ns_ = elapsed_ns();
     }
-    if (decoder_.escape_pending() && clock_type::now() - escape_since_ >= ESCAPE_WAIT)
+    if (decoder_.escape_pending() && elapsed_ns() - escape_since_ns_ >= ESCAPE_WAIT_NS)
         decoder_.flush(keys_);
 }
 
@@ -492,13 +460,13 @@ void Terminal::sleep(uint32_t until, bool wake_on_key) {
         const int64_t now_ns = elapsed_ns();
         int64_t wake_ns = -1;  // none: until a key or a signal
         if (until != FOREVER) {
-            const uint64_t ticks = ticks_in(now_ns);
+            const uint64_t ticks = ticks_in_ns(now_ns);
             const int32_t left = static_cast<int32_t>(until - static_cast<uint32_t>(ticks));
             if (left <= 0) return;
             wake_ns = ns_of_tick(ticks + static_cast<uint64_t>(left));
         }
         if (decoder_.escape_pending()) {
-            const int64_t esc_ns = clock_ns(escape_since_ + ESCAPE_WAIT);
+            const int64_t esc_ns = escape_since_ns_ + ESCAPE_WAIT_NS;
             if (wake_ns < 0 || esc_ns < wake_ns) wake_ns = esc_ns;
         }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "host/font.h"
+#include "pc/font.h"
 #include "host/headless.h"
 #include "host/key_script.h"
 #include "host/options.h"
@@ -49,14 +49,14 @@ void write_screen_log() {
         size_t kept = 0;  // the length without the trailing blanks
         for (int col = 0; col < 80; ++col) {
             uint8_t cell[8];
-            host::cell_rows(display.image, col, row, cell);
-            int code = host::match_glyph(cell);
+            cell_rows(display.image, col, row, cell);
+            int code = match_glyph(cell);
             if (code < 0)
                 line += '#';
             else if (code < 128)
                 line += static_cast<char>(code);
             else
-                host::append_utf8(host::cp437_to_unicode(static_cast<uint8_t>(code)), line);
+                append_utf8(cp437_to_unicode(static_cast<uint8_t>(code)), line);
             if (code != ' ') kept = line.size();
         }
         line.resize(kept);

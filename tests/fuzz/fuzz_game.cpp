@@ -19,6 +19,7 @@
 #include "campaign/report.h"
 #include "fuzz_support.h"
 #include "host/key_script.h"
+#include "pc/keys.h"
 #include "report_check.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::string key_script(FuzzedDataProvider& in) {
             script += KEYS[b % KEY_COUNT];
         } else if (b & 1) {  // any character a US keyboard types
             const int c = 32 + in.ConsumeIntegral<uint8_t>() % 95;
-            script += host::format_key(host::key_for_char(static_cast<unsigned char>(c)));
+            script += host::format_key(key_for_char(static_cast<unsigned char>(c)));
         } else {  // any key value at all
             script += host::format_key(in.ConsumeIntegral<uint16_t>());
         }
