@@ -511,7 +511,7 @@ void install_signal_handlers() {
 
 }  // namespace
 
-std::unique_ptr<Host> open_terminal_host(const options&, std::string& error) {
+std::unique_ptr<Host> open_terminal_host(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "standard input and output are not a terminal";
         return nullptr;

@@ -45,7 +45,7 @@ Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c
 
 class window_host final : public Host {
 public:
-    explicit window_host(const options& opts) : colours_(phosphor_named(opts.palette)) {
+    explicit window_host(const window_options& opts) : colours_(phosphor_named(opts.palette)) {
         for (int i = 0; i <= 256; ++i) {
             auto mix = [i](uint8_t dark, uint8_t lit) {
                 return static_cast<uint8_t>((dark * (256 - i) + lit * i + 128) / 256);
@@ -55,7 +55,7 @@ public:
         }
     }
 
-    bool open(const options& opts, std::string& error);
+    bool open(const window_options& opts, std::string& error);
 
     void present(const uint8_t* image, const cursor_state& cursor) override;
     void take_keys(std::deque<uint16_t>& queue) override;
@@ -123,7 +123,7 @@ private:
     std::deque<uint16_t> keys_;
 };
 
-bool window_host::open(const options& opts, std::string& error) {
+bool window_host::open(const window_options& opts, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, TITLE);
     // The picture is drawn here; the window system's own shared-memory
@@ -456,7 +456,7 @@ void window_host::render() {
 
 }  // namespace
 
-std::unique_ptr<Host> open_window_host(const options& opts, std::string& error) {
+std::unique_ptr<Host> open_window_host(const window_options& opts, std::string& error) {
     auto host = std::make_unique<window_host>(opts);
     if (!host->open(opts, error)) return nullptr;
     return host;

@@ -2,7 +2,7 @@
 // reaches for, with the key value the BIOS keyboard service gives.
 #include <gtest/gtest.h>
 
-#include "host/key_script.h"
+#include "app/key_script.h"
 #include "host/window_keys.h"
 #include "pc/keys.h"
 

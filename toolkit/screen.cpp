@@ -117,7 +117,5 @@ void scr_printf(const char* format, ...) {
 
 void scr_pace(int n) {
     machine_present();
-    host::Host& h = machine();
-    uint32_t until = h.now() + static_cast<uint32_t>(n);
-    while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
+    machine_sleep_ticks(static_cast<uint32_t>(n));
 }

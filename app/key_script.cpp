@@ -1,5 +1,5 @@
 // The key-script notation and the US keyboard's scan codes.
-#include "host/key_script.h"
+#include "app/key_script.h"
 
 #include <array>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "pc/keys.h"
 
-namespace host {
+namespace app {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::string format_key(uint16_t key) {
     return buf;
 }
 
-}  // namespace host
+}  // namespace app
