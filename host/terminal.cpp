@@ -23,6 +23,7 @@
 
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
+#include "host/terminal_signals.h"
 #include "pc/clock.h"
 #include "pc/font.h"
 #include "pc/image.h"
@@ -39,99 +40,6 @@ constexpr int ROWS = TEXT_ROWS;
 // the Esc key: short enough not to be felt, long enough for a terminal's
 // sequence to arrive in one piece.
 constexpr int64_t ESCAPE_WAIT_NS = 25000000;  // 25 ms
-
-// After SIGINT, SIGTERM or SIGHUP the game ends at its next wait; should it
-// not get there in this time, the terminal is given back and the program
-// ends from the signal.
-constexpr unsigned STOP_GRACE_SECONDS = 3;
-
-// -- What the signal handlers share with the host (one terminal at a time).
-
-volatile sig_atomic_t g_active = 0;       // the terminal is in the game's modes
-volatile sig_atomic_t g_stop_signal = 0;  // SIGINT, SIGTERM or SIGHUP came
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_suspend = 0;      // Ctrl+Z
-volatile sig_atomic_t g_continued = 0;
-int g_wake_fd = -1;  // the write end of the pipe that wakes a sleep
-termios g_shell_modes;
-bool g_have_shell_modes = false;
-// What gives the screen back without curses: leave the alternate screen,
-// plain attributes, the cursor shown and in its usual shape.
-char g_restore[512];
-size_t g_restore_length = 0;
-
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction g_old_crash[std::size(CRASH_SIGNALS)];
-// The handlers in place before the terminal was taken, given back after.
-constexpr int OTHER_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGWINCH, SIGTSTP, SIGCONT};
-struct sigaction g_old_other[std::size(OTHER_SIGNALS)];
-
-// Async-signal-safe: the terminal as it was found.
-void restore_terminal_now() {
-    if (!g_active) return;
-    g_active = 0;
-    if (g_restore_length > 0) {
-        ssize_t ignored = write(STDOUT_FILENO, g_restore, g_restore_length);
-        (void)ignored;
-    }
-    if (g_have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
-}
-
-void wake_sleeper() {
-    const int saved = errno;
-    if (g_wake_fd >= 0) {
-        ssize_t ignored = write(g_wake_fd, "", 1);
-        (void)ignored;
-    }
-    errno = saved;
-}
-
-void on_stop_signal(int sig) {
-    if (g_stop_signal != 0) {  // asked twice: end now
-        restore_terminal_now();
-        _exit(128 + g_stop_signal);
-    }
-    g_stop_signal = sig;
-    alarm(STOP_GRACE_SECONDS);
-    wake_sleeper();
-}
-
-void on_alarm(int) {
-    if (g_stop_signal == 0) return;
-    restore_terminal_now();
-    _exit(128 + g_stop_signal);
-}
-
-void on_resize(int) {
-    g_resized = 1;
-    wake_sleeper();
-}
-
-void on_suspend(int) {
-    g_suspend = 1;
-    wake_sleeper();
-}
-
-void on_continue(int) {
-    g_continued = 1;
-    wake_sleeper();
-}
-
-void on_crash(int sig, siginfo_t* info, void*) {
-    restore_terminal_now();
-    size_t i = 0;
-    while (i < std::size(CRASH_SIGNALS) && CRASH_SIGNALS[i] != sig) ++i;
-    if (info != nullptr && info->si_code > 0 && sig != SIGABRT && i < std::size(CRASH_SIGNALS)) {
-        // A real fault: returning runs the faulting instruction again, now
-        // under whatever handled it before (the default, or a sanitizer).
-        sigaction(sig, &g_old_crash[i], nullptr);
-        return;
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void restore_at_exit() { restore_terminal_now(); }
 
 // A terminfo string without its padding ("$<5>"), or "" when absent.
 std::string terminfo_string(const char* name) {
@@ -254,8 +162,7 @@ bool Terminal::start(std::string& error) {
 
     std::string restore = terminfo_string("sgr0") + terminfo_string("cnorm") +
                           terminfo_string("Se") + terminfo_string("rmcup");
-    g_restore_length = std::min(restore.size(), sizeof g_restore);
-    std::memcpy(g_restore, restore.data(), g_restore_length);
+    set_restore_sequence(restore);
     if (char* ss = tigetstr("Ss"); ss != nullptr && ss != reinterpret_cast<char*>(-1))
         if (char* s = tiparm(ss, 1)) cursor_shape_ = s;
     g_active = 1;
@@ -278,16 +185,7 @@ Terminal::~Terminal() {
         }
         delscreen(screen_);
     }
-    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i)
-        sigaction(OTHER_SIGNALS[i], &g_old_other[i], nullptr);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
-        sigaction(CRASH_SIGNALS[i], &g_old_crash[i], nullptr);
-    g_stop_signal = 0;
-    g_resized = 0;
-    g_suspend = 0;
-    g_continued = 0;
-    if (g_wake_fd >= 0) close(g_wake_fd);
-    g_wake_fd = -1;
+    uninstall_signal_handlers();
     if (wake_read_ >= 0) close(wake_read_);
 }
 
@@ -482,33 +380,6 @@ void Terminal::sleep(uint32_t until, bool wake_on_key) {
     }
 }
 
-void (*handler_for(int sig))(int) {
-    switch (sig) {
-        case SIGALRM: return on_alarm;
-        case SIGWINCH: return on_resize;
-        case SIGTSTP: return on_suspend;
-        case SIGCONT: return on_continue;
-        default: return on_stop_signal;  // SIGINT, SIGTERM, SIGHUP
-    }
-}
-
-// Before curses starts, so that it keeps its own handlers out of the way.
-void install_signal_handlers() {
-    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i) {
-        struct sigaction sa {};
-        sa.sa_handler = handler_for(OTHER_SIGNALS[i]);
-        sa.sa_flags = SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        sigaction(OTHER_SIGNALS[i], &sa, &g_old_other[i]);
-    }
-    struct sigaction crash {};
-    crash.sa_sigaction = on_crash;
-    crash.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&crash.sa_mask);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
-        sigaction(CRASH_SIGNALS[i], &crash, &g_old_crash[i]);
-}
-
 }  // namespace
 
 std::unique_ptr<Host> open_terminal_host(std::string& error) {
@@ -528,14 +399,7 @@ std::unique_ptr<Host> open_terminal_host(std::string& error) {
         error = std::string("no pipe for the waits: ") + std::strerror(errno);
         return nullptr;
     }
-    g_wake_fd = wake[1];
-    g_have_shell_modes = tcgetattr(STDIN_FILENO, &g_shell_modes) == 0;
-    static bool at_exit_registered = false;
-    if (!at_exit_registered) {
-        std::atexit(restore_at_exit);
-        at_exit_registered = true;
-    }
-    install_signal_handlers();
+    install_signal_handlers(wake[1]);
     auto terminal = std::make_unique<Terminal>(unicode, wake[0]);
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;
