@@ -21,7 +21,7 @@
 #include "fuzz_support.h"
 #include "app/key_script.h"
 #include "pc/keys.h"
-#include "report_check.h"
+#include "support/report_check.h"
 
 namespace {
 

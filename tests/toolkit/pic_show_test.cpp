@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
-#include "image_probe.h"
+#include "support/game_run.h"
+#include "support/image_probe.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
 #include "toolkit/pic.h"

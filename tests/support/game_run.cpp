@@ -1,4 +1,4 @@
-#include "game_run.h"
+#include "support/game_run.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -16,8 +16,30 @@
 
 namespace fs = std::filesystem;
 
-std::string temp_dir() {
+temp_folder::temp_folder() {
     std::string pattern = (fs::temp_directory_path() / "kavotia-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_folder::~temp_folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+// The folder that holds every temp_dir() of this test program, removed with
+// all it holds when the program ends, whether its tests passed or failed.
+const temp_folder& test_root() {
+    static const temp_folder root;
+    return root;
+}
+
+}  // namespace
+
+std::string temp_dir() {
+    std::string pattern = test_root().path() + "/XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     return pattern;
 }

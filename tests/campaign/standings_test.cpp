@@ -5,8 +5,8 @@
 
 #include "campaign/campaign.h"
 #include "campaign/report.h"
-#include "campaign_test_util.h"
-#include "game_run.h"
+#include "support/campaign_fixture.h"
+#include "support/game_run.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
 #include "toolkit/keyboard.h"

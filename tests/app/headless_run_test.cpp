@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "game_run.h"
+#include "support/game_run.h"
 #include "toolkit/gfx.h"
 #include "toolkit/keyboard.h"
 #include "app/run.h"

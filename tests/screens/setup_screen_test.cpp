@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game_run.h"
+#include "support/game_run.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "support/game_run.h"
 #include "screens/screens.h"
-#include "screens_support.h"
+#include "support/play_game.h"
 #include "toolkit/display.h"
 #include "toolkit/screen.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "campaign/campaign.h"
-#include "game_run.h"
+#include "support/game_run.h"
 
 namespace {
 

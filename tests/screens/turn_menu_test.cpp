@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "campaign/campaign.h"
-#include "game_run.h"
+#include "support/game_run.h"
 #include "screens/screens.h"
-#include "screens_support.h"
+#include "support/play_game.h"
 #include "toolkit/display.h"
 #include "toolkit/screen.h"
 

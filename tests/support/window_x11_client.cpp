@@ -1,4 +1,4 @@
-#include "window_x11_client.h"
+#include "support/window_x11_client.h"
 
 #include <dlfcn.h>
 

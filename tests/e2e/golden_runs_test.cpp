@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "support/game_run.h"
 
 namespace {
 

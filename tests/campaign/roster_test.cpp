@@ -8,8 +8,8 @@
 
 #include "campaign/campaign.h"
 #include "campaign/roster_file.h"
-#include "campaign_test_util.h"
-#include "game_run.h"
+#include "support/campaign_fixture.h"
+#include "support/game_run.h"
 #include "toolkit/display.h"
 #include "toolkit/screen.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
-#include "report_check.h"
+#include "support/game_run.h"
+#include "support/report_check.h"
 
 namespace {
 

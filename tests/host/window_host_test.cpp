@@ -17,9 +17,9 @@
 #include <sstream>
 #include <thread>
 
-#include "game_run.h"
+#include "support/game_run.h"
 #include "host/window_look.h"
-#include "window_x11_client.h"
+#include "support/window_x11_client.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "campaign/campaign.h"
-#include "campaign_test_util.h"
+#include "support/campaign_fixture.h"
 #include "toolkit/display.h"
 
 using namespace campaign_test;

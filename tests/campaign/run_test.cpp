@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "game_run.h"
+#include "support/game_run.h"
 
 namespace {
 

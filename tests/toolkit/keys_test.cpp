@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "support/game_run.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/timer.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "pc/image.h"
-#include "game_run.h"
+#include "support/game_run.h"
 #include "pc/font.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"

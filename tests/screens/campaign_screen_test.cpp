@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
-#include "screens_support.h"
+#include "support/game_run.h"
+#include "support/play_game.h"
 
 namespace {
 

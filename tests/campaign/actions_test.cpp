@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "campaign/campaign.h"
-#include "campaign_test_util.h"
+#include "support/campaign_fixture.h"
 
 using namespace campaign_test;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "support/game_run.h"
 
 // The end-of-run report, as far as the tests read it.
 struct report_view {

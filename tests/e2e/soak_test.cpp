@@ -21,8 +21,8 @@
 
 #include "app/run.h"
 #include "campaign/campaign.h"
-#include "game_run.h"
-#include "report_check.h"
+#include "support/game_run.h"
+#include "support/report_check.h"
 
 // Where the sanitizers write their reports, when the build has them.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));

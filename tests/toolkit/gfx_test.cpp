@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "image_probe.h"
+#include "support/image_probe.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
 

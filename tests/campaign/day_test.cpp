@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "campaign/campaign.h"
-#include "campaign_test_util.h"
-#include "game_run.h"
+#include "support/campaign_fixture.h"
+#include "support/game_run.h"
 #include "toolkit/display.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"

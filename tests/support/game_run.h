@@ -29,7 +29,22 @@ std::string last_screen(const std::string& screen_log);
 // One row (0..24) of a screen block.
 std::string screen_row(const std::string& screen, int row);
 
-// A fresh empty folder, and a fresh folder with the game's data files.
+// A fresh empty folder in the temporary folder, removed with everything in
+// it when the object goes, also when a test fails.
+class temp_folder {
+public:
+    temp_folder();
+    ~temp_folder();
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A fresh empty folder, and a fresh folder with the game's data files; both
+// inside one temp_folder of the test program, removed when it ends.
 std::string temp_dir();
 std::string data_dir();
 

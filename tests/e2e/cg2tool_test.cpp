@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game_run.h"
+#include "support/game_run.h"
 
 namespace {
 
