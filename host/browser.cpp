@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "host/browser_keys.h"
+#include "pc/clock.h"
+#include "pc/image.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ constexpr int MOD_NUM_LOCK = 32;
 class browser_host final : public host::Host {
 public:
     void present(const uint8_t* image, const host::cursor_state& cursor) override {
-        page_present(image, host::IMAGE_BYTES, cursor.col, cursor.row, cursor.visible ? 1 : 0);
+        page_present(image, IMAGE_BYTES, cursor.col, cursor.row, cursor.visible ? 1 : 0);
     }
 
     void take_keys(std::deque<uint16_t>& queue) override {
@@ -69,18 +71,16 @@ public:
         }
     }
 
-    uint32_t now() override { return static_cast<uint32_t>(ticks_at(page_clock_ms())); }
+    uint32_t now() override { return static_cast<uint32_t>(ticks_in_ns(page_ns())); }
 
     void sleep(uint32_t until, bool wake_on_key) override {
         double deadline = -1;  // none
         if (until != host::FOREVER) {
-            const double ms = page_clock_ms();
-            const uint64_t ticks = ticks_at(ms);
+            const uint64_t ticks = ticks_in_ns(page_ns());
             const int32_t ahead = static_cast<int32_t>(until - static_cast<uint32_t>(ticks));
             if (ahead <= 0) return;
-            // The moment the tick count reaches `until`.
-            deadline = std::ceil(static_cast<double>(ticks + static_cast<uint64_t>(ahead)) * 1000.0 /
-                                 host::TICKS_PER_SECOND);
+            // The moment the tick count reaches `until`, in the page's milliseconds.
+            deadline = std::ceil(static_cast<double>(ns_of_tick(ticks + static_cast<uint64_t>(ahead))) / 1e6);
         }
         page_wait(deadline, wake_on_key ? 1 : 0);
         if (page_stop_asked()) throw host::run_end{STOPPED};
@@ -89,9 +89,8 @@ public:
     void beep() override { page_beep(); }
 
 private:
-    static uint64_t ticks_at(double ms) {
-        return static_cast<uint64_t>(ms * host::TICKS_PER_SECOND / 1000.0);
-    }
+    // The page's clock: nanoseconds since local midnight.
+    static int64_t page_ns() { return static_cast<int64_t>(page_clock_ms() * 1e6); }
 };
 
 }  // namespace

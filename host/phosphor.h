@@ -22,6 +22,11 @@ constexpr const char* PALETTE_NAMES[] = {"white", "green", "amber", "paper"};
 
 // The colours of white, green, amber or paper; white for any other name.
 // The border around the picture is always black.
-phosphor phosphor_named(const std::string& name);
+inline phosphor phosphor_named(const std::string& name) {
+    if (name == "green") return {{0x33, 0xFF, 0x33}, {0x00, 0x00, 0x00}};
+    if (name == "amber") return {{0xFF, 0xB0, 0x00}, {0x00, 0x00, 0x00}};
+    if (name == "paper") return {{0x20, 0x20, 0x20}, {0xF4, 0xF0, 0xE4}};
+    return {{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}};
+}
 
 }  // namespace host

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "host/phosphor.h"
+#include "pc/image.h"
 
 namespace host {
-
-constexpr int IMAGE_WIDTH = 640;
-constexpr int IMAGE_HEIGHT = 200;
 
 struct box {
     int x, y, w, h;

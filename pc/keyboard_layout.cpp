@@ -7,12 +7,10 @@
 #include <array>
 #include <cstddef>
 
+#include "pc/keys.h"
+
 namespace pc {
 namespace {
-
-constexpr uint16_t value(int scan, int character) {
-    return static_cast<uint16_t>(((scan & 0xFF) << 8) | (character & 0xFF));
-}
 
 constexpr uint16_t NOTHING = 0;
 
@@ -124,8 +122,8 @@ bool cursor_block(key_place key, cursor_key& out) {
 
 uint16_t cursor_value(const cursor_key& k, bool ctrl, bool alt) {
     if (alt) return NOTHING;
-    if (ctrl) return k.ctrl_scan ? value(k.ctrl_scan, 0) : NOTHING;
-    return value(k.scan, 0);
+    if (ctrl) return k.ctrl_scan ? key_value(k.ctrl_scan, 0) : NOTHING;
+    return key_value(k.scan, 0);
 }
 
 }  // namespace
@@ -137,26 +135,26 @@ uint16_t bios_key_value(key_place key, key_mods mods) {
 
     for (const typing_key& k : TYPING_KEYS) {
         if (k.key != key) continue;
-        if (alt) return k.alt_scan ? value(k.alt_scan, 0) : NOTHING;
-        if (ctrl) return k.ctrl >= 0 ? value(k.scan, k.ctrl) : NOTHING;
+        if (alt) return k.alt_scan ? key_value(k.alt_scan, 0) : NOTHING;
+        if (ctrl) return k.ctrl >= 0 ? key_value(k.scan, k.ctrl) : NOTHING;
         bool upper = shift;
         if (k.plain >= 'a' && k.plain <= 'z' && mods.caps_lock) upper = !upper;
-        return value(k.scan, upper ? k.shifted : k.plain);
+        return key_value(k.scan, upper ? k.shifted : k.plain);
     }
 
     if (key >= key_place::f1 && key <= key_place::f10) {
         const int n = static_cast<int>(key) - static_cast<int>(key_place::f1);
-        if (alt) return value(0x68 + n, 0);
-        if (ctrl) return value(0x5E + n, 0);
-        if (shift) return value(0x54 + n, 0);
-        return value(59 + n, 0);
+        if (alt) return key_value(0x68 + n, 0);
+        if (ctrl) return key_value(0x5E + n, 0);
+        if (shift) return key_value(0x54 + n, 0);
+        return key_value(59 + n, 0);
     }
 
     for (std::size_t i = 0; i < KEYPAD_DIGITS.size(); ++i) {
         if (KEYPAD_DIGITS[i] != key) continue;
         if (alt) return NOTHING;
         // Shift turns the keypad the other way from Num Lock.
-        if (!ctrl && mods.num_lock != shift) return value(KEYPAD_CURSOR[i].scan, KEYPAD_CHARS[i]);
+        if (!ctrl && mods.num_lock != shift) return key_value(KEYPAD_CURSOR[i].scan, KEYPAD_CHARS[i]);
         return cursor_value(KEYPAD_CURSOR[i], ctrl, false);
     }
 
@@ -165,26 +163,26 @@ uint16_t bios_key_value(key_place key, key_mods mods) {
 
     switch (key) {
     case key_place::escape:
-        return alt ? NOTHING : value(1, 27);
+        return alt ? NOTHING : key_value(1, 27);
     case key_place::backspace:
         if (alt) return NOTHING;
-        return value(14, ctrl ? 0x7F : 8);
+        return key_value(14, ctrl ? 0x7F : 8);
     case key_place::tab:
         if (alt || ctrl) return NOTHING;
-        return value(15, shift ? 0 : 9);
+        return key_value(15, shift ? 0 : 9);
     case key_place::enter:
     case key_place::kp_enter:
-        return value(28, ctrl ? 10 : 13);
+        return key_value(28, ctrl ? 10 : 13);
     case key_place::space:
-        return value(57, 32);
+        return key_value(57, 32);
     case key_place::kp_minus:
-        return (alt || ctrl) ? NOTHING : value(74, '-');
+        return (alt || ctrl) ? NOTHING : key_value(74, '-');
     case key_place::kp_plus:
-        return (alt || ctrl) ? NOTHING : value(78, '+');
+        return (alt || ctrl) ? NOTHING : key_value(78, '+');
     case key_place::kp_multiply:
-        return (alt || ctrl) ? NOTHING : value(55, '*');
+        return (alt || ctrl) ? NOTHING : key_value(55, '*');
     case key_place::kp_divide:
-        return (alt || ctrl) ? NOTHING : value(53, '/');
+        return (alt || ctrl) ? NOTHING : key_value(53, '/');
     default:
         return NOTHING;
     }

@@ -1,0 +1,49 @@
+// Whole headless runs against what they gave when they were last checked by
+// hand: the screen log, the report, standard error and the screenshot, byte
+// for byte. A change to the drawing, the hosts or the run that alters any of
+// them shows here. After a change that is meant to alter them, run the tests
+// with KAVOTIA_UPDATE_GOLDEN=1 to write the new files, and read the diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string GOLDEN = std::string(FIXTURE_DIR) + "/golden/";
+class GoldenRuns : public testing::TestWithParam<golden_case> {};
+
+TEST_P(GoldenRuns, SameScreenLogReportAndScreenshot) {
+    const golden_case& c = GetParam();
+    std::string dir = rosters_dir();
+    std::vector<std::string> args = c.args;
+    args.push_back("--screenshot=" + dir + "/.shot.png");
+    game_result r = run_game_binary(args, dir);
+    const std::string shot = read_file(dir + "/.shot.png");
+    fs::remove_all(dir);
+
+    const std::vector<std::pair<std::string, const std::string*>> outputs = {
+        {".log", &r.screen_log}, {".json", &r.report}, {".err", &r.err}, {".png", &shot}};
+    if (std::getenv("KAVOTIA_UPDATE_GOLDEN") != nullptr) {
+        for (const auto& [suffix, text] : outputs) write_file(GOLDEN + c.name + suffix, *text);
+        return;
+    }
+    for (const auto& [suffix, text] : outputs) {
+        const std::string path = GOLDEN + c.name + suffix;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_TRUE(read_file(path) == *text) << c.name << suffix << " differs from " << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GoldenRuns, testing::ValuesIn(golden_cases()),
+                         [](const testing::TestParamInfo<golden_case>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Text at the cursor: glyphs in cells, the control characters, wrapping
+// and the scroll, and the two output paths.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pc/image.h"
+#include "pc/font.h"
+#include "toolkit/display.h"
+#include "toolkit/gfx.h"
+#include "toolkit/screen.h"
+
+namespace {
+
+uint8_t cell_line(int col, int row, int i) {
+    int y = row * 8 + i;
+    return display.image[image_row_offset(y) + col];
+}
+
+bool cell_is(int col, int row, unsigned char code) {
+    for (int i = 0; i < 8; ++i)
+        if (cell_line(col, row, i) != FONT_8X8[code][i]) return false;
+    return true;
+}
+
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override { std::memset(&display, 0, sizeof display); }
+};
+
+TEST_F(Text, AGlyphReplacesAllSixtyFourPixelsOfItsCell) {
+    gfx_box(0, 0, 639, 199, 0);  // everything lit
+    scr_puts_at(3, 2, "A");
+    EXPECT_TRUE(cell_is(3, 2, 'A'));
+    EXPECT_EQ(display.cursor_col, 4);
+    EXPECT_EQ(display.cursor_row, 2);
+    scr_puts_at(3, 2, " ");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(cell_line(3, 2, i), 0) << "a blank blanks graphics too";
+    EXPECT_EQ(cell_line(4, 2, 0), 0xFF) << "the next cell is untouched";
+}
+
+TEST_F(Text, ControlCharactersMoveTheCursor) {
+    struct Case {
+        const char* name;
+        int col, row;
+        const char* text;
+        int end_col, end_row;
+    } cases[] = {
+        {"carriage return", 5, 3, "\r", 0, 3},
+        {"line feed keeps the column", 5, 3, "\n", 5, 4},
+        {"backspace", 5, 3, "\b", 4, 3},
+        {"backspace in column 0", 0, 3, "\b", 0, 3},
+        {"bell", 5, 3, "\a", 5, 3},
+        {"a character", 5, 3, "x", 6, 3},
+        {"column 79 wraps", 79, 3, "x", 0, 4},
+        {"line feed on the last row", 7, 24, "\n", 7, 24},
+        {"column 79 of the last row", 79, 24, "x", 0, 24},
+        {"empty string", 9, 9, "", 9, 9},
+    };
+    for (const Case& c : cases) {
+        scr_goto(c.col, c.row);
+        scr_puts(c.text);
+        EXPECT_EQ(display.cursor_col, c.end_col) << c.name;
+        EXPECT_EQ(display.cursor_row, c.end_row) << c.name;
+    }
+}
+
+TEST_F(Text, BackspaceAndBellDrawNothing) {
+    scr_puts_at(5, 3, "Q");
+    scr_puts_at(6, 3, "\b\a\b");
+    EXPECT_TRUE(cell_is(5, 3, 'Q'));
+    EXPECT_EQ(display.cursor_col, 4);
+}
+
+TEST_F(Text, PutsKeepsTheColumnAfterALineFeedThePrintfStreamDoesNot) {
+    scr_puts_at(0, 7, "ab\ncd");
+    EXPECT_TRUE(cell_is(0, 7, 'a') && cell_is(1, 7, 'b'));
+    EXPECT_TRUE(cell_is(2, 8, 'c') && cell_is(3, 8, 'd'));
+
+    scr_goto(0, 10);
+    scr_printf("ab\ncd %d", 42);
+    EXPECT_TRUE(cell_is(0, 11, 'c') && cell_is(1, 11, 'd') && cell_is(3, 11, '4'));
+    EXPECT_EQ(display.cursor_col, 5);
+    EXPECT_EQ(display.cursor_row, 11);
+}
+
+TEST_F(Text, PrintfWritesLongTextWhole) {
+    std::string name(300, 'n');
+    scr_goto(0, 0);
+    scr_printf("%s!", name.c_str());
+    EXPECT_EQ(display.cursor_row, 3);
+    EXPECT_EQ(display.cursor_col, 301 - 3 * 80);
+    EXPECT_TRUE(cell_is(60, 3, '!'));
+}
+
+TEST_F(Text, TheLastCellScrollsTheWholeScreenAtOnce) {
+    scr_puts_at(0, 0, "top");
+    scr_puts_at(10, 1, "second");
+    gfx_box(0, 100, 639, 100, 0);  // a line of graphics in row 12
+    scr_puts_at(79, 24, "z");
+    EXPECT_TRUE(cell_is(10, 0, 's')) << "row 1 moved to row 0";
+    EXPECT_FALSE(cell_is(0, 0, 't'));
+    EXPECT_TRUE(cell_is(79, 23, 'z'));
+    EXPECT_EQ(cell_line(20, 11, 4), 0xFF) << "graphics scroll with the text";
+    for (int col = 0; col < 80; ++col)
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(cell_line(col, 24, i), 0) << "the last row is blank";
+    EXPECT_EQ(display.cursor_col, 0);
+    EXPECT_EQ(display.cursor_row, 24);
+}
+
+TEST_F(Text, ClearRowsBlanksTextAndGraphicsAndLeavesTheCursor) {
+    gfx_box(0, 0, 639, 199, 0);
+    scr_goto(12, 13);
+    scr_clear_rows(3);
+    EXPECT_EQ(cell_line(40, 3, 7), 0);
+    EXPECT_EQ(cell_line(40, 4, 0), 0xFF) << "row 4 stays";
+    scr_clear_rows(scr_last_row());
+    for (int y = 0; y < 200; ++y)
+        for (int b = 0; b < 80; ++b) ASSERT_EQ(display.image[image_row_offset(y) + b], 0);
+    EXPECT_EQ(display.cursor_col, 12);
+    EXPECT_EQ(display.cursor_row, 13);
+    EXPECT_EQ(scr_last_row(), 24);
+}
+
+TEST_F(Text, CursorMovesUseTheLowEightBitsAndChangeNoPixel) {
+    scr_goto(256 + 5, 512 + 3);
+    EXPECT_EQ(display.cursor_col, 5);
+    EXPECT_EQ(display.cursor_row, 3);
+    uint8_t before[IMAGE_BYTES];
+    std::memcpy(before, display.image, sizeof before);
+    scr_cursor_on();
+    EXPECT_TRUE(display.cursor_visible);
+    scr_cursor_off();
+    EXPECT_FALSE(display.cursor_visible);
+    EXPECT_EQ(std::memcmp(before, display.image, sizeof before), 0);
+}
+
+TEST_F(Text, TextOutsideTheGridNeverWritesOutsideTheImage) {
+    uint8_t before[IMAGE_BYTES];
+    std::memcpy(before, display.image, sizeof before);
+    scr_goto(200, 200);
+    scr_puts("far away");
+    // Off-grid characters are not drawn; the cursor comes back onto the grid.
+    for (int i = 0; i < IMAGE_BYTES; ++i)
+        if ((i & 0x1FFF) >= 8000) {
+            ASSERT_EQ(display.image[i], before[i]);
+        }
+    EXPECT_LE(display.cursor_row, 24);
+    EXPECT_LE(display.cursor_col, 79);
+}
+
+}  // namespace
