@@ -18,6 +18,7 @@ var kavotia_page = (function () {
   // A wait the page asked to cut short (New game during a game) ends the
   // run with this status, which only the page sees.
   const STOPPED = 130;
+  const KEYS_HINT = 'Arrows, Space, Enter and Esc play; digits and Backspace type numbers.';
 
   const $ = (id) => document.getElementById(id);
   let canvas = null, ctx = null, source = null, sourceCtx = null, pixels = null, frame = null;
@@ -390,7 +391,9 @@ var kavotia_page = (function () {
     document.addEventListener('fullscreenchange', layout);
     new ResizeObserver(layout).observe($('screen'));
     window.addEventListener('resize', layout);
+    $('screen').addEventListener('mousedown', blurBar);
     layout();
+    say(KEYS_HINT);
     FS.chdir(FOLDER);
     play();
   }
@@ -400,3 +403,18 @@ var kavotia_page = (function () {
 
 var Module = typeof Module !== 'undefined' ? Module : {};
 Module.onRuntimeInitialized = kavotia_page.start;
+// kavotia.wasm beside the page, fetched once. Opened as a file, a browser
+// may refuse it: the page then says what to do.
+Module.instantiateWasm = function (imports, ready) {
+  const file = 'kavotia.wasm';
+  const compiled = typeof WebAssembly.instantiateStreaming === 'function'
+    ? WebAssembly.instantiateStreaming(fetch(file), imports)
+        .catch(() => fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports)))
+    : fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports));
+  compiled.then((result) => ready(result.instance), () => {
+    document.getElementById('status').textContent =
+      'The game could not be loaded: serve this folder over HTTP (make serve), or open it in a ' +
+      'browser that reads files beside a page.';
+  });
+  return {};
+};
