@@ -18,7 +18,7 @@ var kavotia_page = (function () {
   // A wait the page asked to cut short (New game during a game) ends the
   // run with this status, which only the page sees.
   const STOPPED = 130;
-  const KEYS_HINT = 'Arrows, Space, Enter and Esc play; digits and Backspace type numbers.';
+  const KEYS_HINT = 'Keys: the arrows, Space, Enter, Esc, the digits and Backspace.';
 
   const $ = (id) => document.getElementById(id);
   let canvas = null, ctx = null, source = null, sourceCtx = null, pixels = null, frame = null;
