@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/key_script.h"
+#include "app/outputs.h"
 
 namespace app {
 
@@ -76,7 +77,7 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
         };
         std::string v;
         auto bad = [&](const std::string& why) {
-            error = "kavotia: " + arg + ": " + why;
+            error = "kavotia: " + escaped(arg) + ": " + escaped(why);
             return parse_result::usage_error;
         };
         if (arg == "--help") return parse_result::help;
@@ -96,9 +97,11 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
             std::string text, why;
             if (!read_whole(v, text, why)) return bad(why);
             if (!parse_key_script(text, true, opts.keys, why)) return bad(why);
+            opts.keys_files.push_back(v);
         } else if (value_of("--replay", v)) {
             std::string why;
             if (!read_recording(v, opts, why)) return bad(why);
+            opts.replay = v;
         } else if (value_of("--screen-log", v)) {
             if (v.empty()) return bad("needs a file name");
             opts.screen_log = v;

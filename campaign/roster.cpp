@@ -7,6 +7,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/roster_file.h"
+#include "pc/dos_file.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
 
@@ -64,7 +65,7 @@ int read_error() {
 
 int load_roster() {
     // 1.
-    RosterFile file(std::fopen(campaign.roster_path, "rb"));
+    RosterFile file(dos_open_read(campaign.roster_path));
     if (!file.is_open()) {
         scr_printf("\nError: %s can't be found.", campaign.roster_path);
         return 0;

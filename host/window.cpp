@@ -12,12 +12,14 @@
 #include "host/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "host/png.h"
@@ -349,25 +351,52 @@ void window_host::toggle_fullscreen() {
     frame_due_ = true;
 }
 
+// F12: the picture as the player sees it (4:3, at the window's size, in
+// the phosphor's colours, without the blinking cursor) in the first free
+// kavotia-NNN.png of the current folder; the title says where, or why not.
 void window_host::save_screenshot() {
-    std::string name;
-    for (int n = 1; n < 1000000; ++n) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "kavotia-%03d.png", n);
-        std::error_code ec;
-        if (!std::filesystem::exists(buf, ec) && !ec) {
-            name = buf;
+    const int w = glass_ ? picture_.w : 640, h = glass_ ? picture_.h : 480;
+    pixel_plane plane;
+    unpack_image(image_, plane);
+    const scale_axis cols = make_scale_axis(IMAGE_WIDTH, w), rows = make_scale_axis(IMAGE_HEIGHT, h);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    draw_picture(plane, cols, rows, shade_, box{0, 0, w, h}, pixels.data(), w);
+    std::vector<uint8_t> rgb(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    const std::string png = png_of_rgb(w, h, rgb.data());
+
+    std::string title, why = png.empty() ? "out of memory" : "no free file name";
+    for (int n = 1; n < 1000 && title.empty() && !png.empty(); ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kavotia-%03d.png", n);
+        // A new file only: an older picture is never written over.
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            why = std::strerror(errno);
             break;
         }
-    }
-    std::string error = "no free file name";
-    std::string title;
-    if (!name.empty() && write_png(name, image_, error)) {
+        size_t done = 0;
+        int error = 0;
+        while (done < png.size() && error == 0) {
+            const ssize_t k = ::write(fd, png.data() + done, png.size() - done);
+            if (k > 0) done += static_cast<size_t>(k);
+            else if (k < 0 && errno != EINTR) error = errno;
+            else if (k == 0) error = EIO;
+        }
+        if (::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            ::unlink(name);
+            why = std::strerror(error);
+            break;
+        }
         title = std::string(TITLE) + " - saved " + name;
-    } else {
-        std::fprintf(stderr, "kavotia: cannot save the screenshot: %s\n", error.c_str());
-        title = std::string(TITLE) + " - screenshot not saved";
     }
+    if (title.empty()) title = std::string(TITLE) + " - screenshot not saved: " + why;
     SDL_SetWindowTitle(window_.get(), title.c_str());
     title_reset_ = counter() + seconds(3.0);
 }

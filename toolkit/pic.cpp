@@ -7,6 +7,7 @@
 
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
+#include "pc/dos_file.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
 }  // namespace
 
 int pic_show(const char* path, int index, int x, int y) {
-    file_ptr file(std::fopen(path, "rb"), &std::fclose);
+    file_ptr file(dos_open_read(path), &std::fclose);
     if (!file) return 0;
     FILE* f = file.get();
 
