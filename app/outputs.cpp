@@ -15,9 +15,27 @@ namespace app {
 
 namespace {
 
-// The file a name leads to, as the system knows it.
-bool identity(const std::string& path, struct stat& st) {
-    return !path.empty() && path != "-" && stat(path.c_str(), &st) == 0;
+// The file a name leads to, as the system knows it: its device and inode,
+// or for a file not made yet, its folder's and its name.
+struct file_id {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name;  // empty for a file that exists
+    bool operator==(const file_id&) const = default;
+};
+
+bool identity(const std::string& path, file_id& id) {
+    if (path.empty() || path == "-") return false;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        id = {st.st_dev, st.st_ino, ""};
+        return true;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (stat(folder.c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino, slash == std::string::npos ? path : path.substr(slash + 1)};
+    return true;
 }
 
 }  // namespace
@@ -31,12 +49,11 @@ void say_output_failed(std::string_view option, std::string_view path, std::stri
 bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs,
                    std::string& message) {
     for (size_t o = 0; o < outputs.size(); ++o) {
-        struct stat out;
-        if (!identity(outputs[o].path, out)) continue;  // not there yet: no file of the run
+        file_id out;
+        if (!identity(outputs[o].path, out)) continue;
         auto clash = [&](const named_file& other, const char* as) {
-            struct stat st;
-            if (!identity(other.path, st) || st.st_dev != out.st_dev || st.st_ino != out.st_ino)
-                return false;
+            file_id id;
+            if (!identity(other.path, id) || !(id == out)) return false;
             message = "kavotia: " + outputs[o].what + "=" + escaped(outputs[o].path) + ": is " +
                       as + other.what + " (" + escaped(other.path) + ")";
             return true;

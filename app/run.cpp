@@ -19,6 +19,7 @@
 #include "campaign/report.h"
 #include "host/headless.h"
 #include "host/png.h"
+#include "host/stop_signals.h"
 #include "toolkit/display.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/seam.h"
@@ -34,6 +35,7 @@ struct Run {
     file_ptr record{nullptr, &std::fclose};
     int screens = 0;
     std::vector<uint16_t> taken;
+    std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;  // why the screen log lost text, once it did
     bool output_lost = false;       // an output could not be written
 };
@@ -53,7 +55,20 @@ void output_failed(const char* option, const std::string& path, const std::strin
     run.output_lost = true;
 }
 
-void note_key_taken(uint16_t key) { run.taken.push_back(key); }
+void note_key_taken(uint16_t key) {
+    run.taken.push_back(key);
+    run.image_at_key.assign(display.image, display.image + IMAGE_BYTES);
+}
+
+// The image holds text the person has had no key to read: it changed after
+// the last key the game took.
+bool unread_text_on_screen() {
+    if (run.image_at_key.size() == IMAGE_BYTES &&
+        std::memcmp(run.image_at_key.data(), display.image, IMAGE_BYTES) == 0)
+        return false;
+    const std::string text = app::screen_text(display.image);
+    return text.find_first_not_of(" \n#") != std::string::npos;
+}
 
 void write_recording() {
     FILE* f = run.record.get();
@@ -119,8 +134,10 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     // when standard input and output are one, else nothing to show.
     std::string why;
     if (hosts.window != nullptr &&
-        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
+        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
         if (auto h = hosts.window(run.opts, why)) return h;
+        std::fprintf(stderr, "kavotia: not in a window: %s\n", app::escaped(why).c_str());
+    }
     if (hosts.terminal != nullptr && isatty(0) && isatty(1))
         if (auto h = hosts.terminal(run.opts, why)) return h;
     return host::open_headless_host();
@@ -174,6 +191,7 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
 }
 
 int run_game(void (*play)(), const app::host_openers& hosts) {
+    host::own_writes_fail_instead_of_ending();
     if (!run.opts.screen_log.empty()) run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
     if (!run.opts.record.empty()) run.record.reset(std::fopen(run.opts.record.c_str(), "w"));
     std::string error;
@@ -223,6 +241,7 @@ int run_finish(int status) {
             output_failed("--screenshot", run.opts.screenshot, reason);
     }
     write_recording();
+    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(display.image);
     close_host();  // gives the terminal or the desktop back
     return status_after_outputs(status);
 }

@@ -20,9 +20,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/png.h"
+#include "host/stop_signals.h"
 #include "host/window_bell.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
@@ -42,6 +44,51 @@ template <class T>
 using sdl_ptr = std::unique_ptr<T, sdl_deleter>;
 
 constexpr const char* TITLE = "kavotia";
+
+// A signal that ends the run wakes the window's wait through a pipe that a
+// thread of its own watches and turns into an event.
+int g_signal_pipe[2] = {-1, -1};
+
+void wake_from_signal() {
+    const int saved = errno;
+    if (g_signal_pipe[1] >= 0) {
+        ssize_t ignored = ::write(g_signal_pipe[1], "s", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+class signal_watch {
+public:
+    signal_watch() {
+        if (pipe2(g_signal_pipe, O_CLOEXEC) != 0) return;
+        catch_stop_signals(wake_from_signal, nullptr);
+        thread_ = std::thread([] {
+            char c = 0;
+            while (::read(g_signal_pipe[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            if (c != 's') return;  // the window closes
+            SDL_Event ev{};
+            ev.type = SDL_USEREVENT;
+            SDL_PushEvent(&ev);
+        });
+    }
+    ~signal_watch() {
+        if (g_signal_pipe[1] < 0) return;
+        release_stop_signals();
+        ssize_t ignored = ::write(g_signal_pipe[1], "q", 1);
+        (void)ignored;
+        thread_.join();
+        ::close(g_signal_pipe[0]);
+        ::close(g_signal_pipe[1]);
+        g_signal_pipe[0] = g_signal_pipe[1] = -1;
+    }
+    signal_watch(const signal_watch&) = delete;
+    signal_watch& operator=(const signal_watch&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b}; }
 
@@ -64,6 +111,7 @@ public:
     uint32_t now() override;
     void sleep(uint32_t until, bool wake_on_key) override;
     void beep() override;
+    void keep_last_screen(const uint8_t* image) override;
 
 private:
     // The tick clock in nanoseconds, from local midnight of the day the
@@ -90,6 +138,7 @@ private:
     // SDL's hold on the display.
     x11_watch watch_;
     std::unique_ptr<sdl_subsystem> video_;
+    std::unique_ptr<signal_watch> signals_;
     sdl_ptr<SDL_Window> window_;
     bell bell_;
 
@@ -131,11 +180,23 @@ bool window_host::open(const window_options& opts, std::string& error) {
     // The picture is drawn here; the window system's own shared-memory
     // surface is all it needs (no GPU, no window replaced underneath).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The signals are the run's (stop_signals.h), each ending it with its
+    // own status, not SDL's one quit event for all.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     video_ = std::make_unique<sdl_subsystem>(SDL_INIT_VIDEO);
     if (!video_->ok()) {
         error = std::string("no graphical display (") + SDL_GetError() + ")";
         return false;
     }
+    // SDL falls back on drivers that show nothing: a game nobody can see
+    // would run for ever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        error = std::string("no graphical display (SDL found only its \"") + (driver ? driver : "") +
+                "\" driver, which shows nothing)";
+        return false;
+    }
+    signals_ = std::make_unique<signal_watch>();
 
     SDL_Rect desk{0, 0, 640, 480 + 64};
     if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
@@ -259,11 +320,25 @@ void window_host::beep() {
     if (bell_.ring()) bell_off_ = counter() + seconds(0.5);
 }
 
+void window_host::keep_last_screen(const uint8_t* image) {
+    if (ended_) return;
+    present(image, cursor_state{});
+    SDL_SetWindowTitle(window_.get(), (std::string(TITLE) + " - the game has ended; a key closes").c_str());
+    title_reset_ = 0;
+    keys_.clear();
+    try {
+        while (keys_.empty()) sleep(FOREVER, true);
+    } catch (const run_end&) {
+        // Closed, or a signal: as good as a key.
+    }
+}
+
 void window_host::pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     // Destroyed by another client: as good as closed.
     if (watch_.gone()) end(1);
+    if (g_stop_signal != 0) end(128 + g_stop_signal);
 }
 
 void window_host::end(int status) {
@@ -274,9 +349,8 @@ void window_host::end(int status) {
 void window_host::handle(const SDL_Event& ev) {
     switch (ev.type) {
     case SDL_QUIT:
-        // Only a signal (Ctrl+C, a kill) gets here: closing the window
-        // ends the run on its own event first.
-        end(130);
+        // The desktop's session ends, or the last window went: as closed.
+        end(1);
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
