@@ -168,7 +168,8 @@ Key scripts: a character types itself; <Enter> <C-Enter> <Esc> <BS> <Tab>
 <F1>..<F10>, <lt> for "<", <xHHHH> for any key value (scan code << 8 | char).
 
 Exit status: 0 after the vote or when the roster cannot be used, 1 when the
-player quits, 2 on a usage error, 3 when a headless run runs out of keys.
+player quits, 2 on a usage error, 3 when a headless run runs out of keys, 4
+when an output could not be written, 128 + N after signal N.
 )";
 }
 
