@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/png.h"
+#include "host/window_icon.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
 #include "host/window_x11.h"
@@ -227,6 +228,7 @@ bool window_host::open(const options& opts, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+    set_window_icon(window_.get());
     if (!SDL_GetWindowSurface(window_.get())) {
         error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         return false;

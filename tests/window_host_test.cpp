@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -417,6 +418,37 @@ TEST_F(WindowHost, ResizedWindowsLetterboxThePicture) {
         EXPECT_EQ(r.wrong, 0) << r.first;
         EXPECT_EQ(r.dirty_border, 0);
     }
+}
+
+TEST_F(WindowHost, ShowsTheGamesIcon) {
+    start_x();
+    window_game g;
+    g.start({"--seed=3"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    // _NET_WM_ICON: the width, the height, then ARGB pixels row by row.
+    std::string out = tool({"xprop", "-id", std::to_string(g.window()), "-f", "_NET_WM_ICON", "32c", " = $0+\n",
+                            "_NET_WM_ICON"});
+    const size_t eq = out.find('=');
+    ASSERT_NE(eq, std::string::npos) << out;
+    std::replace(out.begin(), out.end(), ',', ' ');
+    std::istringstream values(out.substr(eq + 1));
+    unsigned long w = 0, h = 0;
+    values >> w >> h;
+    ASSERT_EQ(w, 64u);
+    ASSERT_EQ(h, 64u);
+    // The same picture as the installed 64x64 icon.
+    const grey_image icon = read_png_grey(ICON_DIR "/64x64/apps/kavotia.png");
+    ASSERT_EQ(icon.width, 64);
+    int wrong = 0, lit = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned long argb = 0;
+            ASSERT_TRUE(values >> argb) << "pixel " << x << "," << y;
+            if ((argb >> 24) != 0xFF || static_cast<int>(argb & 0xFF) != icon.at(x, y)) ++wrong;
+            lit += icon.lit(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 64 * 64 / 4);  // a picture, not a blank
 }
 
 TEST_F(WindowHost, PalettesColourTheLitAndDarkPixels) {

@@ -1,7 +1,10 @@
 // make_icon: the game's icon at one size, as a PNG, from one-bit drawings.
 //
 //   make_icon OUT.png SIZE IN.pbm [IN.pbm ...]
+//   make_icon OUT.inc SIZE IN.pbm [IN.pbm ...]
 //
+// OUT.inc is the same icon as C++ source: the grey levels, row by row,
+// separated by commas, to #include into an array (the window's icon).
 // The drawings are square PBMs (black is lit) of different sizes. A size
 // that a drawing divides is that drawing with each pixel repeated, sharp;
 // any other size is the largest drawing shrunk, each pixel of the icon the
@@ -75,7 +78,17 @@ int main(int argc, char** argv) {
                 const auto grey = static_cast<uint8_t>(level(art, size, x, y));
                 std::fill_n(rows[y].begin() + x * 3, 3, grey);
             }
-        images::write_png(args[0], size, size, 8, PNG_COLOR_TYPE_RGB, rows);
+        const std::string& out = args[0];
+        if (out.size() > 4 && out.compare(out.size() - 4, 4, ".inc") == 0) {
+            std::string text;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) text += std::to_string(rows[y][x * 3]) + ",";
+                text += "\n";
+            }
+            images::write_whole_file(out, std::vector<uint8_t>(text.begin(), text.end()));
+        } else {
+            images::write_png(out, size, size, 8, PNG_COLOR_TYPE_RGB, rows);
+        }
         return 0;
     } catch (const images::failure& e) {
         std::fprintf(stderr, "make_icon: %s\n", e.message.c_str());
