@@ -1,7 +1,5 @@
-// Where the game's data files are looked for.
+// The folders the game's data files are looked for in.
 #include "app/data_files.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,12 +12,6 @@ namespace {
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-// A file there, other than a folder.
-bool is_file(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void add_folder(std::vector<std::string>& folders, const std::filesystem::path& base) {
@@ -54,15 +46,6 @@ std::vector<std::string> data_folders(const data_environment& env) {
         start = end + 1;
     }
     return folders;
-}
-
-std::string find_data_file(const std::string& name, const std::vector<std::string>& folders) {
-    if (name.empty() || name.find('/') != std::string::npos || is_file(name)) return name;
-    for (const std::string& folder : folders) {
-        std::string path = folder + "/" + name;
-        if (is_file(path)) return path;
-    }
-    return name;
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
-// Where the game's data files are looked for. A file named by a bare name
-// (no "/" in it) is taken from the current folder when it is there, else
-// from the first of these folders that has it:
+// The folders the game's data files are looked for in. A file named by a
+// bare name (no "/" in it) is taken from the current folder when it is
+// there, else from the first of these folders that has it (toolkit/files.h):
 //
 //   $XDG_DATA_HOME/kavotia        (default ~/.local/share/kavotia)
 //   <the program's folder>/../share/kavotia
@@ -28,11 +28,5 @@ data_environment data_environment_now();
 // The folders after the current one, in order, each once. Relative entries
 // of the XDG variables are ignored, as the XDG rules say.
 std::vector<std::string> data_folders(const data_environment& env);
-
-// The path to open for `name`: the name itself when it has a "/", is empty,
-// or is in the current folder; else folder/name for the first folder that
-// has it; else the name itself, so that the caller's message names it as
-// given.
-std::string find_data_file(const std::string& name, const std::vector<std::string>& folders);
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // Where the game looks for a data file named by a bare name: the current
 // folder first, then the user's data folder, the folder beside the program,
-// and the system's data folders.
+// and the system's data folders, as the run gives them to the toolkit.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,13 +9,13 @@
 
 #include "app/data_files.h"
 #include "game_run.h"
+#include "toolkit/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using app::data_environment;
 using app::data_folders;
-using app::find_data_file;
 using strings = std::vector<std::string>;
 
 TEST(DataFolders, InOrderFromTheEnvironment) {
@@ -58,47 +58,53 @@ protected:
         old_ = fs::current_path();
         for (const char* d : {"here", "user/kavotia", "system/kavotia", "other/kavotia"}) fs::create_directories(root_ + "/" + d);
         fs::current_path(root_ + "/here");
-        folders_ = {root_ + "/user/kavotia", root_ + "/system/kavotia", root_ + "/other/kavotia"};
+        file_set_folders({root_ + "/user/kavotia", root_ + "/system/kavotia", root_ + "/other/kavotia"});
     }
     void TearDown() override {
+        file_set_folders({});
         fs::current_path(old_);
         fs::remove_all(root_);
     }
     void put(const std::string& where) { write_file(root_ + "/" + where, "x\n"); }
     std::string in(const std::string& where) { return root_ + "/" + where; }
 
+    static std::string found(const std::string& name) {
+        char path[FILE_PATH_CHARS + 1];
+        file_find(name.c_str(), path);
+        return path;
+    }
+
     std::string root_;
     fs::path old_;
-    strings folders_;
 };
 
 TEST_F(FindDataFile, TheCurrentFolderWins) {
     put("here/kavotia.dat");
     put("user/kavotia/kavotia.dat");
-    EXPECT_EQ(find_data_file("kavotia.dat", folders_), "kavotia.dat");
+    EXPECT_EQ(found("kavotia.dat"), "kavotia.dat");
 }
 
 TEST_F(FindDataFile, TheFirstFolderThatHasItWins) {
     put("system/kavotia/kavotia.cg2");
     put("other/kavotia/kavotia.cg2");
-    EXPECT_EQ(find_data_file("kavotia.cg2", folders_), in("system/kavotia/kavotia.cg2"));
+    EXPECT_EQ(found("kavotia.cg2"), in("system/kavotia/kavotia.cg2"));
     put("user/kavotia/kavotia.cg2");
-    EXPECT_EQ(find_data_file("kavotia.cg2", folders_), in("user/kavotia/kavotia.cg2"));
+    EXPECT_EQ(found("kavotia.cg2"), in("user/kavotia/kavotia.cg2"));
 }
 
 TEST_F(FindDataFile, ANameWithAFolderOrNoFileAnywhereStaysAsGiven) {
     put("system/kavotia/kavotia.dat");
     put("system/kavotia/mine.dat");
     for (const char* name : {"./kavotia.dat", "sub/kavotia.dat", "", "missing.dat", "/nowhere/kavotia.dat"})
-        EXPECT_EQ(find_data_file(name, folders_), name);
-    EXPECT_EQ(find_data_file("mine.dat", folders_), in("system/kavotia/mine.dat"));
+        EXPECT_EQ(found(name), name);
+    EXPECT_EQ(found("mine.dat"), in("system/kavotia/mine.dat"));
 }
 
 TEST_F(FindDataFile, AFolderOfTheNameIsNoFile) {
     fs::create_directories(in("here/kavotia.dat"));
     fs::create_directories(in("user/kavotia/kavotia.dat"));
     put("other/kavotia/kavotia.dat");
-    EXPECT_EQ(find_data_file("kavotia.dat", folders_), in("other/kavotia/kavotia.dat"));
+    EXPECT_EQ(found("kavotia.dat"), in("other/kavotia/kavotia.dat"));
 }
 
 }  // namespace
