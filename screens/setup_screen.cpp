@@ -1,18 +1,13 @@
 // The set-up screen: the roster loaded and listed with its traits, and each
 // candidate marked as played by a person ("[MAN]") or the computer ("[COM]").
 #include "campaign/campaign.h"
+#include "pc/keys.h"
 #include "screens/screens.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/run.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-constexpr int SCAN_UP = 72;
-constexpr int SCAN_DOWN = 80;
-constexpr int KEY_SPACE = 32;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_CTRL_ENTER = 10;
 
 const char* tag(const Candidate& c) { return c.is_human ? "[MAN]" : "[COM]"; }
 
@@ -44,17 +39,17 @@ void setup_candidates() {
         const uint16_t key = kbd_read();
         scr_goto(0, selected + 2);
         scr_printf(" ");
-        const int scan = key >> 8;
-        const int character = key & 0xFF;
+        const int scan = key_scan(key);
+        const int character = key_char(key);
         if (scan == SCAN_DOWN && selected < campaign.candidate_count - 1) ++selected;
         if (scan == SCAN_UP && selected > 0) --selected;
-        if (character == KEY_SPACE) {
+        if (character == CH_SPACE) {
             Candidate& c = campaign.candidates[selected];
             c.is_human = static_cast<int16_t>(1 - c.is_human);
             scr_goto(1, selected + 2);
             scr_printf("%s", tag(c));
         }
-        if (character == KEY_ENTER || character == KEY_CTRL_ENTER) break;
+        if (character == CH_ENTER || character == CH_LINE_FEED) break;
     }
     // 8.
     scr_clear_rows(campaign.last_row);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "campaign/campaign.h"
-#include "host/font.h"
+#include "pc/font.h"
 #include "toolkit/display.h"
 
 namespace campaign_test {
@@ -86,8 +86,8 @@ inline std::string row_text(int row) {
     std::string line;
     for (int col = 0; col < 80; ++col) {
         uint8_t cell[8];
-        host::cell_rows(display.image, col, row, cell);
-        int code = host::match_glyph(cell);
+        cell_rows(display.image, col, row, cell);
+        int code = match_glyph(cell);
         line += code < 0 ? '#' : static_cast<char>(code);
     }
     line.erase(line.find_last_not_of(' ') + 1);

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/font.h"
+#include "pc/font.h"
 
 namespace {
 
-using host::FONT_8X8;
 
 bool readable(int code) {
     return (code >= 32 && code <= 126) || (code >= 128 && code <= 175) || (code >= 224 && code <= 254);
@@ -62,7 +61,7 @@ TEST(Font, BlockGlyphsSitWhereCodePage437HasThem) {
 TEST(MatchGlyph, FindsEveryReadableCode) {
     for (int code = 0; code < 256; ++code) {
         if (readable(code)) {
-            EXPECT_EQ(host::match_glyph(FONT_8X8[code]), code) << code;
+            EXPECT_EQ(match_glyph(FONT_8X8[code]), code) << code;
         }
     }
 }
@@ -70,18 +69,18 @@ TEST(MatchGlyph, FindsEveryReadableCode) {
 TEST(MatchGlyph, CellsOutsideTheReadableGlyphs) {
     // A blank cell reads as the space, the lowest of the blank glyphs (0, 32
     // and 255 are all blank; 0 and 255 are outside the readable codes).
-    EXPECT_EQ(host::match_glyph(FONT_8X8[0]), 32);
-    EXPECT_EQ(host::match_glyph(FONT_8X8[255]), 32);
+    EXPECT_EQ(match_glyph(FONT_8X8[0]), 32);
+    EXPECT_EQ(match_glyph(FONT_8X8[255]), 32);
     // Box drawing, blocks and the symbols of 1..31 read as nothing.
     for (int code : {1, 2, 16, 30, 127, 176, 178, 179, 196, 201, 205, 219, 223})
-        EXPECT_EQ(host::match_glyph(FONT_8X8[code]), -1) << code;
+        EXPECT_EQ(match_glyph(FONT_8X8[code]), -1) << code;
     // Nor does graphics that is no glyph, or a glyph one pixel off.
     const uint8_t stripes[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
-    EXPECT_EQ(host::match_glyph(stripes), -1);
+    EXPECT_EQ(match_glyph(stripes), -1);
     uint8_t almost_a[8];
     std::memcpy(almost_a, FONT_8X8['A'], 8);
     almost_a[7] ^= 0x01;
-    EXPECT_EQ(host::match_glyph(almost_a), -1);
+    EXPECT_EQ(match_glyph(almost_a), -1);
 }
 
 TEST(Cp437, StandardMapping) {
@@ -93,11 +92,11 @@ TEST(Cp437, StandardMapping) {
         {0xF9, U'\u2219'}, {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
     };
     for (const auto& [code, unicode] : cases)
-        EXPECT_EQ(host::cp437_to_unicode(static_cast<uint8_t>(code)), unicode) << code;
+        EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(code)), unicode) << code;
     // No two codes share a character (a slip in the table shows up here).
     std::set<char32_t> seen;
     for (int code = 1; code < 256; ++code)
-        EXPECT_TRUE(seen.insert(host::cp437_to_unicode(static_cast<uint8_t>(code))).second) << code;
+        EXPECT_TRUE(seen.insert(cp437_to_unicode(static_cast<uint8_t>(code))).second) << code;
 }
 
 TEST(Utf8, EncodesEachLength) {
@@ -115,7 +114,7 @@ TEST(Utf8, EncodesEachLength) {
     };
     for (const auto& [cp, utf8] : cases) {
         std::string out = "x";
-        host::append_utf8(cp, out);
+        append_utf8(cp, out);
         EXPECT_EQ(out, "x" + utf8) << static_cast<unsigned>(cp);
     }
 }

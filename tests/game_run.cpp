@@ -140,7 +140,7 @@ std::string screen_row(const std::string& screen, int row) {
     return std::string();
 }
 
-#include "toolkit/run.h"
+#include "app/run.h"
 
 int run_play(const std::vector<std::string>& args, void (*play)()) {
     std::vector<std::string> all{"kavotia"};

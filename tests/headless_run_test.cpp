@@ -10,7 +10,8 @@
 #include "game_run.h"
 #include "toolkit/gfx.h"
 #include "toolkit/keyboard.h"
-#include "toolkit/run.h"
+#include "app/run.h"
+#include "campaign/campaign.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
 
@@ -86,7 +87,7 @@ TEST(HostOptions, AreTakenOutBeforeTheGameSeesTheRest) {
     std::vector<std::string> game_args;
     ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), -1);
     EXPECT_EQ(game_args, (std::vector<std::string>{"-d20", "/s", "-lx--display", "--unknown"}));
-    EXPECT_EQ(run_seed(7), 42u);
+    EXPECT_EQ(random_start(7), 42u);
     EXPECT_EQ(run_finish(run_game(note_nothing)), 0);
 }
 
@@ -95,7 +96,7 @@ TEST(HostOptions, WithoutASeedTheTickSeedIsUsed) {
     char name[] = "kavotia";
     char* argv[] = {name};
     ASSERT_EQ(run_start(1, argv, game_args), -1);
-    EXPECT_EQ(run_seed(0x5A), 0x5Au);
+    EXPECT_EQ(random_start(0x5A), 0x5Au);
 }
 
 TEST(HostOptions, UsageErrorsNameTheArgumentAndExitWith2) {
@@ -135,7 +136,7 @@ TEST(HostOptions, HelpAndVersion) {
 std::vector<uint16_t> read_keys;
 uint32_t seed_seen;
 void read_three() {
-    seed_seen = run_seed(99);
+    seed_seen = random_start(99);
     for (int i = 0; i < 3; ++i) read_keys.push_back(kbd_read());
 }
 

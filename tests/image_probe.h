@@ -11,7 +11,7 @@ inline bool lit(int x, int y) {
 
 inline int count_lit() {
     int n = 0;
-    for (int y = 0; y < GFX_HEIGHT; ++y)
-        for (int x = 0; x < GFX_WIDTH; ++x) n += lit(x, y);
+    for (int y = 0; y < IMAGE_HEIGHT; ++y)
+        for (int x = 0; x < IMAGE_WIDTH; ++x) n += lit(x, y);
     return n;
 }

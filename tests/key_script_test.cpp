@@ -1,12 +1,12 @@
 // The key-script notation, both ways.
 #include <gtest/gtest.h>
 
-#include "host/key_script.h"
+#include "app/key_script.h"
 
 namespace {
 
-using host::format_key;
-using host::parse_key_script;
+using app::format_key;
+using app::parse_key_script;
 
 uint16_t k(int scan, int ch) { return static_cast<uint16_t>(scan << 8 | ch); }
 

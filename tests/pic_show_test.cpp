@@ -120,7 +120,7 @@ TEST_F(Pic, PicturesReachingOffTheImageDrawOnlyWhatIsOnIt) {
                         {3, -2147483647}}) {
         std::memset(display.image, 0, sizeof display.image);
         EXPECT_EQ(pic_show(path.c_str(), 0, x, y), 1) << x << "," << y;
-        for (int i = 0; i < GFX_IMAGE_BYTES; ++i) {
+        for (int i = 0; i < IMAGE_BYTES; ++i) {
             if ((i & 0x1FFF) >= 8000) {
                 ASSERT_EQ(display.image[i], 0) << "unshown byte " << i;
             }

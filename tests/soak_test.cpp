@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/run.h"
 #include "campaign/campaign.h"
 #include "game_run.h"
 #include "report_check.h"

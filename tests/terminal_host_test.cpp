@@ -22,8 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "pc/image.h"
 #include "game_run.h"
-#include "host/font.h"
+#include "pc/font.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
 
@@ -119,7 +120,7 @@ struct image_buffer {
     void put_cell(int col, int row, const uint8_t rows[8]) {
         for (int i = 0; i < 8; ++i) {
             int y = row * 8 + i;
-            bytes[(y & 1) * 0x2000 + (y >> 1) * 80 + col] = rows[i];
+            bytes[image_row_offset(y) + col] = rows[i];
         }
     }
 };
@@ -140,20 +141,20 @@ TEST(TerminalCells, CellsShowGlyphsInverseGlyphsOrQuadrants) {
     const uint8_t right_half[8] = {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
     const uint8_t diagonal[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
     const uint8_t bottom_right[8] = {0, 0, 0, 0, 0x0F, 0x1F, 0x3F, 0x0F};
-    auto a_inverse = inverse(host::FONT_8X8['A']);
-    auto e_inverse = inverse(host::FONT_8X8[130]);
+    auto a_inverse = inverse(FONT_8X8['A']);
+    auto e_inverse = inverse(FONT_8X8[130]);
     struct Case {
         const char* what;
         const uint8_t* rows;
         host::cell_look want;
     } cases[] = {
         {"a blank cell", blank, {U' ', false}},
-        {"a letter", host::FONT_8X8['A'], {U'A', false}},
-        {"a code page 437 letter", host::FONT_8X8[130], {U'\u00e9', false}},
+        {"a letter", FONT_8X8['A'], {U'A', false}},
+        {"a code page 437 letter", FONT_8X8[130], {U'\u00e9', false}},
         {"the inverse of a letter: reverse video", a_inverse.data(), {U'A', true}},
         {"the inverse of an accented letter", e_inverse.data(), {U'\u00e9', true}},
-        {"a box-drawing glyph the screen log does not read", host::FONT_8X8[0xC4], {U'\u2500', false}},
-        {"a shade", host::FONT_8X8[0xB1], {U'\u2592', false}},
+        {"a box-drawing glyph the screen log does not read", FONT_8X8[0xC4], {U'\u2500', false}},
+        {"a shade", FONT_8X8[0xB1], {U'\u2592', false}},
         {"all lit: the full block, not a reversed blank", full, {U'\u2588', false}},
         {"a quarter with half its pixels lit", top_left_8, {U'\u2598', false}},
         {"a quarter with fewer than half", top_left_7, {U' ', false}},
@@ -166,16 +167,16 @@ TEST(TerminalCells, CellsShowGlyphsInverseGlyphsOrQuadrants) {
     // Where two codes share a glyph, the terminal shows what the screen log
     // reads: the lowest code of its ranges.
     for (int code = 32; code < 127; ++code) {
-        const int read_as = host::match_glyph(host::FONT_8X8[code]);
-        EXPECT_EQ(table.look(host::FONT_8X8[code]).ch, host::cp437_to_unicode(static_cast<uint8_t>(read_as)))
+        const int read_as = match_glyph(FONT_8X8[code]);
+        EXPECT_EQ(table.look(FONT_8X8[code]).ch, cp437_to_unicode(static_cast<uint8_t>(read_as)))
             << code;
     }
 
     // Without UTF-8 the terminal gets ASCII only.
     const host::glyph_table ascii(false);
-    EXPECT_EQ(ascii.look(host::FONT_8X8['A']), (host::cell_look{U'A', false}));
+    EXPECT_EQ(ascii.look(FONT_8X8['A']), (host::cell_look{U'A', false}));
     EXPECT_EQ(ascii.look(a_inverse.data()), (host::cell_look{U'A', true}));
-    EXPECT_LT(ascii.look(host::FONT_8X8[130]).ch, 128u);
+    EXPECT_LT(ascii.look(FONT_8X8[130]).ch, 128u);
     EXPECT_LT(ascii.look(diagonal).ch, 128u);
 }
 
@@ -183,14 +184,14 @@ TEST(TerminalCells, CellRowsFollowTheTwoBanks) {
     image_buffer image;
     const uint8_t rows[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     image.put_cell(79, 24, rows);
-    image.put_cell(0, 1, host::FONT_8X8['Q']);
+    image.put_cell(0, 1, FONT_8X8['Q']);
     uint8_t got[8];
-    host::cell_rows(image.bytes.data(), 79, 24, got);
+    cell_rows(image.bytes.data(), 79, 24, got);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 8), std::vector<uint8_t>(rows, rows + 8));
     EXPECT_EQ(image.bytes[0x3F3F], 8);  // pixel row 199 ends bank 1's shown part
     EXPECT_EQ(image.bytes[0x1F40 - 1], 7);
-    host::cell_rows(image.bytes.data(), 0, 1, got);
-    EXPECT_EQ(std::memcmp(got, host::FONT_8X8['Q'], 8), 0);
+    cell_rows(image.bytes.data(), 0, 1, got);
+    EXPECT_EQ(std::memcmp(got, FONT_8X8['Q'], 8), 0);
 }
 
 // ---------------------------------------------------------------- tmux

@@ -49,7 +49,7 @@ TEST_F(Gfx, ApplySetsTogglesAndClears) {
 }
 
 TEST_F(Gfx, ApplyNeverWritesOutsideTheImage) {
-    uint8_t before[GFX_IMAGE_BYTES];
+    uint8_t before[IMAGE_BYTES];
     std::memcpy(before, display.image, sizeof before);
     gfx_apply(0, 0x4000, 0xFF);
     gfx_apply(0, 0xFFFF, 0xFF);
@@ -59,7 +59,7 @@ TEST_F(Gfx, ApplyNeverWritesOutsideTheImage) {
 TEST_F(Gfx, ClearLeavesTheUnshownBytesOfEachBank) {
     std::memset(display.image, 0xFF, sizeof display.image);
     gfx_clear();
-    for (int i = 0; i < GFX_IMAGE_BYTES; ++i) {
+    for (int i = 0; i < IMAGE_BYTES; ++i) {
         bool shown = (i & 0x1FFF) < 8000;
         ASSERT_EQ(display.image[i], shown ? 0x00 : 0xFF) << "byte " << i;
     }
@@ -82,8 +82,8 @@ TEST_F(Gfx, BoxCoversItsCornersInclusive) {
 }
 
 TEST_F(Gfx, ToggledTwiceLeavesTheImageAsItWas) {
-    for (int i = 0; i < GFX_IMAGE_BYTES; ++i) display.image[i] = static_cast<uint8_t>(i * 37);
-    uint8_t before[GFX_IMAGE_BYTES];
+    for (int i = 0; i < IMAGE_BYTES; ++i) display.image[i] = static_cast<uint8_t>(i * 37);
+    uint8_t before[IMAGE_BYTES];
     std::memcpy(before, display.image, sizeof before);
     gfx_box(20, 30, 60, 180, 1);
     EXPECT_NE(std::memcmp(before, display.image, sizeof before), 0);
@@ -113,7 +113,7 @@ TEST_F(Gfx, DrawingOffTheImageIsClipped) {
     // another scanline.
     gfx_box(-50, -50, 700, 250, 0);
     EXPECT_EQ(count_lit(), 640 * 200);
-    for (int i = 0; i < GFX_IMAGE_BYTES; ++i)
+    for (int i = 0; i < IMAGE_BYTES; ++i)
         if ((i & 0x1FFF) >= 8000) {
             ASSERT_EQ(display.image[i], 0) << "unshown byte " << i;
         }

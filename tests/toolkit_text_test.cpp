@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/font.h"
+#include "pc/image.h"
+#include "pc/font.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
 #include "toolkit/screen.h"
@@ -14,12 +15,12 @@ namespace {
 
 uint8_t cell_line(int col, int row, int i) {
     int y = row * 8 + i;
-    return display.image[(y & 1) * 0x2000 + (y >> 1) * 80 + col];
+    return display.image[image_row_offset(y) + col];
 }
 
 bool cell_is(int col, int row, unsigned char code) {
     for (int i = 0; i < 8; ++i)
-        if (cell_line(col, row, i) != host::FONT_8X8[code][i]) return false;
+        if (cell_line(col, row, i) != FONT_8X8[code][i]) return false;
     return true;
 }
 
@@ -116,7 +117,7 @@ TEST_F(Text, ClearRowsBlanksTextAndGraphicsAndLeavesTheCursor) {
     EXPECT_EQ(cell_line(40, 4, 0), 0xFF) << "row 4 stays";
     scr_clear_rows(scr_last_row());
     for (int y = 0; y < 200; ++y)
-        for (int b = 0; b < 80; ++b) ASSERT_EQ(display.image[(y & 1) * 0x2000 + (y >> 1) * 80 + b], 0);
+        for (int b = 0; b < 80; ++b) ASSERT_EQ(display.image[image_row_offset(y) + b], 0);
     EXPECT_EQ(display.cursor_col, 12);
     EXPECT_EQ(display.cursor_row, 13);
     EXPECT_EQ(scr_last_row(), 24);
@@ -126,7 +127,7 @@ TEST_F(Text, CursorMovesUseTheLowEightBitsAndChangeNoPixel) {
     scr_goto(256 + 5, 512 + 3);
     EXPECT_EQ(display.cursor_col, 5);
     EXPECT_EQ(display.cursor_row, 3);
-    uint8_t before[GFX_IMAGE_BYTES];
+    uint8_t before[IMAGE_BYTES];
     std::memcpy(before, display.image, sizeof before);
     scr_cursor_on();
     EXPECT_TRUE(display.cursor_visible);
@@ -136,12 +137,12 @@ TEST_F(Text, CursorMovesUseTheLowEightBitsAndChangeNoPixel) {
 }
 
 TEST_F(Text, TextOutsideTheGridNeverWritesOutsideTheImage) {
-    uint8_t before[GFX_IMAGE_BYTES];
+    uint8_t before[IMAGE_BYTES];
     std::memcpy(before, display.image, sizeof before);
     scr_goto(200, 200);
     scr_puts("far away");
     // Off-grid characters are not drawn; the cursor comes back onto the grid.
-    for (int i = 0; i < GFX_IMAGE_BYTES; ++i)
+    for (int i = 0; i < IMAGE_BYTES; ++i)
         if ((i & 0x1FFF) >= 8000) {
             ASSERT_EQ(display.image[i], before[i]);
         }

@@ -2,8 +2,9 @@
 // reaches for, with the key value the BIOS keyboard service gives.
 #include <gtest/gtest.h>
 
-#include "host/key_script.h"
+#include "app/key_script.h"
 #include "host/window_keys.h"
+#include "pc/keys.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST(WindowKeys, TypedCharactersAgreeWithTheKeyScript) {
             // The keypad's digits and signs are other keys with the same
             // characters; the script types them on the main keys.
             if (key >= SDL_SCANCODE_KP_DIVIDE && key <= SDL_SCANCODE_KP_PERIOD) continue;
-            EXPECT_EQ(k.value, host::key_for_char(static_cast<unsigned char>(c)))
+            EXPECT_EQ(k.value, key_for_char(static_cast<unsigned char>(c)))
                 << "'" << static_cast<char>(c) << "' from scancode " << key;
             typed[c] = true;
         }

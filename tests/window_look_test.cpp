@@ -126,7 +126,7 @@ TEST(WindowLook, EnlargementIsSharp) {
 }
 
 host::pixel_plane random_plane(std::mt19937& rng) {
-    host::pixel_plane p(host::IMAGE_WIDTH * host::IMAGE_HEIGHT);
+    host::pixel_plane p(IMAGE_WIDTH * IMAGE_HEIGHT);
     for (auto& v : p) v = rng() & 1;
     return p;
 }
@@ -148,8 +148,8 @@ TEST(WindowLook, RedrawingTheChangedAreaGivesTheWholeNewPicture) {
         int w, h;
     } sizes[] = {{640, 480}, {800, 600}, {1066, 800}, {321, 241}};
     for (const auto& s : sizes) {
-        const host::scale_axis cols = host::make_scale_axis(host::IMAGE_WIDTH, s.w);
-        const host::scale_axis rows = host::make_scale_axis(host::IMAGE_HEIGHT, s.h);
+        const host::scale_axis cols = host::make_scale_axis(IMAGE_WIDTH, s.w);
+        const host::scale_axis rows = host::make_scale_axis(IMAGE_HEIGHT, s.h);
         for (int trial = 0; trial < 8; ++trial) {
             const host::pixel_plane before = random_plane(rng);
             host::pixel_plane after = before;

@@ -7,7 +7,7 @@
 #include "toolkit/gfx.h"
 
 struct Display {
-    uint8_t image[GFX_IMAGE_BYTES];
+    uint8_t image[IMAGE_BYTES];
     int cursor_col;
     int cursor_row;
     bool cursor_visible;

@@ -6,23 +6,27 @@
 #include <cstring>
 #include <string>
 
-#include "host/font.h"
 #include "toolkit/display.h"
 #include "toolkit/machine.h"
+
+#include "pc/font.h"
+#include "pc/keys.h"
+#include "pc/image.h"
+#include "pc/text_grid.h"
 
 Display display;
 
 namespace {
 
-constexpr int COLUMNS = 80;
-constexpr int ROWS = 25;
-constexpr int LAST_ROW = ROWS - 1;
+constexpr int COLUMNS = TEXT_COLUMNS;
+constexpr int ROWS = TEXT_ROWS;
+constexpr int LAST_ROW = TEXT_LAST_ROW;
 
-uint8_t* scanline(int y) { return display.image + (y & 1) * 0x2000 + (y >> 1) * 80; }
+uint8_t* scanline(int y) { return display.image + image_row_offset(y); }
 
 void draw_glyph(int col, int row, unsigned char code) {
     if (col < 0 || col >= COLUMNS || row < 0 || row > LAST_ROW) return;
-    for (int i = 0; i < 8; ++i) scanline(row * 8 + i)[col] = host::FONT_8X8[code][i];
+    for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col] = FONT_8X8[code][i];
 }
 
 // Rows 1 to the last move up by one; row 0 is lost, the last row is blank.
@@ -43,9 +47,9 @@ void next_row() {
 // The console's teletype output of one character.
 void console_put(unsigned char c) {
     switch (c) {
-        case 13: display.cursor_col = 0; return;
-        case 10: next_row(); return;
-        case 8:
+        case CH_ENTER: display.cursor_col = 0; return;
+        case CH_LINE_FEED: next_row(); return;
+        case CH_BACKSPACE:
             if (display.cursor_col > 0) --display.cursor_col;
             return;
         case 7: machine().beep(); return;
@@ -113,7 +117,5 @@ void scr_printf(const char* format, ...) {
 
 void scr_pace(int n) {
     machine_present();
-    host::Host& h = machine();
-    uint32_t until = h.now() + static_cast<uint32_t>(n);
-    while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
+    machine_sleep_ticks(static_cast<uint32_t>(n));
 }

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
-
 extern const uint8_t FONT_8X8[256][8];
 
-// The 8 pixel rows of text cell (col, row) of a CGA-layout image.
+// The 8 pixel rows of text cell (col, row) of the image.
 void cell_rows(const uint8_t* image, int col, int row, uint8_t rows[8]);
 
 // A cell's 64 pixels as one number, row 0 in the top byte.
@@ -28,5 +26,3 @@ char32_t cp437_to_unicode(uint8_t code);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(char32_t code_point, std::string& out);
-
-}  // namespace host

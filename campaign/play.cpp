@@ -1,14 +1,10 @@
-// The run: the command line, the start and set-up screens, the day loop and
-// voting day.
+// The game: its own options, the start and set-up screens, the day loop
+// and voting day.
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "campaign/campaign.h"
-#include "campaign/report.h"
 #include "screens/screens.h"
-#include "toolkit/run.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
 
@@ -80,7 +76,7 @@ int read_options(int count, const char* const* args) {
 }
 
 void init_run() {
-    random_seed(run_seed(tick_count() & 0xFF));
+    random_start(tick_count() & 0xFF);
     campaign.last_row = scr_last_row();
     campaign.day = 1;
 }
@@ -126,22 +122,4 @@ void play() {
     while (campaign.day <= campaign.days_total) play_day();
     voting_day();
     scr_cursor_on();
-}
-
-int kavotia_main(int argc, char** argv) {
-    // A fresh start, as when the program is loaded.
-    campaign_reset();
-    report_reset();
-    std::vector<std::string> game_args;
-    int status = run_start(argc, argv, game_args);
-    if (status >= 0) return status;
-    std::vector<const char*> args;
-    for (const std::string& arg : game_args) args.push_back(arg.c_str());
-    status = read_options(static_cast<int>(args.size()), args.data());
-    if (status != 0) return status;
-    status = run_finish(run_game(play));
-    // After the display is closed, so that a report on standard output
-    // never lands inside the terminal's screen.
-    write_report(status);
-    return status;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace app {
 
 // Appends the keys of a script. Line breaks are skipped when in_file.
 // Returns false with a reason in error on a malformed script.
@@ -17,7 +17,4 @@ bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_
 // One key in the notation, as parse_key_script reads it back.
 std::string format_key(uint16_t key);
 
-// The key value that typing this character gives on a US keyboard, or 0.
-uint16_t key_for_char(unsigned char c);
-
-}  // namespace host
+}  // namespace app

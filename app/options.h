@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace app {
 
 struct options {
     std::string display;            // "window", "terminal", "none", or "" for the default
@@ -30,4 +30,4 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
 // The text of --help.
 std::string help_text();
 
-}  // namespace host
+}  // namespace app

@@ -1,13 +1,13 @@
 // The host's command-line options.
-#include "host/options.h"
+#include "app/options.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
-#include "host/key_script.h"
+#include "app/key_script.h"
 
-namespace host {
+namespace app {
 
 namespace {
 
@@ -169,4 +169,4 @@ player quits, 2 on a usage error, 3 when a headless run runs out of keys.
 )";
 }
 
-}  // namespace host
+}  // namespace app

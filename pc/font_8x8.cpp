@@ -7,9 +7,7 @@
 // are public domain by nature", /usr/share/doc/console-setup-linux/
 // copyright). Code 158 is drawn in the generator, 169 is 170 mirrored.
 // Do not edit: change and re-run the generator.
-#include "host/font.h"
-
-namespace host {
+#include "pc/font.h"
 
 const uint8_t FONT_8X8[256][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  //   0 NUL
@@ -269,5 +267,3 @@ const uint8_t FONT_8X8[256][8] = {
     {0x00, 0x00, 0x3C, 0x3C, 0x3C, 0x3C, 0x00, 0x00},  // 254 U+25A0 ■
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 255 U+00A0 no-break space
 };
-
-}  // namespace host

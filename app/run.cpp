@@ -1,40 +1,37 @@
 // The run around the game: the host chosen from the options, the type-ahead,
-// the screen log, the screenshot, the recording, and every way out.
-#include "toolkit/run.h"
+// the screen log, the screenshot, the recording, the report, and every way
+// out.
+#include "app/run.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <deque>
 
-#include "host/font.h"
+#include "app/key_script.h"
+#include "app/screen_log.h"
+#include "campaign/campaign.h"
+#include "campaign/report.h"
 #include "host/headless.h"
-#include "host/key_script.h"
-#include "host/options.h"
 #include "host/png.h"
-#include "host/terminal.h"
-#include "host/window.h"
 #include "toolkit/display.h"
-#include "toolkit/machine.h"
-#include "toolkit/screen.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/seam.h"
 
 namespace {
 
 using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
 struct Run {
-    host::options opts;
+    app::options opts;
     std::unique_ptr<host::Host> host;
-    std::deque<uint16_t> queue;
     file_ptr screen_log{nullptr, &std::fclose};
     file_ptr record{nullptr, &std::fclose};
     int screens = 0;
     std::vector<uint16_t> taken;
-    uint32_t seed = 0;
 };
 
 Run run;
@@ -42,37 +39,20 @@ Run run;
 void write_screen_log() {
     FILE* f = run.screen_log.get();
     if (f == nullptr) return;
-    std::string text = "--- screen " + std::to_string(++run.screens) + " ---\n";
-    const int last_row = scr_last_row();
-    for (int row = 0; row <= last_row; ++row) {
-        std::string line;
-        size_t kept = 0;  // the length without the trailing blanks
-        for (int col = 0; col < 80; ++col) {
-            uint8_t cell[8];
-            host::cell_rows(display.image, col, row, cell);
-            int code = host::match_glyph(cell);
-            if (code < 0)
-                line += '#';
-            else if (code < 128)
-                line += static_cast<char>(code);
-            else
-                host::append_utf8(host::cp437_to_unicode(static_cast<uint8_t>(code)), line);
-            if (code != ' ') kept = line.size();
-        }
-        line.resize(kept);
-        text += line;
-        text += '\n';
-    }
+    const std::string text =
+        "--- screen " + std::to_string(++run.screens) + " ---\n" + app::screen_text(display.image);
     std::fwrite(text.data(), 1, text.size(), f);
 }
+
+void note_key_taken(uint16_t key) { run.taken.push_back(key); }
 
 void write_recording() {
     FILE* f = run.record.get();
     if (f == nullptr) return;
-    std::fprintf(f, "seed=%u\n", run.seed);
+    std::fprintf(f, "seed=%u\n", random_seed_used());
     std::string line;
     for (uint16_t key : run.taken) {
-        std::string k = host::format_key(key);
+        std::string k = app::format_key(key);
         if (line.size() + k.size() > 76) {
             std::fprintf(f, "%s\n", line.c_str());
             line.clear();
@@ -91,60 +71,63 @@ bool can_write(const std::string& path) {
     return access(folder.c_str(), W_OK) == 0;
 }
 
-std::unique_ptr<host::Host> open_host(std::string& error) {
+std::unique_ptr<host::Host> open_chosen(app::host_opener open, const char* name, std::string& error) {
+    if (open == nullptr) {
+        error = std::string("this kavotia was built without the ") + name;
+        return nullptr;
+    }
+    return open(run.opts, error);
+}
+
+std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::string& error) {
     const std::string& d = run.opts.display;
     if (d == "none") return host::open_headless_host();
-    if (d == "window") return host::open_window_host(run.opts, error);
-    if (d == "terminal") return host::open_terminal_host(run.opts, error);
+    if (d == "window") return open_chosen(hosts.window, "window", error);
+    if (d == "terminal") return open_chosen(hosts.terminal, "terminal", error);
     // The default: a window where there is a desktop, else the terminal
     // when standard input and output are one, else nothing to show.
     std::string why;
-    if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)
-        if (auto h = host::open_window_host(run.opts, why)) return h;
-    if (isatty(0) && isatty(1))
-        if (auto h = host::open_terminal_host(run.opts, why)) return h;
+    if (hosts.window != nullptr &&
+        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
+        if (auto h = hosts.window(run.opts, why)) return h;
+    if (hosts.terminal != nullptr && isatty(0) && isatty(1))
+        if (auto h = hosts.terminal(run.opts, why)) return h;
     return host::open_headless_host();
+}
+
+// The host goes before anything it may still need to give back.
+void close_host() {
+    toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr});
+    run.host.reset();
 }
 
 }  // namespace
 
-host::Host& machine() {
-    if (!run.host) run.host = host::open_headless_host();
-    return *run.host;
+void run_reset() {
+    close_host();
+    run = Run{};
+    campaign_reset();
+    report_reset();
+    random_reset();
+    toolkit_reset();
 }
-
-void machine_present() {
-    host::cursor_state c{display.cursor_col, display.cursor_row, display.cursor_visible};
-    machine().present(display.image, c);
-}
-
-void machine_before_wait() {
-    write_screen_log();
-    machine_present();
-}
-
-void machine_key_taken(uint16_t key) { run.taken.push_back(key); }
-
-std::deque<uint16_t>& machine_key_queue() { return run.queue; }
 
 int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
-    run.host.reset();
-    run = Run{};
-    std::memset(&display, 0, sizeof display);
+    run_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string error;
-    switch (host::parse_options(args, run.opts, error)) {
-        case host::parse_result::help:
-            std::fputs(host::help_text().c_str(), stdout);
+    switch (app::parse_options(args, run.opts, error)) {
+        case app::parse_result::help:
+            std::fputs(app::help_text().c_str(), stdout);
             return 0;
-        case host::parse_result::version:
+        case app::parse_result::version:
             std::printf("kavotia %s\n", KAVOTIA_VERSION);
             return 0;
-        case host::parse_result::usage_error:
+        case app::parse_result::usage_error:
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
-        case host::parse_result::go_on: break;
+        case app::parse_result::go_on: break;
     }
     // The output files are only checked here, so that a usage error found
     // later in the game's own options leaves no file behind.
@@ -157,20 +140,22 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
             return 2;
         }
     }
+    if (run.opts.seed_given) random_fix_seed(run.opts.seed);
     game_args = std::move(args);
     return -1;
 }
 
-int run_game(void (*play)()) {
+int run_game(void (*play)(), const app::host_openers& hosts) {
     if (!run.opts.screen_log.empty()) run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
     if (!run.opts.record.empty()) run.record.reset(std::fopen(run.opts.record.c_str(), "w"));
     std::string error;
-    run.host = open_host(error);
+    run.host = open_host(hosts, error);
     if (!run.host) {
         std::fprintf(stderr, "kavotia: %s\n", error.c_str());
         return 1;
     }
-    for (uint16_t key : run.opts.keys) run.queue.push_back(key);
+    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken});
+    for (uint16_t key : run.opts.keys) kbd_push(key);
     try {
         play();
         return 0;
@@ -178,15 +163,6 @@ int run_game(void (*play)()) {
         return end.status;
     }
 }
-
-uint32_t run_seed(uint32_t tick_seed) {
-    run.seed = run.opts.seed_given ? run.opts.seed : tick_seed;
-    return run.seed;
-}
-
-const std::string& run_report_path() { return run.opts.report; }
-
-void run_exit(int status) { throw host::run_end{status}; }
 
 int run_finish(int status) {
     write_screen_log();
@@ -201,6 +177,36 @@ int run_finish(int status) {
             std::fprintf(stderr, "kavotia: --screenshot: %s\n", error.c_str());
     }
     write_recording();
-    run.host.reset();  // gives the terminal or the desktop back
+    close_host();  // gives the terminal or the desktop back
+    return status;
+}
+
+void run_write_report(int status) {
+    const std::string& path = run.opts.report;
+    if (path.empty()) return;
+    const std::string text = report_json(status);
+    if (path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    FILE* file = std::fopen(path.c_str(), "w");
+    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && std::fclose(file) != 0) written = false;
+    if (!written) std::fprintf(stderr, "kavotia: --report=%s: %s\n", path.c_str(), std::strerror(errno));
+}
+
+int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
+    std::vector<std::string> game_args;
+    int status = run_start(argc, argv, game_args);
+    if (status >= 0) return status;
+    std::vector<const char*> args;
+    for (const std::string& arg : game_args) args.push_back(arg.c_str());
+    status = read_options(static_cast<int>(args.size()), args.data());
+    if (status != 0) return status;
+    status = run_finish(run_game(play, hosts));
+    // After the display is closed, so that a report on standard output
+    // never lands inside the terminal's screen.
+    run_write_report(status);
     return status;
 }

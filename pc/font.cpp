@@ -1,15 +1,13 @@
 // Reading cells back as characters, and code page 437 as Unicode.
-#include "host/font.h"
+#include "pc/font.h"
 
 #include <unordered_map>
 
-namespace host {
+#include "pc/image.h"
+#include "pc/text_grid.h"
 
 void cell_rows(const uint8_t* image, int col, int row, uint8_t rows[8]) {
-    for (int i = 0; i < 8; ++i) {
-        const int y = row * 8 + i;
-        rows[i] = image[(y & 1) * 0x2000 + (y >> 1) * 80 + col];
-    }
+    for (int i = 0; i < CELL_PIXELS; ++i) rows[i] = image[image_row_offset(row * CELL_PIXELS + i) + col];
 }
 
 uint64_t glyph_key(const uint8_t rows[8]) {
@@ -101,5 +99,3 @@ void append_utf8(char32_t cp, std::string& out) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-}  // namespace host
