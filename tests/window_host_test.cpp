@@ -466,6 +466,47 @@ TEST_F(WindowHost, PalettesColourTheLitAndDarkPixels) {
     }
 }
 
+TEST_F(WindowHost, TheSettingsFileColoursTheWindowAndTheCommandLineBeatsIt) {
+    start_x();
+    const std::string dir = temp_dir();
+    write_file(dir + "/kavotia.conf", "palette = amber\nscaling = stretch\nsize = 800x480\n");
+    const std::vector<std::string> args{"--seed=8", "--config=" + dir + "/kavotia.conf"};
+    const std::vector<uint8_t> expected = headless_picture(args);
+    for (const char* palette : {"amber", "green"}) {
+        SCOPED_TRACE(palette);
+        window_game g;
+        std::vector<std::string> run = args;
+        if (std::string(palette) == "green") run.push_back("--palette=green");
+        g.start(run);
+        ASSERT_NE(g.window(), 0u) << g.err();
+        // Stretched over the whole 800x480 window: the picture box is the window.
+        picture_check r;
+        const auto end = steady_clock::now() + milliseconds(20000);
+        do {
+            rgb_image shot;
+            if (capture(g.window(), shot) && shot.w == 800 && shot.h == 480) {
+                int wrong = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        const host::colour c = shot.at(static_cast<int>((x + 0.5) * 800 / 640),
+                                                       static_cast<int>((y + 0.5) * 480 / 200));
+                        const host::phosphor ink = host::phosphor_named(palette);
+                        const bool lit = distance(c, ink.lit) < distance(c, ink.dark);
+                        if (lit != (expected[y * 640 + x] != 0) || std::min(distance(c, ink.lit), distance(c, ink.dark)) > 96)
+                            ++wrong;
+                    }
+                r.wrong = wrong;
+                if (wrong == 0) break;
+            } else {
+                r.wrong = -1;
+            }
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (steady_clock::now() < end);
+        EXPECT_EQ(r.wrong, 0);
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(WindowHost, FullscreenFromTheCommandLineAndWithF11AndAltEnter) {
     start_x(1280, 800);
     const std::vector<std::string> args{"--seed=9", "--fullscreen"};
