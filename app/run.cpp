@@ -11,13 +11,16 @@
 #include <cstring>
 #include <deque>
 
+#include "app/data_files.h"
 #include "app/key_script.h"
+#include "app/lasting.h"
 #include "app/screen_log.h"
 #include "campaign/campaign.h"
 #include "campaign/report.h"
 #include "host/headless.h"
 #include "host/png.h"
 #include "toolkit/display.h"
+#include "toolkit/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/seam.h"
 
@@ -32,6 +35,7 @@ struct Run {
     file_ptr record{nullptr, &std::fclose};
     int screens = 0;
     std::vector<uint16_t> taken;
+    std::vector<std::string> args;  // the command line, for --save-settings
 };
 
 Run run;
@@ -116,6 +120,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     run_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    run.args = args;
+    // The settings file first, so that the command line beats it.
+    std::vector<std::string> game_defaults;
+    if (app::apply_settings(args, run.opts, game_defaults) != 0) return 2;
     std::string error;
     switch (app::parse_options(args, run.opts, error)) {
         case app::parse_result::help:
@@ -141,7 +149,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
         }
     }
     if (run.opts.seed_given) random_fix_seed(run.opts.seed);
-    game_args = std::move(args);
+    // A bare data file name is looked for beyond the current folder.
+    file_set_folders(app::data_folders(app::data_environment_now()));
+    game_args = std::move(game_defaults);
+    game_args.insert(game_args.end(), args.begin(), args.end());
     return -1;
 }
 
@@ -178,6 +189,7 @@ int run_finish(int status) {
     }
     write_recording();
     close_host();  // gives the terminal or the desktop back
+    if (run.opts.save_settings) app::save_settings(run.args, run.opts);
     return status;
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -309,6 +310,37 @@ TEST_F(WindowHost, ResizedWindowsLetterboxThePicture) {
     }
 }
 
+TEST_F(WindowHost, ShowsTheGamesIcon) {
+    start_x();
+    window_game g;
+    g.start({"--seed=3"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    // _NET_WM_ICON: the width, the height, then ARGB pixels row by row.
+    std::string out = tool({"xprop", "-id", std::to_string(g.window()), "-f", "_NET_WM_ICON", "32c", " = $0+\n",
+                            "_NET_WM_ICON"});
+    const size_t eq = out.find('=');
+    ASSERT_NE(eq, std::string::npos) << out;
+    std::replace(out.begin(), out.end(), ',', ' ');
+    std::istringstream values(out.substr(eq + 1));
+    unsigned long w = 0, h = 0;
+    values >> w >> h;
+    ASSERT_EQ(w, 64u);
+    ASSERT_EQ(h, 64u);
+    // The same picture as the installed 64x64 icon.
+    const grey_image icon = read_png_grey(ICON_DIR "/64x64/apps/kavotia.png");
+    ASSERT_EQ(icon.width, 64);
+    int wrong = 0, lit = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned long argb = 0;
+            ASSERT_TRUE(values >> argb) << "pixel " << x << "," << y;
+            if ((argb >> 24) != 0xFF || static_cast<int>(argb & 0xFF) != icon.at(x, y)) ++wrong;
+            lit += icon.lit(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 64 * 64 / 4);  // a picture, not a blank
+}
+
 TEST_F(WindowHost, PalettesColourTheLitAndDarkPixels) {
     start_x();
     for (const char* name : {"green", "amber", "paper"}) {
@@ -322,6 +354,47 @@ TEST_F(WindowHost, PalettesColourTheLitAndDarkPixels) {
         // Every sample is one of the palette's two colours exactly.
         EXPECT_EQ(r.impure, 0);
     }
+}
+
+TEST_F(WindowHost, TheSettingsFileColoursTheWindowAndTheCommandLineBeatsIt) {
+    start_x();
+    const std::string dir = temp_dir();
+    write_file(dir + "/kavotia.conf", "palette = amber\nscaling = stretch\nsize = 800x480\n");
+    const std::vector<std::string> args{"--seed=8", "--config=" + dir + "/kavotia.conf"};
+    const std::vector<uint8_t> expected = headless_picture(args);
+    for (const char* palette : {"amber", "green"}) {
+        SCOPED_TRACE(palette);
+        window_game g;
+        std::vector<std::string> run = args;
+        if (std::string(palette) == "green") run.push_back("--palette=green");
+        g.start(run);
+        ASSERT_NE(g.window(), 0u) << g.err();
+        // Stretched over the whole 800x480 window: the picture box is the window.
+        picture_check r;
+        const auto end = steady_clock::now() + milliseconds(20000);
+        do {
+            rgb_image shot;
+            if (capture(g.window(), shot) && shot.w == 800 && shot.h == 480) {
+                int wrong = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        const host::colour c = shot.at(static_cast<int>((x + 0.5) * 800 / 640),
+                                                       static_cast<int>((y + 0.5) * 480 / 200));
+                        const host::phosphor ink = host::phosphor_named(palette);
+                        const bool lit = distance(c, ink.lit) < distance(c, ink.dark);
+                        if (lit != (expected[y * 640 + x] != 0) || std::min(distance(c, ink.lit), distance(c, ink.dark)) > 96)
+                            ++wrong;
+                    }
+                r.wrong = wrong;
+                if (wrong == 0) break;
+            } else {
+                r.wrong = -1;
+            }
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (steady_clock::now() < end);
+        EXPECT_EQ(r.wrong, 0);
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(WindowHost, FullscreenFromTheCommandLineAndWithF11AndAltEnter) {

@@ -18,6 +18,20 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Every game the tests start sees no settings file and no data folder of
+// this machine's (an installed kavotia, a player's own), only what a test
+// gives it.
+const bool isolated = [] {
+    setenv("XDG_CONFIG_HOME", "/nonexistent/kavotia-tests", 1);
+    setenv("XDG_DATA_HOME", "/nonexistent/kavotia-tests", 1);
+    setenv("XDG_DATA_DIRS", "/nonexistent/kavotia-tests", 1);
+    return true;
+}();
+
+}  // namespace
+
 temp_folder::temp_folder() {
     std::string pattern = (fs::temp_directory_path() / "kavotia-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
