@@ -18,8 +18,13 @@ struct options {
     std::string screenshot;         // --screenshot=FILE
     std::string report;             // --report=FILE ("-" for standard output)
     std::string record;             // --record=FILE
-    bool fullscreen = false;        // --fullscreen
+    bool fullscreen = false;        // --fullscreen (--windowed: false)
     std::string palette = "white";  // --palette=white|green|amber|paper
+    int width = 0, height = 0;      // --size=WxH (0: as the desktop allows)
+    std::string scaling = "fit";    // --scaling=fit|whole|stretch
+    std::string config;             // --config=FILE
+    bool no_config = false;         // --no-config
+    bool save_settings = false;     // --save-settings
 };
 
 // Result of parse_options.

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <deque>
 
+#include "app/data_files.h"
 #include "app/key_script.h"
+#include "app/lasting.h"
 #include "app/outputs.h"
 #include "app/screen_log.h"
 #include "campaign/campaign.h"
@@ -21,6 +23,7 @@
 #include "host/png.h"
 #include "host/stop_signals.h"
 #include "toolkit/display.h"
+#include "toolkit/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/seam.h"
 
@@ -35,6 +38,7 @@ struct Run {
     file_ptr record{nullptr, &std::fclose};
     int screens = 0;
     std::vector<uint16_t> taken;
+    std::vector<std::string> args;  // the command line, for --save-settings
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;  // why the screen log lost text, once it did
     bool output_lost = false;       // an output could not be written
@@ -164,6 +168,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     run_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    run.args = args;
+    // The settings file first, so that the command line beats it.
+    std::vector<std::string> game_defaults;
+    if (app::apply_settings(args, run.opts, game_defaults) != 0) return 2;
     std::string error;
     switch (app::parse_options(args, run.opts, error)) {
         case app::parse_result::help:
@@ -186,7 +194,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
         }
     }
     if (run.opts.seed_given) random_fix_seed(run.opts.seed);
-    game_args = std::move(args);
+    // A bare data file name is looked for beyond the current folder.
+    file_set_folders(app::data_folders(app::data_environment_now()));
+    game_args = std::move(game_defaults);
+    game_args.insert(game_args.end(), args.begin(), args.end());
     return -1;
 }
 
@@ -212,7 +223,15 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
 
 int run_check_files(const std::vector<app::named_file>& inputs) {
     std::vector<app::named_file> all = inputs;
-    all.push_back({"the pictures", "kavotia.cg2"});
+    // The data files as the game will find them (toolkit/files.h).
+    for (app::named_file& file : all) {
+        char path[FILE_PATH_CHARS + 1];
+        file_find(file.path.c_str(), path);
+        file.path = path;
+    }
+    char pictures[FILE_PATH_CHARS + 1];
+    file_find("kavotia.cg2", pictures);
+    all.push_back({"the pictures", pictures});
     for (const std::string& path : run.opts.keys_files) all.push_back({"--keys-file", path});
     all.push_back({"--replay", run.opts.replay});
     std::string message;
@@ -243,6 +262,7 @@ int run_finish(int status) {
     write_recording();
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(display.image);
     close_host();  // gives the terminal or the desktop back
+    if (run.opts.save_settings) app::save_settings(run.args, run.opts);
     return status_after_outputs(status);
 }
 

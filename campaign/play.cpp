@@ -83,12 +83,12 @@ void init_run() {
 }
 
 void play_day() {
-    // 1. The weather of the day.
+    // The weather of the day.
     campaign.weather = roll(3) + 1;
-    // 2-3.
+    // The day's header, then the day's random events.
     show_day_header();
     random_events();
-    // 4. One turn for every candidate who is not confined.
+    // One turn for every candidate who is not confined.
     for (campaign.current = 0; campaign.current < campaign.candidate_count; ++campaign.current) {
         Candidate& c = campaign.candidates[campaign.current];
         if (c.confined_days != 0) continue;
@@ -101,16 +101,16 @@ void play_day() {
             computer_turn();
         }
     }
-    // 5. The end of the day: income, and the countdown of confinement.
+    // The end of the day: income, and the countdown of confinement.
     for (int i = 0; i < campaign.candidate_count; ++i) {
         Candidate& c = campaign.candidates[i];
         c.money = sat16(c.money + c.income);
         if (c.money > 999) c.money = 999;
         if (c.confined_days != 0) --c.confined_days;
     }
-    // 6. The survey, at the end of the middle day.
+    // The survey, at the end of the middle day.
     if (campaign.days_total / 2 == campaign.day) opinion_survey();
-    // 7.
+    // The next day.
     ++campaign.day;
 }
 

@@ -14,13 +14,13 @@ const char* tag(const Candidate& c) { return c.is_human ? "[MAN]" : "[COM]"; }
 }  // namespace
 
 void setup_candidates() {
-    // 1-2. Without a usable roster the program ends here.
+    // Without a usable roster the program ends here.
     campaign.candidate_count = static_cast<int16_t>(load_roster());
     if (campaign.candidate_count == 0) {
         scr_cursor_on();
         run_exit(0);
     }
-    // 3-5. The title and one line for every candidate.
+    // The title and one line for every candidate.
     scr_clear_rows(campaign.last_row);
     scr_puts_at(0, 0, "-- Set up candidates(Spc:MAN/COM, Enter:OK) --");
     for (int i = 0; i < campaign.candidate_count; ++i) {
@@ -30,9 +30,9 @@ void setup_candidates() {
         scr_printf("%-10s Intellect%3dAttraction%3d    Income%3d     Youth%3dConscience%2d", c.name,
                    c.intellect, c.attraction, c.income, c.youth, c.conscience);
     }
-    // 6.
+    // The marker starts on the first candidate.
     int selected = 0;
-    // 7. Until Enter.
+    // Until Enter.
     for (;;) {
         scr_goto(0, selected + 2);
         scr_printf(">");
@@ -51,6 +51,6 @@ void setup_candidates() {
         }
         if (character == CH_ENTER || character == CH_LINE_FEED) break;
     }
-    // 8.
+    // The screen blanked for the campaign.
     scr_clear_rows(campaign.last_row);
 }
