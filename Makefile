@@ -2,6 +2,8 @@
 # test-fast` for the quick unit tests alone, `make web` for the page and
 # `make serve` to try it. Each installs the Debian packages it needs first
 # (through sudo when not root).
+# `make install` (PREFIX, DESTDIR) and `make uninstall` put the game in place
+# and take it away again; `make deb` builds the Debian package.
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -11,12 +13,18 @@ WEB_BUILD  ?= build-web
 PORT       ?= 8000
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 15
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+DEB_BUILD  ?= build-deb
 
 # What building and playing need.
 PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev
 # What the tests and the benchmarks need besides.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
-                xvfb xauth xdotool x11-utils x11-apps imagemagick tmux
+                xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
+                mandoc man-db desktop-file-utils
+# What building the Debian package needs besides (the tests build it too).
+PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # What the web build and its tests need besides (node and npm come from
@@ -27,7 +35,7 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # The page's test drives Chromium with puppeteer-core, pinned in its lockfile.
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 
-.PHONY: all play test test-fast test-build bench fuzz web serve setup setup-test setup-fuzz setup-web clean
+.PHONY: all play test test-fast test-build bench fuzz web serve install uninstall deb setup setup-test setup-fuzz setup-packaging setup-web clean
 
 all: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
@@ -45,7 +53,7 @@ test: web $(WEB_TEST_MODULES)
 test-fast: test-build
 	cd $(TEST_BUILD) && ctest -j $(JOBS) --output-on-failure -L unit
 
-test-build: setup setup-test
+test-build: setup setup-test setup-packaging
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAVOTIA_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
@@ -79,6 +87,33 @@ serve: web
 $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json | setup-web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Takes away what an install with this PREFIX lays out: the same install,
+# made into a folder of its own, says which files those are. Of the folders
+# only the game's own go, and only when nothing else is left in them.
+uninstall:
+	@[ -f $(BUILD)/CMakeCache.txt ] || { echo "make uninstall: nothing built in $(BUILD); run make first" >&2; exit 1; }
+	@stage=$$(mktemp -d) && \
+	DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	( cd "$$stage" && find . -type f -o -type l ) | sed 's|^\.||' | while IFS= read -r f; do \
+		rm -f "$(DESTDIR)$$f" && echo "-- Removed: $(DESTDIR)$$f"; \
+	done; \
+	rm -rf "$$stage"; \
+	for d in share/doc/kavotia share/kavotia; do rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; done
+
+# The package is built from a copy of the tracked and new files (no build
+# folders), so that dpkg-buildpackage leaves its files in $(DEB_BUILD).
+deb: setup setup-packaging
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/src
+	git ls-files -z --cached --others --exclude-standard | \
+		tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C $(DEB_BUILD)/src
+	cd $(DEB_BUILD)/src && dpkg-buildpackage -b -us -uc -j$(JOBS)
+	lintian --fail-on error,warning $(DEB_BUILD)/kavotia_*.changes
+	@ls $(DEB_BUILD)/kavotia_*.deb
+
 setup:
 	@PACKAGES="$(PACKAGES)" tools/install_packages.sh
 
@@ -88,10 +123,13 @@ setup-test:
 setup-fuzz:
 	@PACKAGES="$(FUZZ_PACKAGES)" tools/install_packages.sh
 
+setup-packaging:
+	@PACKAGES="$(PACKAGING_PACKAGES)" tools/install_packages.sh
+
 setup-web:
 	@PACKAGES="$(WEB_PACKAGES)" tools/install_packages.sh
 	@if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then \
 	    PACKAGES="nodejs npm" tools/install_packages.sh; fi
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_BUILD)

@@ -1,18 +1,22 @@
-// The image as a 640x200 PNG file.
+// Pictures as PNG files, made in memory: the image as the 640x200 one-bit
+// picture it is, and a picture in colour as a person saw it.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace host {
 
-// Writes the CGA-layout image as a 640x200 one-bit PNG (lit pixels white).
-// Returns false, with the reason in error, when the file cannot be written.
-bool write_png(const std::string& path, const uint8_t* image, std::string& error);
+// The CGA-layout image as a 640x200 one-bit PNG (lit pixels white).
+std::string png_of_image(const uint8_t* image);
 
-// The same picture as a PNG file's bytes, its rows stored without
-// compression: what write_png writes where there is no libpng.
-std::vector<uint8_t> stored_png(const uint8_t* image);
+// A picture of w x h pixels, three bytes (red, green, blue) a pixel, row
+// by row, as a PNG.
+std::string png_of_rgb(int w, int h, const uint8_t* rgb);
+
+// The same pictures as PNGs whose rows are stored without compression:
+// what png_of_image and png_of_rgb give where there is no libpng.
+std::string stored_png_of_image(const uint8_t* image);
+std::string stored_png_of_rgb(int w, int h, const uint8_t* rgb);
 
 }  // namespace host

@@ -1,22 +1,10 @@
-// Screenshots where there is no libpng (the web build): the stored PNG.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
+// PNG files where there is no libpng (the web build): stored PNGs.
 #include "host/png.h"
 
 namespace host {
 
-bool write_png(const std::string& path, const uint8_t* image, std::string& error) {
-    const std::vector<uint8_t> file = stored_png(image);
-    std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!out || std::fwrite(file.data(), 1, file.size(), out.get()) != file.size() ||
-        std::fflush(out.get()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
+std::string png_of_image(const uint8_t* image) { return stored_png_of_image(image); }
+
+std::string png_of_rgb(int w, int h, const uint8_t* rgb) { return stored_png_of_rgb(w, h, rgb); }
 
 }  // namespace host

@@ -9,14 +9,14 @@ endif()
 
 # The game throws to end a run from deep inside a wait.
 set(KAVOTIA_WEB_FLAGS -fexceptions)
-foreach(target kavotia_pc kavotia_toolkit kavotia_game kavotia_host_headless kavotia_host_browser
+foreach(target kavotia_pc kavotia_toolkit kavotia_game kavotia_host_headless kavotia_host_signals kavotia_host_browser
                kavotia_png kavotia_app)
   target_compile_options(${target} PRIVATE ${KAVOTIA_WEB_FLAGS})
 endforeach()
 
 # The page. Its waits are Promises (ASYNCIFY); the roster and the pictures
 # are built into the module, in the folder the game runs in.
-add_executable(kavotia_site app/page_main.cpp)
+add_executable(kavotia_site app/page_main.cpp app/web_start.cpp)
 target_compile_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS})
 target_link_libraries(kavotia_site PRIVATE kavotia_app kavotia_host_browser kavotia_host_api)
 set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
@@ -32,11 +32,11 @@ target_link_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS}
 add_custom_command(TARGET kavotia_site POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/site/index.html)
 
-# The native command line under node, reading and writing real files.
-add_executable(kavotia_node app/main.cpp)
-target_compile_options(kavotia_node PRIVATE ${KAVOTIA_WEB_FLAGS})
-target_link_libraries(kavotia_node PRIVATE kavotia_app)
-set_target_properties(kavotia_node PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
-target_link_options(kavotia_node PRIVATE ${KAVOTIA_WEB_FLAGS}
+# The program itself, for node: the native command line, reading and
+# writing real files.
+target_sources(kavotia PRIVATE app/web_start.cpp)
+target_compile_options(kavotia PRIVATE ${KAVOTIA_WEB_FLAGS})
+set_target_properties(kavotia PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node
+  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_env.js)
+target_link_options(kavotia PRIVATE ${KAVOTIA_WEB_FLAGS} "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_env.js"
   -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)

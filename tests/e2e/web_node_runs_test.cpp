@@ -28,6 +28,7 @@ std::vector<golden_case> read_cases() {
 struct run_output {
     game_result result;
     grey_image shot;
+    std::vector<fs::perms> modes;  // of the screen log, the report and the screenshot
 };
 
 run_output run_in(const std::vector<std::string>& program, const std::vector<std::string>& args) {
@@ -36,10 +37,12 @@ run_output run_in(const std::vector<std::string>& program, const std::vector<std
     argv.insert(argv.end(), {"--display=none", "--screen-log=" + dir + "/.screen.log",
                              "--report=" + dir + "/.report.json", "--screenshot=" + dir + "/.shot.png"});
     argv.insert(argv.end(), args.begin(), args.end());
-    run_output out{run_program(argv, dir), {}};
+    run_output out{run_program(argv, dir), {}, {}};
     out.result.screen_log = read_file(dir + "/.screen.log");
     out.result.report = read_file(dir + "/.report.json");
     out.shot = read_png_grey(dir + "/.shot.png");
+    for (const char* file : {"/.screen.log", "/.report.json", "/.shot.png"})
+        out.modes.push_back(fs::status(dir + file).permissions());
     fs::remove_all(dir);
     return out;
 }
@@ -61,6 +64,8 @@ TEST_P(WebNodeRuns, SameAsTheNativeGame) {
     EXPECT_EQ(web.result.out, native.result.out);
     ASSERT_EQ(web.shot.width, 640) << c.name << ": no screenshot from node";
     EXPECT_TRUE(web.shot.grey == native.shot.grey) << c.name << ": the screenshots differ";
+    // Written with the same permissions: readable, as the native game's are.
+    EXPECT_TRUE(web.modes == native.modes) << c.name << ": the files' permissions differ";
     if (c.name == "shares_21_of_25") {
         // The vote's chart, as both builds count it: 125 000 votes, not 126 000.
         EXPECT_NE(native.result.screen_log.find("125000"), std::string::npos);
