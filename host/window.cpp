@@ -106,6 +106,16 @@ public:
         }
     }
 
+    ~window_host() override {
+        // With the X server's connection lost, SDL would wait for ever for
+        // the server to confirm the window's end: both are left to the
+        // process's end.
+        if (watch_.lost()) {
+            (void)window_.release();
+            if (video_) video_->abandon();
+        }
+    }
+
     bool open(const window_options& opts, std::string& error);
 
     void present(const uint8_t* image, const cursor_state& cursor) override;
