@@ -136,11 +136,15 @@ private:
     uint64_t next_blink(uint64_t t) const { return (t / blink_half_ + 1) * blink_half_; }
     bool cursor_on_glass(uint64_t t) const;
 
+    // The next event: 0 waits for none, -1 for ever, else up to ms
+    // milliseconds. False without one, or when the display is lost.
+    bool next_event(SDL_Event& ev, int ms);
     void pump();
     void handle(const SDL_Event& ev);
     void key_pressed(const SDL_KeyboardEvent& ev);
     [[noreturn]] void end(int status);
     void toggle_fullscreen();
+    void toggle_fullscreen_now();
     void save_screenshot();
     void render();
     void lay_out(int w, int h);
@@ -232,7 +236,8 @@ bool window_host::open(const window_options& opts, std::string& error) {
     // Watched from here on: the window stays the one it now is.
     watch_.watch(window_.get());
     if (opts.fullscreen) toggle_fullscreen();
-    SDL_ShowWindow(window_.get());
+    // SDL waits here until the window is mapped.
+    watch_.call([](void* w) { SDL_ShowWindow(static_cast<SDL_Window*>(w)); }, window_.get());
     // Keys are read as keys; no input method composes text here.
     SDL_StopTextInput();
 
@@ -317,15 +322,12 @@ void window_host::sleep(uint32_t until, bool wake_on_key) {
         if (bell_off_) wake = std::min(wake, bell_off_);
 
         SDL_Event ev;
-        int got;
-        if (wake == UINT64_MAX) {
-            got = SDL_WaitEvent(&ev);
-        } else {
+        int ms = -1;
+        if (wake != UINT64_MAX) {
             const uint64_t left = wake > t ? wake - t : 0;
-            const uint64_t ms = std::min<uint64_t>((left * 1000 + freq_ - 1) / freq_, INT_MAX);
-            got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::max<uint64_t>(ms, 1)));
+            ms = static_cast<int>(std::max<uint64_t>(std::min<uint64_t>((left * 1000 + freq_ - 1) / freq_, INT_MAX), 1));
         }
-        if (got) handle(ev);
+        if (next_event(ev, ms)) handle(ev);
     }
 }
 
@@ -347,9 +349,24 @@ void window_host::keep_last_screen(const uint8_t* image) {
     }
 }
 
+bool window_host::next_event(SDL_Event& ev, int ms) {
+    struct wait {
+        SDL_Event* ev;
+        int ms;
+        int got;
+    } w{&ev, ms, 0};
+    const bool kept = watch_.call(
+        [](void* p) {
+            auto* w = static_cast<wait*>(p);
+            w->got = w->ms == 0 ? SDL_PollEvent(w->ev) : w->ms < 0 ? SDL_WaitEvent(w->ev) : SDL_WaitEventTimeout(w->ev, w->ms);
+        },
+        &w);
+    return kept && w.got != 0;
+}
+
 void window_host::pump() {
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle(ev);
+    while (next_event(ev, 0)) handle(ev);
     // Destroyed by another client: as good as closed.
     if (watch_.gone()) end(1);
     if (g_stop_signal != 0) end(128 + g_stop_signal);
@@ -414,6 +431,11 @@ void window_host::key_pressed(const SDL_KeyboardEvent& ev) {
 }
 
 void window_host::toggle_fullscreen() {
+    // SDL may wait for the window manager's answer.
+    watch_.call([](void* self) { static_cast<window_host*>(self)->toggle_fullscreen_now(); }, this);
+}
+
+void window_host::toggle_fullscreen_now() {
     SDL_Window* w = window_.get();
     if (watch_.unmanaged()) {
         // No window manager to ask: cover the display by hand, and give

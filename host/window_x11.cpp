@@ -2,6 +2,9 @@
 
 #include <SDL_syswm.h>
 
+#include <pthread.h>
+
+#include <csetjmp>
 #include <cstdio>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -25,13 +28,23 @@ Window watched = 0;
 bool destroyed = false;
 volatile bool connection_lost = false;
 XErrorHandler chained = nullptr;
+// Where a call() that waits on the display goes back to.
+sigjmp_buf call_escape;
+volatile bool in_call = false;
+pthread_t call_thread;
 
-// The connection broke. Xlib calls this, then the display's exit handler;
-// both only note it, so that Xlib returns to SDL and SDL to the host, which
-// ends the run from its own frame and asks the display for nothing more.
+// The connection broke (this display's, or SDL's second one to the same
+// server). Xlib calls this, then the display's exit handler. Inside a
+// call() it leaves SDL's wait at once; elsewhere both only note it, so that
+// Xlib returns to SDL and SDL to the host, which ends the run from its own
+// frame and asks the display for nothing more.
 int on_io_error(Display*) {
     if (!connection_lost) std::fputs("kavotia: the connection to the X display was lost\n", stderr);
     connection_lost = true;
+    if (in_call && pthread_equal(call_thread, pthread_self())) {
+        in_call = false;
+        siglongjmp(call_escape, 1);
+    }
     return 0;
 }
 
@@ -147,6 +160,25 @@ bool x11_watch::gone() const {
     return xlib_ && watched != 0 && (destroyed || connection_lost);
 #else
     return false;
+#endif
+}
+
+bool x11_watch::call(void (*sdl_call)(void*), void* data) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (connection_lost) return false;
+    if (!xlib_ || !display_) {
+        sdl_call(data);
+        return true;
+    }
+    if (sigsetjmp(call_escape, 0) != 0) return false;
+    call_thread = pthread_self();
+    in_call = true;
+    sdl_call(data);
+    in_call = false;
+    return !connection_lost;
+#else
+    sdl_call(data);
+    return true;
 #endif
 }
 

@@ -28,6 +28,12 @@ public:
     // The connection to the X server broke (the client killed, the server
     // ended): nothing may ask the display for anything any more.
     bool lost() const;
+    // Makes an SDL call that may wait on the X server (for an event, for
+    // the window to be mapped): false when the connection is lost, before
+    // or while it waits, and then the call is left where it was, since SDL
+    // would otherwise wait for ever on the dead connection. The call may
+    // hold nothing that must be destroyed.
+    bool call(void (*sdl_call)(void*), void* data);
     // The window is on an X display without a window manager, where a
     // request for fullscreen finds nobody to carry it out.
     bool unmanaged() const;
