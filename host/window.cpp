@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "host/png.h"
 #include "host/stop_signals.h"
 #include "host/window_bell.h"
+#include "host/window_display.h"
 #include "host/window_icon.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
@@ -90,6 +92,20 @@ public:
 private:
     std::thread thread_;
 };
+
+// SDL would wait for ever on an X server that takes the connection and
+// never replies; one that does not answer within a short time is no
+// display to open.
+bool x_display_answers(std::string& error) {
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (display == nullptr || *display == '\0') return true;
+    if (driver != nullptr && *driver != '\0' && std::strstr(driver, "x11") == nullptr) return true;
+    const std::vector<x_address> addresses = x_addresses(display);
+    if (addresses.empty() || probe_x_addresses(addresses, X_ANSWER_MS) != x_answer::silent) return true;
+    error = std::string("the X display ") + display + " does not answer";
+    return false;
+}
 
 Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b}; }
 
@@ -200,6 +216,7 @@ bool window_host::open(const window_options& opts, std::string& error) {
     // The signals are the run's (stop_signals.h), each ending it with its
     // own status, not SDL's one quit event for all.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!x_display_answers(error)) return false;
     video_ = std::make_unique<sdl_subsystem>(SDL_INIT_VIDEO);
     if (!video_->ok()) {
         error = std::string("no graphical display (") + SDL_GetError() + ")";

@@ -20,6 +20,7 @@
 
 #include "support/game_run.h"
 #include "support/process.h"
+#include "support/silent_x_display.h"
 #include "support/x_server.h"
 #include "host/window_look.h"
 #include "support/window_x11_client.h"
@@ -547,6 +548,25 @@ TEST_F(WindowHost, ALostXConnectionEndsTheRunWithItsFilesWritten) {
         EXPECT_EQ(g.err().find("XIO"), std::string::npos) << g.err();
         x_.reset();
     }
+}
+
+// An X server that takes the connection and never replies is no window:
+// the run says so and ends within a few seconds instead of waiting on it.
+TEST_F(WindowHost, ADisplayThatNeverAnswersEndsTheRunInTime) {
+    const silent_x_display silent;
+    ASSERT_FALSE(silent.display().empty());
+    const char* before = std::getenv("DISPLAY");
+    const std::string kept = before ? before : "";
+    setenv("DISPLAY", silent.display().c_str(), 1);
+    window_game g;
+    const auto started = steady_clock::now();
+    g.start({"--seed=18"});
+    const int status = g.wait_exit(milliseconds(10000));
+    const auto took = steady_clock::now() - started;
+    if (before) setenv("DISPLAY", kept.c_str(), 1); else unsetenv("DISPLAY");
+    EXPECT_EQ(status, 1) << g.err();
+    EXPECT_LT(took, milliseconds(3000));
+    EXPECT_EQ(g.err(), "kavotia: the X display " + silent.display() + " does not answer\n");
 }
 
 // A game played in the window, recorded, plays the same headless: the seed
