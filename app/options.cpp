@@ -129,7 +129,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             return bad("needs a value after \"=\"");
         } else if (arg.rfind("--", 0) == 0) {
             // No game option begins with two dashes: a typing error.
-            error = "kavotia: unknown option " + arg.substr(0, arg.find('=')) + "; see --help";
+            error = "kavotia: unknown option " + arg + "; see --help";
             return parse_result::usage_error;
         } else {
             opts.game_args.push_back(arg);
@@ -176,8 +176,14 @@ Host options:
   --keys=SCRIPT   type these keys before the game starts
   --keys-file=FILE
                   the same, from a file (line breaks are ignored)
-  --record=FILE   write the seed and every key read, for --replay
-  --replay=FILE   play a recording back (its seed and its keys)
+  --record=FILE   record the game (its seed, its options, every key read)
+  --replay=FILE   play a recording back as it was played, in any host
+  --resume[=FILE] continue a recorded game: played again at once, then
+                  from the keyboard, recorded on in the same file (without
+                  FILE: the unfinished game saved last)
+  --no-save       do not save the game (a game in the window or the
+                  terminal is saved in $XDG_STATE_HOME/kavotia, by default
+                  ~/.local/state/kavotia)
   --screen-log=FILE
                   write the text screen at every key read and wait
   --screenshot=FILE
@@ -190,7 +196,8 @@ Key scripts: a character types itself; <Enter> <C-Enter> <Esc> <BS> <Tab>
 <F1>..<F10>, <lt> for "<", <xHHHH> for any key value (scan code << 8 | char).
 
 Exit status: 0 after the vote or when the roster cannot be used, 1 when the
-player quits, 2 on a usage error, 3 when a headless run runs out of keys.
+player quits, 2 on a usage error, 3 when a headless run runs out of keys,
+4 when an output (a recording, a save) could not be written.
 )";
 }
 

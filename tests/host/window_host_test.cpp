@@ -555,7 +555,7 @@ TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
     ASSERT_NE(played.find("\"days_total\": 3"), std::string::npos) << played;
     ASSERT_NE(played.find("\"winner\""), std::string::npos) << played;
 
-    const game_result replayed = run_game_binary({"-w0", "-d2", "--replay=" + recording});
+    const game_result replayed = run_game_binary({"--replay=" + recording});
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.report, played) << read_file(recording);
 }
