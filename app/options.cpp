@@ -7,6 +7,7 @@
 
 #include "app/key_script.h"
 #include "app/saves.h"
+#include "app/settings.h"
 
 namespace app {
 
@@ -18,9 +19,9 @@ bool read_recording(const std::string& path, recording& rec, std::string& why) {
 }
 
 // The options that take a value after "=".
-constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file",
-                                         "--replay",  "--resume", "--screen-log", "--screenshot",
-                                         "--report",  "--record", "--palette"};
+constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
+                                         "--resume",  "--screen-log", "--screenshot", "--report",
+                                         "--record",  "--palette", "--config", "--size", "--scaling"};
 
 // After the arguments: what --replay and --resume bring, and what they
 // cannot go with.
@@ -62,6 +63,10 @@ parse_result take_recording(options& opts, bool seed_option, std::string& error)
 
 }  // namespace
 
+bool game_args_recorded(const options& opts) {
+    return (!opts.replay.empty() || !opts.resume.empty()) && opts.recorded.version >= 2;
+}
+
 size_t keys_to_replay(const options& opts) {
     const size_t n = opts.recorded.keys.size();
     const bool drop_answer = !opts.resume.empty() && opts.recorded.end == recording_end::quit && n > 0;
@@ -95,6 +100,23 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             opts.no_save = true;
         } else if (arg == "--resume") {
             resume_latest = true;
+        } else if (arg == "--windowed") {
+            opts.fullscreen = false;
+        } else if (arg == "--no-config") {
+            opts.no_config = true;
+        } else if (arg == "--save-settings") {
+            opts.save_settings = true;
+        } else if (value_of("--config", v)) {
+            if (v.empty()) return bad("needs a file name");
+            opts.config = v;
+        } else if (value_of("--size", v)) {
+            window_size size;
+            if (!parse_window_size(v, size)) return bad("expected WIDTHxHEIGHT, from 320x240 to 16384x16384");
+            opts.width = size.width;
+            opts.height = size.height;
+        } else if (value_of("--scaling", v)) {
+            if (v != "fit" && v != "whole" && v != "stretch") return bad("expected fit, whole or stretch");
+            opts.scaling = v;
         } else if (value_of("--display", v)) {
             if (v != "window" && v != "terminal" && v != "none") return bad("expected window, terminal or none");
             opts.display = v;
@@ -170,6 +192,11 @@ Host options:
                   where to play (default: a window when there is a desktop,
                   else the terminal, else none)
   --fullscreen    open the window full screen (Alt+Enter or F11 toggle it)
+  --windowed      open it in a window, whatever the settings file says
+  --size=WxH      the window's inner size when it opens (320x240 and up)
+  --scaling=fit|whole|stretch
+                  the largest 4:3 picture (default), the largest whole
+                  multiple of 640x480, or the whole window
   --palette=white|green|amber|paper
                   the window's phosphor (default white)
   --seed=N        seed the game with N (0 to 4294967295)
@@ -189,7 +216,21 @@ Host options:
   --screenshot=FILE
                   write the image at the end of the run as a PNG
   --report=FILE   write the state at the end of the run as JSON (- for stdout)
+  --config=FILE   read the settings from FILE
+  --no-config     read no settings file
+  --save-settings write this run's display, palette, fullscreen, size and
+                  scaling into the settings file, keeping its other lines
   --help, --version
+
+Files: a roster or picture file named by a bare name (kavotia.dat,
+kavotia.cg2) is taken from the current folder, else from the first of
+$XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
+the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
+/usr/share). A name with a folder in it is taken as it is.
+Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
+key = value for display, palette, fullscreen, size, scaling, days, wait,
+show-actions and roster; the command line beats them. A run with
+--display=none reads none unless --config names one. See kavotia(6).
 
 Key scripts: a character types itself; <Enter> <C-Enter> <Esc> <BS> <Tab>
 <Space> <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>

@@ -26,8 +26,13 @@ struct options {
     recording recorded;
     // The game's own arguments, as given here or as the recording holds them.
     std::vector<std::string> game_args;
-    bool fullscreen = false;        // --fullscreen
+    bool fullscreen = false;        // --fullscreen (--windowed: false)
     std::string palette = "white";  // --palette=white|green|amber|paper
+    int width = 0, height = 0;      // --size=WxH (0: as the desktop allows)
+    std::string scaling = "fit";    // --scaling=fit|whole|stretch
+    std::string config;             // --config=FILE
+    bool no_config = false;         // --no-config
+    bool save_settings = false;     // --save-settings
 };
 
 // Result of parse_options.
@@ -37,6 +42,10 @@ enum class parse_result { go_on, usage_error, help, version };
 // opts.game_args (with --replay or --resume, the recording's). On a usage
 // error, error holds one line naming the argument.
 parse_result parse_options(const std::vector<std::string>& args, options& opts, std::string& error);
+
+// Whether the game's arguments are the recording's (of --replay or
+// --resume; the first recordings held none).
+bool game_args_recorded(const options& opts);
 
 // The keys of opts.recorded that are played again: all of them, but with
 // --resume not the key that answered a quit.

@@ -14,6 +14,8 @@
 #include <ctime>
 
 #include "app/catch_up_host.h"
+#include "app/data_files.h"
+#include "app/lasting.h"
 #include "app/recorder.h"
 #include "app/saves.h"
 #include "app/screen_log.h"
@@ -22,6 +24,7 @@
 #include "host/headless.h"
 #include "host/png.h"
 #include "toolkit/display.h"
+#include "toolkit/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/seam.h"
 
@@ -49,6 +52,7 @@ struct Run {
     ended_by end = ended_by::host;
     std::vector<std::string> failures;       // the lines of outputs lost
     int screens = 0;
+    std::vector<std::string> args;  // the command line, for --save-settings
 };
 
 Run run;
@@ -212,7 +216,11 @@ void run_reset() {
 int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     run_reset();
 
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    run.args = args;
+    // The settings file first, so that the command line beats it.
+    std::vector<std::string> game_defaults;
+    if (app::apply_settings(args, run.opts, game_defaults) != 0) return 2;
     std::string error;
     switch (app::parse_options(args, run.opts, error)) {
         case app::parse_result::help:
@@ -240,6 +248,12 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     }
     if (run.opts.seed_given) random_fix_seed(run.opts.seed);
     run.keys_replayed = app::keys_to_replay(run.opts);
+    // A bare data file name is looked for beyond the current folder.
+    file_set_folders(app::data_folders(app::data_environment_now()));
+    // The settings' game options go before the command line's, unless a
+    // recording brings the options its game was played with.
+    if (!app::game_args_recorded(run.opts))
+        run.opts.game_args.insert(run.opts.game_args.begin(), game_defaults.begin(), game_defaults.end());
     game_args = run.opts.game_args;
     return -1;
 }
@@ -291,6 +305,7 @@ int run_finish(int status) {
     }
     close_recording(status);
     close_host();  // gives the terminal or the desktop back
+    if (run.opts.save_settings) app::save_settings(run.args, run.opts);
     // On the terminal given back: where the game is kept, or why it is not.
     if (!run.save_error.empty()) run.failures.push_back("kavotia: the game could not be saved: " + run.save_error);
     for (const std::string& line : run.failures) std::fprintf(stderr, "%s\n", line.c_str());

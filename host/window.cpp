@@ -22,6 +22,7 @@
 
 #include "host/png.h"
 #include "host/window_bell.h"
+#include "host/window_icon.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
 #include "host/window_x11.h"
@@ -45,7 +46,8 @@ Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c
 
 class window_host final : public Host {
 public:
-    explicit window_host(const window_options& opts) : colours_(phosphor_named(opts.palette)) {
+    explicit window_host(const window_options& opts)
+        : colours_(phosphor_named(opts.palette)), scaling_(scaling_named(opts.scaling)) {
         for (int i = 0; i <= 256; ++i) {
             auto mix = [i](uint8_t dark, uint8_t lit) {
                 return static_cast<uint8_t>((dark * (256 - i) + lit * i + 128) / 256);
@@ -93,6 +95,7 @@ private:
 
     // What the game gave.
     phosphor colours_;
+    scaling scaling_;
     Uint32 shade_[257];
     uint8_t image_[IMAGE_BYTES] = {};
     cursor_state cursor_;
@@ -137,8 +140,8 @@ bool window_host::open(const window_options& opts, std::string& error) {
 
     SDL_Rect desk{0, 0, 640, 480 + 64};
     if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
-    int w = 640, h = 480;
-    opening_size(desk.w, desk.h, w, h);
+    int w = opts.width, h = opts.height;
+    if (w <= 0 || h <= 0) opening_size(desk.w, desk.h, w, h);
     // Hidden until it has its place, so that a fullscreen start does not
     // flash a window first.
     window_.reset(SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -148,6 +151,7 @@ bool window_host::open(const window_options& opts, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+    set_window_icon(window_.get());
     if (!SDL_GetWindowSurface(window_.get())) {
         error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         return false;
@@ -374,7 +378,7 @@ void window_host::save_screenshot() {
 
 void window_host::lay_out(int w, int h) {
     glass_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    picture_ = picture_box(w, h);
+    picture_ = picture_box(w, h, scaling_);
     cols_ = make_scale_axis(IMAGE_WIDTH, picture_.w);
     rows_ = make_scale_axis(IMAGE_HEIGHT, picture_.h);
 }

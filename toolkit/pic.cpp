@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "toolkit/display.h"
+#include "toolkit/files.h"
 #include "toolkit/gfx.h"
 
 namespace {
@@ -45,7 +46,9 @@ void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
 
 }  // namespace
 
-int pic_show(const char* path, int index, int x, int y) {
+int pic_show(const char* name, int index, int x, int y) {
+    char path[FILE_PATH_CHARS + 1];
+    file_find(name, path);
     file_ptr file(std::fopen(path, "rb"), &std::fclose);
     if (!file) return 0;
     FILE* f = file.get();

@@ -24,6 +24,8 @@
 
 #include "pc/image.h"
 #include "support/game_run.h"
+#include "support/process.h"
+#include "support/tmux_session.h"
 #include "pc/font.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
@@ -193,137 +195,6 @@ TEST(TerminalCells, CellRowsFollowTheTwoBanks) {
     cell_rows(image.bytes.data(), 0, 1, got);
     EXPECT_EQ(std::memcmp(got, FONT_8X8['Q'], 8), 0);
 }
-
-// ---------------------------------------------------------------- tmux
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "/usr/bin/" + name;
-}
-
-// Waits for the condition, checking every 20 ms, at most `limit`.
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-// A tmux server of its own (a private socket), holding one session.
-class tmux_session {
-public:
-    tmux_session() : dir_(temp_dir()) {
-        unsetenv("TMUX");  // a server of our own, even when the tests run in tmux
-        static std::atomic<int> count{0};
-        socket_ = "kavotia-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
-    }
-    ~tmux_session() { tmux({"kill-server"}); }
-    tmux_session(const tmux_session&) = delete;
-    tmux_session& operator=(const tmux_session&) = delete;
-
-    const std::string& dir() const { return dir_; }
-
-    game_result tmux(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{find_program("tmux"), "-u", "-L", socket_, "-f", "/dev/null"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_program(argv, dir_);
-    }
-
-    // The session runs `command` (through sh) in a pane of cols x rows.
-    void start(const std::string& command, int cols = 80, int rows = 25) {
-        game_result r = tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(cols), "-y",
-                              std::to_string(rows), command});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-
-    std::string capture() const { return tmux({"capture-pane", "-p", "-t", "main"}).out; }
-    std::string format(const std::string& f) const {
-        std::string out = tmux({"display-message", "-p", "-t", "main", f}).out;
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
-    }
-    void send(const std::string& tmux_key) const { tmux({"send-keys", "-t", "main", tmux_key}); }
-    void type(const std::string& text) const { tmux({"send-keys", "-t", "main", "-l", text}); }
-    void resize(int cols, int rows) const {
-        tmux({"resize-window", "-t", "main", "-x", std::to_string(cols), "-y", std::to_string(rows)});
-    }
-
-    // Sends the keys of a key script one by one, as a person types them.
-    void send_script(const std::string& script) const {
-        static const std::vector<std::pair<std::string, std::string>> names{
-            {"Enter", "Enter"}, {"C-Enter", "C-j"}, {"Esc", "Escape"}, {"BS", "BSpace"},
-            {"Tab", "Tab"},     {"Space", "Space"}, {"Up", "Up"},      {"Down", "Down"},
-            {"Left", "Left"},   {"Right", "Right"}, {"Home", "Home"},  {"End", "End"},
-            {"PgUp", "PPage"},  {"PgDn", "NPage"},  {"Ins", "IC"},     {"Del", "DC"},
-            {"F1", "F1"},       {"F10", "F10"},     {"lt", "<"}};
-        for (size_t i = 0; i < script.size(); ++i) {
-            if (script[i] != '<') {
-                type(std::string(1, script[i]));
-                continue;
-            }
-            size_t end = script.find('>', i);
-            std::string name = script.substr(i + 1, end - i - 1);
-            bool found = false;
-            for (const auto& [n, key] : names)
-                if (n == name) {
-                    if (n == "lt") type("<");
-                    else send(key);
-                    found = true;
-                }
-            if (!found) ADD_FAILURE() << "no tmux key for <" << name << ">";
-            i = end;
-        }
-    }
-
-    // A script in the session's folder that starts the game on the
-    // terminal in a folder with its data, noting its process id.
-    std::string game_command(const std::vector<std::string>& args) const {
-        std::string game_dir = data_dir();
-        std::string script = "#!/bin/sh\ncd " + shell_quoted(game_dir) + " || exit 99\necho $$ > " +
-                             shell_quoted(dir_ + "/pid") +
-                             "\nexec env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + shell_quoted(KAVOTIA_BIN) +
-                             " --display=terminal";
-        for (const std::string& a : args) script += " " + shell_quoted(a);
-        script += "\n";
-        write_file(dir_ + "/game.sh", script);
-        return "sh " + shell_quoted(dir_ + "/game.sh");
-    }
-
-    // The game has the terminal (its modes set, its screen drawn): keys
-    // typed before that would meet the shell's line editing instead.
-    bool wait_for_game() const {
-        return wait_for([&] {
-            if (format("#{alternate_on}") != "1") return false;
-            return capture().find_first_not_of(" \n") != std::string::npos;
-        });
-    }
-
-    pid_t game_pid() const {
-        std::string text = read_file(dir_ + "/pid");
-        return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
-    }
-
-private:
-    std::string dir_;
-    std::string socket_;
-};
 
 std::u32string to_u32(const std::string& s) {
     std::u32string out;
