@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/key_script.h"
 #include "app/recorder.h"
 #include "app/recording.h"
 #include "app/saves.h"
 #include "support/game_run.h"
+#include "support/saved_games.h"
 
 namespace {
 
@@ -28,13 +28,6 @@ recording parsed(const std::string& text) {
     std::string why;
     EXPECT_TRUE(app::parse_recording(text, rec, why)) << why << "\n" << text;
     return rec;
-}
-
-std::vector<uint16_t> keys_of(const std::string& script) {
-    std::vector<uint16_t> keys;
-    std::string why;
-    EXPECT_TRUE(app::parse_key_script(script, true, keys, why)) << why;
-    return keys;
 }
 
 TEST(Recording, TheGamesArgumentsComeBackByteForByte) {
@@ -54,7 +47,7 @@ TEST(Recording, TheGamesArgumentsComeBackByteForByte) {
         EXPECT_EQ(rec.version, 2);
         EXPECT_EQ(rec.seed, 4294967295u);
         EXPECT_EQ(rec.args, args);
-        EXPECT_EQ(rec.keys, keys_of("ab"));
+        EXPECT_EQ(rec.keys, script_keys("ab"));
         // The header stays four lines of printable text, whatever the bytes.
         const std::string header = text.substr(0, rec.keys_start);
         EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 4) << header;
@@ -81,7 +74,7 @@ TEST(Recording, MarksSayHowTheGameEnded) {
     for (const auto& c : cases) {
         const recording rec = parsed(head + c.keys);
         EXPECT_EQ(rec.end, c.end) << c.what;
-        EXPECT_EQ(rec.keys, keys_of(c.want)) << c.what;
+        EXPECT_EQ(rec.keys, script_keys(c.want)) << c.what;
         EXPECT_EQ(rec.args, std::vector<std::string>{"-d2"}) << c.what;
         ASSERT_EQ(rec.key_ends.size(), rec.keys.size()) << c.what;
         EXPECT_EQ(app::recording_mark(c.end), c.end == recording_end::open       ? ""
@@ -115,7 +108,7 @@ TEST(Recording, TheFirstRecordingsStillRead) {
     EXPECT_EQ(rec.version, 1);
     EXPECT_EQ(rec.seed, 99u);
     EXPECT_TRUE(rec.args.empty());
-    EXPECT_EQ(rec.keys, keys_of("<Enter>abcd"));
+    EXPECT_EQ(rec.keys, script_keys("<Enter>abcd"));
     EXPECT_EQ(parsed("seed=0").keys.size(), 0u);
 }
 
@@ -152,7 +145,7 @@ TEST(Recorder, KeysGoOnShortLinesAndAReopenedFileGoesOnAfterItsLastKey) {
     const std::string path = temp_dir() + "/game.rec";
     std::vector<uint16_t> keys;
     for (int i = 0; i < 40; ++i) {
-        const std::vector<uint16_t> some = keys_of(i % 3 == 0 ? "<Enter>" : i % 3 == 1 ? "x" : "<x4838>");
+        const std::vector<uint16_t> some = script_keys(i % 3 == 0 ? "<Enter>" : i % 3 == 1 ? "x" : "<x4838>");
         keys.insert(keys.end(), some.begin(), some.end());
     }
     std::string why;
@@ -201,7 +194,7 @@ TEST(Recorder, AFileThatCannotTakeTheKeysSaysSo) {
     std::string why;
     ASSERT_TRUE(r.create("/dev/full", false, why)) << why;
     r.write_header(1, {});
-    r.write_key(keys_of("a")[0]);
+    r.write_key(script_keys("a")[0]);
     EXPECT_FALSE(r.close(why));
     EXPECT_NE(why.find("space"), std::string::npos) << why;
 }

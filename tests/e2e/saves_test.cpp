@@ -12,6 +12,7 @@
 #include "app/recording.h"
 #include "support/game_run.h"
 #include "support/play_game.h"
+#include "support/saved_games.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ const std::string DAYS_3_4 = keys::REST + keys::REST + "xyz";
 
 game_result play(const std::string& dir, std::vector<std::string> args) {
     return run_game_binary(args, dir);
-}
-
-app::recording recording_of(const std::string& path) {
-    app::recording rec;
-    std::string why;
-    EXPECT_TRUE(app::parse_recording(read_file(path), rec, why)) << why << "\n" << read_file(path);
-    return rec;
 }
 
 TEST(Resume, AGameStoppedAnywhereGoesOnAsIfNeverStopped) {
@@ -86,7 +80,7 @@ TEST(Resume, AGameStoppedAnywhereGoesOnAsIfNeverStopped) {
         EXPECT_EQ(resumed.report, whole.report);
         EXPECT_TRUE(resumed.screen_log == whole.screen_log) << "the screen logs differ";
         EXPECT_EQ(read_file(dir + "/game.rec"), read_file(dir + "/whole.rec"));
-        EXPECT_EQ(recording_of(dir + "/game.rec").end, app::recording_end::finished);
+        EXPECT_EQ(recording_in(dir + "/game.rec").end, app::recording_end::finished);
 
         // Played to its end, it is not continued; it still replays.
         const game_result again = play(dir, {"--resume=game.rec"});

@@ -13,6 +13,7 @@
 #include "support/game_run.h"
 #include "support/play_game.h"
 #include "support/process.h"
+#include "support/saved_games.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -25,31 +26,6 @@ using namespace std::chrono_literals;
 const std::vector<std::string> FOUR_DAYS{"--seed=77", "-d4", "-w0", "-s"};
 const std::string DAYS_1_2 = keys::begin({0}) + keys::REST + keys::REST + "x";
 const std::string DAYS_3_4 = keys::REST + keys::REST + "xyz";
-
-app::recording recording_of(const std::string& path) {
-    app::recording rec;
-    std::string why;
-    app::parse_recording(read_file(path), rec, why);
-    return rec;
-}
-
-std::vector<uint16_t> keys_of(const std::string& script) {
-    app::recording rec;
-    std::string why;
-    app::parse_recording(app::recording_header(0, {}) + script, rec, why);
-    return rec.keys;
-}
-
-// The only game saved in folder, once there is one.
-std::string the_save(const std::string& folder) {
-    std::string path;
-    wait_for([&] {
-        const std::vector<std::string> all = saved_games(folder);
-        if (all.size() == 1) path = all.front();
-        return !path.empty();
-    });
-    return path;
-}
 
 // The report of the game played through headless.
 std::string played_through(const std::vector<std::string>& args, const std::string& keys) {
@@ -105,9 +81,9 @@ TEST(TerminalSaves, AGameSavedInTheTerminalReplaysHeadlessFromItsFileAlone) {
     ASSERT_NE(played.find("\"exit_status\": 0"), std::string::npos) << played;
     ASSERT_NE(played.find("\"days_total\": 10"), std::string::npos) << played;
 
-    const std::string save = the_save(saves);
+    const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
-    const app::recording rec = recording_of(save);
+    const app::recording rec = recording_in(save);
     EXPECT_EQ(rec.args, (std::vector<std::string>{"-d10", "-lother.dat", "-w0", "-s"}));
     EXPECT_EQ(rec.end, app::recording_end::finished);
     const game_result replayed = run_game_binary({"--replay=" + save});
@@ -123,21 +99,21 @@ TEST(TerminalSaves, AGameKilledInTheMiddleOfTheCampaignGoesOnFromItsLastKey) {
     tmux.start(tmux.game_command(FOUR_DAYS));
     ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
     tmux.send_script(DAYS_1_2);
-    const std::string save = the_save(saves);
+    const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
     // Every key the game read is in the file before the kill.
-    ASSERT_TRUE(wait_for([&] { return recording_of(save).keys == keys_of(DAYS_1_2); }))
+    ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(DAYS_1_2); }))
         << read_file(save);
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("3. day") != std::string::npos; })) << tmux.capture();
     ASSERT_EQ(kill(tmux.game_pid(), SIGKILL), 0);
     ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }));
-    EXPECT_EQ(recording_of(save).keys, keys_of(DAYS_1_2));
-    EXPECT_EQ(recording_of(save).end, app::recording_end::open);
+    EXPECT_EQ(recording_in(save).keys, script_keys(DAYS_1_2));
+    EXPECT_EQ(recording_in(save).end, app::recording_end::open);
 
     const game_result resumed = run_game_binary({"--resume=" + save, "--keys=" + DAYS_3_4});
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(resumed.report, played_through(FOUR_DAYS, DAYS_1_2 + DAYS_3_4));
-    EXPECT_EQ(recording_of(save).end, app::recording_end::finished);
+    EXPECT_EQ(recording_in(save).end, app::recording_end::finished);
 }
 
 TEST(TerminalSaves, AGameLeftWithEscAndYComesBackToTheQuitQuestion) {
@@ -150,9 +126,9 @@ TEST(TerminalSaves, AGameLeftWithEscAndYComesBackToTheQuitQuestion) {
     const std::string before = keys::begin({0}) + keys::REST;
     tmux.send_script(before + "<Esc>y");
     ASSERT_EQ(shell_status(tmux), 1) << tmux.capture();
-    const std::string save = the_save(saves);
+    const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
-    EXPECT_EQ(recording_of(save).end, app::recording_end::quit);
+    EXPECT_EQ(recording_in(save).end, app::recording_end::quit);
     // On the ordinary screen, once the game is gone: one line, where and how.
     const std::string said = "kavotia: the game is saved in " + save + "; continue it with: kavotia --resume";
     EXPECT_TRUE(wait_for([&] { return joined(tmux).find(said) != std::string::npos; })) << joined(tmux);

@@ -18,10 +18,10 @@
 #include <sstream>
 #include <thread>
 
-#include "app/recording.h"
 #include "support/game_run.h"
 #include "support/play_game.h"
 #include "support/process.h"
+#include "support/saved_games.h"
 #include "support/x_server.h"
 #include "host/window_look.h"
 #include "support/window_x11_client.h"
@@ -528,23 +528,6 @@ TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
 // ---------------------------------------------------------------------
 // Saved games
 
-app::recording recording_of(const std::string& path) {
-    app::recording rec;
-    std::string why;
-    app::parse_recording(read_file(path), rec, why);
-    return rec;
-}
-
-std::string the_save(const std::string& folder) {
-    std::string path;
-    wait_for([&] {
-        const std::vector<std::string> all = saved_games(folder);
-        if (all.size() == 1) path = all.front();
-        return !path.empty();
-    });
-    return path;
-}
-
 // Played in the window with the options of a real game and saved by
 // itself, the game replays headless from its file alone.
 TEST_F(WindowHost, AGameSavedInTheWindowReplaysHeadlessFromItsFileAlone) {
@@ -562,10 +545,10 @@ TEST_F(WindowHost, AGameSavedInTheWindowReplaysHeadlessFromItsFileAlone) {
     ASSERT_NE(played.find("\"days_total\": 10"), std::string::npos) << played;
     EXPECT_EQ(g.err(), "") << "a game played to its end says nothing of its save";
 
-    const std::string save = the_save(saves);
+    const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
-    EXPECT_EQ(recording_of(save).args, (std::vector<std::string>{"-d10", "-lother.dat", "-w0", "-s"}));
-    EXPECT_EQ(recording_of(save).end, app::recording_end::finished);
+    EXPECT_EQ(recording_in(save).args, (std::vector<std::string>{"-d10", "-lother.dat", "-w0", "-s"}));
+    EXPECT_EQ(recording_in(save).end, app::recording_end::finished);
     const std::string dir = data_dir();
     fs::copy_file(g.dir() + "/other.dat", dir + "/other.dat");
     const game_result replayed = run_game_binary({"--replay=" + save}, dir);
@@ -585,15 +568,13 @@ TEST_F(WindowHost, AGameClosedInTheMiddleOfTheCampaignGoesOn) {
     window_game g;
     g.start(four_days);
     g.keys({"Return", "space", "Return", "Right", "Down", "Return", "Right", "Down", "Return", "x"});
-    const std::string save = the_save(saves);
+    const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
-    app::recording want;
+    ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(days_1_2); })) << read_file(save);
     std::string why;
-    ASSERT_TRUE(app::parse_recording(app::recording_header(77, {}) + days_1_2, want, why)) << why;
-    ASSERT_TRUE(wait_for([&] { return recording_of(save).keys == want.keys; })) << read_file(save);
     ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), why)) << why;
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
-    EXPECT_EQ(recording_of(save).end, app::recording_end::open) << "closing the window is no quit";
+    EXPECT_EQ(recording_in(save).end, app::recording_end::open) << "closing the window is no quit";
     EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: kavotia --resume"),
               std::string::npos)
         << g.err();

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -66,21 +65,6 @@ std::string data_dir() {
     fs::copy_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.dat", dir + "/kavotia.dat");
     fs::copy_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.cg2", dir + "/kavotia.cg2");
     return dir;
-}
-
-std::string fresh_saves_folder() {
-    const std::string state = temp_dir();
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    return state + "/kavotia";
-}
-
-std::vector<std::string> saved_games(const std::string& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".rec") out.push_back(it->path().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 void write_file(const std::string& path, const std::string& text) {

@@ -61,13 +61,6 @@ struct grey_image {
 };
 grey_image read_png_grey(const std::string& path);
 
-// Points XDG_STATE_HOME at a new temporary folder, so that the games this
-// test starts in a window or a terminal save themselves there alone; the
-// folder they save in.
-std::string fresh_saves_folder();
-// The games saved in that folder, by name.
-std::vector<std::string> saved_games(const std::string& folder);
-
 void write_file(const std::string& path, const std::string& text);
 std::string read_file(const std::string& path);
 
