@@ -86,12 +86,14 @@ void recorder::write_header(uint32_t seed, const std::vector<std::string>& args)
 }
 
 void recorder::write_key(uint16_t key) {
-    std::string text = format_key(key);
-    if (column_ > 0 && column_ + text.size() > RECORDING_LINE) {
-        text.insert(0, "\n");
+    const std::string written = format_key(key);
+    std::string text;
+    if (column_ > 0 && column_ + written.size() > RECORDING_LINE) {
+        text += '\n';
         column_ = 0;
     }
-    column_ += text.size() - (text[0] == '\n' ? 1 : 0);
+    text += written;
+    column_ += written.size();
     put(text, true);
 }
 

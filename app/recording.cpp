@@ -134,9 +134,16 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
 }
 
 std::string recording_header(uint32_t seed, const std::vector<std::string>& args) {
-    std::string out = std::string(VERSION_LINE) + "\nseed " + std::to_string(seed) + "\nargs";
-    for (const std::string& arg : args) out += " " + quote_argument(arg);
-    return out + "\nkeys\n";
+    std::string out(VERSION_LINE);
+    out += "\nseed ";
+    out += std::to_string(seed);
+    out += "\nargs";
+    for (const std::string& arg : args) {
+        out += ' ';
+        out += quote_argument(arg);
+    }
+    out += "\nkeys\n";
+    return out;
 }
 
 std::string recording_mark(recording_end end) {
