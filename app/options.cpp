@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/key_script.h"
+#include "app/outputs.h"
 #include "app/saves.h"
 #include "app/settings.h"
 
@@ -27,7 +28,7 @@ constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "-
 // cannot go with.
 parse_result take_recording(options& opts, bool seed_option, std::string& error) {
     auto bad = [&](const std::string& line) {
-        error = "kavotia: " + line;
+        error = "kavotia: " + escaped(line);
         return parse_result::usage_error;
     };
     const bool resuming = !opts.resume.empty();
@@ -84,7 +85,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
         };
         std::string v;
         auto bad = [&](const std::string& why) {
-            error = "kavotia: " + arg + ": " + why;
+            error = "kavotia: " + escaped(arg) + ": " + escaped(why);
             return parse_result::usage_error;
         };
         auto needs_file = [&](std::string& into) {
@@ -130,6 +131,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             std::string text, why;
             if (!read_script_file(v, text, why)) return bad(why);
             if (!parse_key_script(text, true, opts.keys, why)) return bad(why);
+            opts.keys_files.push_back(v);
         } else if (value_of("--replay", v)) {
             if (!needs_file(opts.replay)) return bad("needs a file name");
         } else if (value_of("--resume", v)) {
@@ -151,7 +153,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             return bad("needs a value after \"=\"");
         } else if (arg.rfind("--", 0) == 0) {
             // No game option begins with two dashes: a typing error.
-            error = "kavotia: unknown option " + arg + "; see --help";
+            error = "kavotia: unknown option " + escaped(arg) + "; see --help";
             return parse_result::usage_error;
         } else {
             opts.game_args.push_back(arg);
@@ -167,7 +169,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
         opts.resume = dir.empty() ? "" : latest_unfinished_save(dir);
         if (opts.resume.empty()) {
             error = "kavotia: --resume: no unfinished game is saved" +
-                    (dir.empty() ? " (" + why + ")" : " in " + dir);
+                    (dir.empty() ? " (" + why + ")" : " in " + escaped(dir));
             return parse_result::usage_error;
         }
     }
@@ -237,8 +239,8 @@ Key scripts: a character types itself; <Enter> <C-Enter> <Esc> <BS> <Tab>
 <F1>..<F10>, <lt> for "<", <xHHHH> for any key value (scan code << 8 | char).
 
 Exit status: 0 after the vote or when the roster cannot be used, 1 when the
-player quits, 2 on a usage error, 3 when a headless run runs out of keys,
-4 when an output (a recording, a save) could not be written.
+player quits, 2 on a usage error, 3 when a headless run runs out of keys, 4
+when an output could not be written, 128 + N after signal N.
 )";
 }
 

@@ -14,6 +14,7 @@ struct options {
     bool seed_given = false;
     uint32_t seed = 0;
     std::vector<uint16_t> keys;     // type-ahead from --keys and --keys-file
+    std::vector<std::string> keys_files;  // --keys-file=FILE, each given
     std::string screen_log;         // --screen-log=FILE
     std::string screenshot;         // --screenshot=FILE
     std::string report;             // --report=FILE ("-" for standard output)

@@ -3,19 +3,20 @@
 // out.
 #include "app/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-
 #include <ctime>
+#include <deque>
 
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
 #include "app/lasting.h"
+#include "app/outputs.h"
 #include "app/recorder.h"
 #include "app/saves.h"
 #include "app/screen_log.h"
@@ -23,6 +24,7 @@
 #include "campaign/report.h"
 #include "host/headless.h"
 #include "host/png.h"
+#include "host/stop_signals.h"
 #include "toolkit/display.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
@@ -34,6 +36,13 @@ using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
 // How the game ended, for the mark at the end of its recording.
 enum class ended_by { game_over, game_exit, host };
+
+// An output lost while the display was still open: said once it is closed.
+struct lost_output {
+    const char* option;
+    std::string path;
+    std::string reason;
+};
 
 struct Run {
     app::options opts;
@@ -50,19 +59,15 @@ struct Run {
     size_t keys_taken = 0;
     size_t keys_replayed = 0;                // the recorded keys played again first
     ended_by end = ended_by::host;
-    std::vector<std::string> failures;       // the lines of outputs lost
+    std::vector<lost_output> lost_while_shown;
     int screens = 0;
     std::vector<std::string> args;  // the command line, for --save-settings
+    std::vector<uint8_t> image_at_key;  // the image when the game last took a key
+    std::string screen_log_failed;  // why the screen log lost text, once it did
+    bool output_lost = false;       // an output could not be written
 };
 
 Run run;
-
-// One output that could not be written: said once the display is closed,
-// and the run's status tells of it.
-void say_output_failed(const std::string& option, const std::string& path, const std::string& reason) {
-    run.failures.push_back("kavotia: " + option + "=" + path + ": " + reason);
-}
-constexpr int EXIT_OUTPUT_FAILED = 4;
 
 // The recording begins once the game has taken its seed.
 void start_recording() {
@@ -73,10 +78,15 @@ void start_recording() {
 void write_screen_log() {
     start_recording();
     FILE* f = run.screen_log.get();
-    if (f == nullptr) return;
+    if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string text =
         "--- screen " + std::to_string(++run.screens) + " ---\n" + app::screen_text(display.image);
-    std::fwrite(text.data(), 1, text.size(), f);
+    app::write_stream(f, text, run.screen_log_failed);
+}
+
+void output_failed(const char* option, const std::string& path, const std::string& reason) {
+    app::say_output_failed(option, path, reason);
+    run.output_lost = true;
 }
 
 void note_key_taken(uint16_t key) {
@@ -85,6 +95,17 @@ void note_key_taken(uint16_t key) {
     // The keys played again are in the file already.
     if (run.keys_taken > run.keys_replayed) run.record.write_key(key);
     if (run.keys_taken == run.keys_replayed && run.catch_up != nullptr) run.catch_up->caught_up();
+    run.image_at_key.assign(display.image, display.image + IMAGE_BYTES);
+}
+
+// The image holds text the person has had no key to read: it changed after
+// the last key the game took.
+bool unread_text_on_screen() {
+    if (run.image_at_key.size() == IMAGE_BYTES &&
+        std::memcmp(run.image_at_key.data(), display.image, IMAGE_BYTES) == 0)
+        return false;
+    const std::string text = app::screen_text(display.image);
+    return text.find_first_not_of(" \n#") != std::string::npos;
 }
 
 // Where the game is recorded: the file it goes on in (--resume), the one
@@ -102,11 +123,11 @@ void open_recording() {
             run.saves_dir = dir;
         const app::recording& rec = run.opts.recorded;
         const size_t kept = run.keys_replayed == 0 ? rec.keys_start : rec.key_ends[run.keys_replayed - 1];
-        if (!run.record.reopen(run.opts.resume, kept, why)) say_output_failed("--resume", run.opts.resume, why);
+        if (!run.record.reopen(run.opts.resume, kept, why)) output_failed("--resume", run.opts.resume, why);
         return;
     }
     if (!run.opts.record.empty()) {
-        if (!run.record.create(run.opts.record, false, why)) say_output_failed("--record", run.opts.record, why);
+        if (!run.record.create(run.opts.record, false, why)) output_failed("--record", run.opts.record, why);
         return;
     }
     if (!run.interactive || run.opts.no_save) return;
@@ -150,7 +171,7 @@ void close_recording(int status) {
         if (run.default_save)
             run.save_error = path + ": " + why;
         else
-            say_output_failed(!run.opts.resume.empty() ? "--resume" : "--record", path, why);
+            run.lost_while_shown.push_back({!run.opts.resume.empty() ? "--resume" : "--record", path, why});
         return;
     }
     if (end == app::recording_end::finished && !run.saves_dir.empty()) app::prune_finished_saves(run.saves_dir);
@@ -159,12 +180,29 @@ void close_recording(int status) {
                          (run.saves_dir.empty() ? "=" + path : "");
 }
 
-// Whether a file can be written (made, or overwritten) at path.
+// Whether a file can be written (made, or overwritten) at path; errno
+// says why not.
 bool can_write(const std::string& path) {
-    if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        return access(path.c_str(), W_OK) == 0;
+    }
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     return access(folder.c_str(), W_OK) == 0;
+}
+
+// The files the run writes, as the same-file check names them.
+std::vector<app::named_file> output_files() {
+    return {{"--screen-log", run.opts.screen_log},
+            {"--record", run.opts.record},
+            {"--resume", run.opts.no_save ? std::string() : run.opts.resume},
+            {"--screenshot", run.opts.screenshot},
+            {"--report", run.opts.report}};
 }
 
 std::unique_ptr<host::Host> open_chosen(app::host_opener open, const char* name, std::string& error) {
@@ -187,8 +225,10 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     // when standard input and output are one, else nothing to show.
     std::string why;
     if (hosts.window != nullptr &&
-        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
+        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
         if (auto h = hosts.window(run.opts, why)) return h;
+        std::fprintf(stderr, "kavotia: not in a window: %s\n", app::escaped(why).c_str());
+    }
     if (hosts.terminal != nullptr && isatty(0) && isatty(1))
         if (auto h = hosts.terminal(run.opts, why)) return h;
     run.interactive = false;
@@ -236,13 +276,9 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     }
     // The output files are only checked here, so that a usage error found
     // later in the game's own options leaves no file behind.
-    for (auto [path, option] : {std::pair{&run.opts.screen_log, "--screen-log"},
-                                std::pair{&run.opts.record, "--record"},
-                                std::pair{&run.opts.resume, "--resume"},
-                                std::pair{&run.opts.screenshot, "--screenshot"},
-                                std::pair{&run.opts.report, "--report"}}) {
-        if (!path->empty() && *path != "-" && !can_write(*path)) {
-            std::fprintf(stderr, "kavotia: %s=%s: %s\n", option, path->c_str(), std::strerror(errno));
+    for (const app::named_file& out : output_files()) {
+        if (!out.path.empty() && out.path != "-" && !can_write(out.path)) {
+            app::say_output_failed(out.what, out.path, std::strerror(errno));
             return 2;
         }
     }
@@ -259,11 +295,12 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
 }
 
 int run_game(void (*play)(), const app::host_openers& hosts) {
+    host::own_writes_fail_instead_of_ending();
     if (!run.opts.screen_log.empty()) run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
     std::string error;
     run.host = open_host(hosts, error);
     if (!run.host) {
-        std::fprintf(stderr, "kavotia: %s\n", error.c_str());
+        std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
         return 1;
     }
     open_recording();
@@ -291,42 +328,67 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     }
 }
 
+int run_check_files(const std::vector<app::named_file>& inputs) {
+    std::vector<app::named_file> all = inputs;
+    // The data files as the game will find them (toolkit/files.h).
+    for (app::named_file& file : all) {
+        char path[FILE_PATH_CHARS + 1];
+        file_find(file.path.c_str(), path);
+        file.path = path;
+    }
+    char pictures[FILE_PATH_CHARS + 1];
+    file_find("kavotia.cg2", pictures);
+    all.push_back({"the pictures", pictures});
+    for (const std::string& path : run.opts.keys_files) all.push_back({"--keys-file", path});
+    all.push_back({"--replay", run.opts.replay});
+    std::string message;
+    if (!app::outputs_clash(all, output_files(), message)) return -1;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 2;
+}
+
+// What the run ends with once its outputs are written: a run that would
+// have ended well ends with the status of a lost output.
+int status_after_outputs(int status) {
+    return run.output_lost && status == 0 ? app::EXIT_OUTPUT_FAILED : status;
+}
+
 int run_finish(int status) {
     write_screen_log();
     if (run.screen_log) {
-        if (std::fclose(run.screen_log.release()) != 0)
-            std::fprintf(stderr, "kavotia: --screen-log=%s: %s\n", run.opts.screen_log.c_str(),
-                         std::strerror(errno));
+        if (std::fclose(run.screen_log.release()) != 0 && run.screen_log_failed.empty())
+            run.screen_log_failed = std::strerror(errno);
+        if (!run.screen_log_failed.empty())
+            output_failed("--screen-log", run.opts.screen_log, run.screen_log_failed);
     }
     if (!run.opts.screenshot.empty()) {
-        std::string error;
-        if (!host::write_png(run.opts.screenshot, display.image, error))
-            std::fprintf(stderr, "kavotia: --screenshot: %s\n", error.c_str());
+        std::string reason;
+        if (!app::write_file_whole(run.opts.screenshot, host::png_of_image(display.image), reason))
+            output_failed("--screenshot", run.opts.screenshot, reason);
     }
     close_recording(status);
+    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(display.image);
     close_host();  // gives the terminal or the desktop back
+    // On the terminal given back: what was lost, and where the game is kept.
+    for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);
+    if (!run.save_error.empty()) {
+        std::fprintf(stderr, "kavotia: the game could not be saved: %s\n", app::escaped(run.save_error).c_str());
+        run.output_lost = true;
+    }
+    if (!run.saves_line.empty()) std::fprintf(stderr, "%s\n", app::escaped(run.saves_line).c_str());
     if (run.opts.save_settings) app::save_settings(run.args, run.opts);
-    // On the terminal given back: where the game is kept, or why it is not.
-    if (!run.save_error.empty()) run.failures.push_back("kavotia: the game could not be saved: " + run.save_error);
-    for (const std::string& line : run.failures) std::fprintf(stderr, "%s\n", line.c_str());
-    if (!run.saves_line.empty()) std::fprintf(stderr, "%s\n", run.saves_line.c_str());
-    if (!run.failures.empty() && status == 0) status = EXIT_OUTPUT_FAILED;
-    return status;
+    return status_after_outputs(status);
 }
 
-void run_write_report(int status) {
+int run_write_report(int status) {
     const std::string& path = run.opts.report;
-    if (path.empty()) return;
+    if (path.empty()) return status;
     const std::string text = report_json(status);
-    if (path == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return;
-    }
-    FILE* file = std::fopen(path.c_str(), "w");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    if (!written) std::fprintf(stderr, "kavotia: --report=%s: %s\n", path.c_str(), std::strerror(errno));
+    std::string reason;
+    const bool written =
+        path == "-" ? app::write_stream(stdout, text, reason) : app::write_file_whole(path, text, reason);
+    if (!written) output_failed("--report", path, reason);
+    return status_after_outputs(status);
 }
 
 int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
@@ -337,9 +399,10 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     for (const std::string& arg : game_args) args.push_back(arg.c_str());
     status = read_options(static_cast<int>(args.size()), args.data());
     if (status != 0) return status;
+    status = run_check_files({{"the roster", campaign.roster_path}});
+    if (status >= 0) return status;
     status = run_finish(run_game(play, hosts));
     // After the display is closed, so that a report on standard output
     // never lands inside the terminal's screen.
-    run_write_report(status);
-    return status;
+    return run_write_report(status);
 }

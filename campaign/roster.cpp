@@ -7,6 +7,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/roster_file.h"
+#include "pc/dos_file.h"
 #include "toolkit/files.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
@@ -68,7 +69,7 @@ int load_roster() {
     // the game's data folders; the message names the file as it was given.
     char path[FILE_PATH_CHARS + 1];
     file_find(campaign.roster_path, path);
-    RosterFile file(std::fopen(path, "rb"));
+    RosterFile file(dos_open_read(path));
     if (!file.is_open()) {
         scr_printf("\nError: %s can't be found.", campaign.roster_path);
         return 0;

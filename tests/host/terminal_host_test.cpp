@@ -324,7 +324,22 @@ TEST(TerminalHost, TheCursorShowsWhereTheGameShowsIt) {
     EXPECT_TRUE(wait_for([&] { return tmux.format("#{cursor_flag}") == "0"; }));
 }
 
+// The 80x25 screen at (left, top) of a larger pane.
+std::string pane_part(const std::string& pane, int left, int top) {
+    std::stringstream in(pane);
+    std::string line, out;
+    for (int row = 0; std::getline(in, line); ++row) {
+        if (row < top || row >= top + 25) continue;
+        std::u32string cells = to_u32(line);
+        cells = cells.size() > static_cast<size_t>(left) ? cells.substr(static_cast<size_t>(left)) : U"";
+        for (char32_t c : cells) append_utf8(c, out);
+        out += '\n';
+    }
+    return out;
+}
+
 TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
+    const std::string untouched = headless_screen(5, {}, "");
     const std::string want = headless_screen(5, {}, "<Down><Space>");
     tmux_session tmux;
     tmux.start(tmux.game_command({"--seed=5"}), 60, 20);
@@ -332,14 +347,22 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x25") != std::string::npos; }))
         << tmux.capture();
     EXPECT_NE(tmux.capture().find("this one is 60x20"), std::string::npos) << tmux.capture();
-    tmux.send_script("<Down><Space>");  // keys still reach the game
+    // Keys typed behind the message are not for the hidden game.
+    tmux.send_script("<Down><Space><Enter>");
+    std::this_thread::sleep_for(300ms);
     tmux.resize(80, 25);
-    expect_pane_shows(tmux, want, "after the resize");
+    expect_pane_shows(tmux, untouched, "after the resize, untouched by the keys typed before");
+    tmux.send_script("<Down><Space>");
+    expect_pane_shows(tmux, want, "keys once it is seen");
     tmux.resize(79, 25);
     EXPECT_TRUE(wait_for([&] { return tmux.capture().find("this one is 79x25") != std::string::npos; }))
         << tmux.capture();
-    tmux.resize(100, 30);  // larger: the screen from the top left corner
-    expect_pane_shows(tmux, want, "in a larger terminal");
+    tmux.resize(100, 31);  // larger: the screen in the middle
+    std::string part;
+    EXPECT_TRUE(wait_for([&] {
+        part = pane_part(tmux.capture(), 10, 3);
+        return differences(want, part).empty();
+    })) << differences(want, part) << "\n" << tmux.capture();
 }
 
 // A shell in the pane, with job control, that runs the game and then notes
@@ -347,7 +370,7 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
 void start_game_in_shell(tmux_session& tmux, const std::vector<std::string>& args) {
     tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i");
     const std::string d = shell_quoted(tmux.dir());
-    tmux.type(tmux.game_command(args) + "; echo $? > " + d + "/status; stty -a > " + d +
+    tmux.type("stty -a > " + d + "/stty-before; " + tmux.game_command(args) + "; echo $? > " + d + "/status; stty -a > " + d +
               "/stty; echo done > " + d + "/done");
     tmux.send("Enter");
 }
@@ -387,6 +410,13 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
         {"Ctrl+C typed", 0, "C-c", 130},
         {"a crash (SIGSEGV)", SIGSEGV, nullptr, 128 + SIGSEGV},
         {"an abort", SIGABRT, nullptr, 128 + SIGABRT},
+        {"SIGUSR1", SIGUSR1, nullptr, 128 + SIGUSR1},
+        {"SIGUSR2", SIGUSR2, nullptr, 128 + SIGUSR2},
+        {"SIGPIPE from another process", SIGPIPE, nullptr, 128 + SIGPIPE},
+        {"SIGXFSZ from another process", SIGXFSZ, nullptr, 128 + SIGXFSZ},
+        {"SIGALRM", SIGALRM, nullptr, 128 + SIGALRM},
+        {"SIGVTALRM", SIGVTALRM, nullptr, 128 + SIGVTALRM},
+        {"a real-time signal", SIGRTMIN + 1, nullptr, 128 + SIGRTMIN + 1},
         {"the game's own end (Esc on the start screen)", 0, "Escape", 1},
     };
     for (const Case& c : cases) {
@@ -407,6 +437,7 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
             << tmux.capture();
         EXPECT_EQ(std::atoi(read_file(tmux.dir() + "/status").c_str()), c.status);
         const std::string modes = read_file(tmux.dir() + "/stty");
+        EXPECT_EQ(words(modes), words(read_file(tmux.dir() + "/stty-before"))) << "the modes as they were";
         EXPECT_TRUE(has_word(modes, "echo")) << modes;
         EXPECT_TRUE(has_word(modes, "icanon")) << modes;
         EXPECT_TRUE(has_word(modes, "icrnl")) << modes;
@@ -414,6 +445,63 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
         EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "the game's screen is left";
         EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the cursor is shown again";
     }
+}
+
+TEST(TerminalHost, AResizedGameLeavesNoneOfItsCellsOnTheShell) {
+    tmux_session tmux;
+    tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i", 60, 20);
+    const std::string d = shell_quoted(tmux.dir());
+    tmux.type("clear; " + tmux.game_command({"--seed=3", "-w0", "-d2"}) + "; echo done > " + d + "/done");
+    tmux.send("Enter");
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal") != std::string::npos; }))
+        << tmux.capture();
+    tmux.resize(80, 25);
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+        << tmux.capture();
+    tmux.resize(120, 40);
+    std::this_thread::sleep_for(200ms);
+    tmux.send_script("<Enter><Enter>");  // to the survey's chart on the first day
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Survey") != std::string::npos ||
+                                      tmux.capture().find("survey") != std::string::npos; }, 30s))
+        << tmux.capture();
+    tmux.send("C-c");
+    ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();
+    const std::string shell = tmux.capture();
+    for (const char* piece : {"Survey", "survey", "\u2588", "\u2580", "\u2584", "|"})
+        EXPECT_EQ(shell.find(piece), std::string::npos) << piece << " left on the shell:\n" << shell;
+}
+
+TEST(TerminalHost, TheLastScreenStaysOnTheShellWhenTheGameEndsByItself) {
+    tmux_session tmux;
+    start_game_in_shell(tmux, {"--seed=5"});
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+        << tmux.capture();
+    tmux.send_script("<Down><Down><Space>nosuch.dat<Enter><Enter>");
+    ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();
+    EXPECT_EQ(read_file(tmux.dir() + "/status"), "0\n");
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
+    EXPECT_NE(tmux.capture().find("Error: nosuch.dat can't be found."), std::string::npos) << tmux.capture();
+}
+
+TEST(TerminalHost, AStaleDisplayIsNoWindowAndTheGamePlaysInTheTerminal) {
+    // No X server answers at :99: the default choice says why there is no
+    // window, at once, and plays in the pane.
+    tmux_session tmux;
+    std::string command = tmux.game_command({"--seed=5"});
+    std::string script = read_file(tmux.dir() + "/game.sh");
+    const size_t at = script.find(" --display=terminal");
+    script.replace(at, std::string(" --display=terminal").size(), "");
+    script.replace(script.find("exec env "), 9, "exec env DISPLAY=:99 ");
+    write_file(tmux.dir() + "/game.sh", script);
+    const auto started = std::chrono::steady_clock::now();
+    tmux.start(command + " 2>" + shell_quoted(tmux.dir() + "/err"));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }, 10s))
+        << tmux.capture();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    tmux.send("Escape");
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }));
+    EXPECT_NE(read_file(tmux.dir() + "/err").find("kavotia: not in a window: "), std::string::npos)
+        << read_file(tmux.dir() + "/err");
 }
 
 TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {

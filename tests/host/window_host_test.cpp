@@ -202,6 +202,7 @@ public:
     const rgb_image& last_shot() const { return last_; }
     int wait_exit(milliseconds limit = milliseconds(20000)) { return proc_.wait(limit); }
     bool running() { return proc_.running(); }
+    pid_t pid() const { return proc_.pid(); }
     std::string err() const { return read_file(dir_ + "/.err"); }
     std::string report() const { return read_file(dir_ + "/.report.json"); }
 
@@ -591,7 +592,19 @@ TEST_F(WindowHost, AGameClosedInTheMiddleOfTheCampaignGoesOn) {
 // ---------------------------------------------------------------------
 // The cursor and F12
 
-TEST_F(WindowHost, F12SavesNumberedPicturesOfTheImageWithoutTheCursor) {
+// A PNG of F12 as the picture the window shows (grey levels for each of
+// red, green and blue: the white phosphor's two colours).
+bool read_png_shot(const std::string& path, rgb_image& img) {
+    const grey_image png = read_png_grey(path);
+    if (png.width == 0) return false;
+    img.w = png.width;
+    img.h = png.height;
+    img.px.clear();
+    for (uint8_t g : png.grey) img.px.insert(img.px.end(), {g, g, g});
+    return true;
+}
+
+TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
     start_x();
     const std::string typing = "--keys=<Down><Down><Space>ab";
     const std::vector<uint8_t> expected = headless_picture({"--seed=13", typing});
@@ -605,13 +618,63 @@ TEST_F(WindowHost, F12SavesNumberedPicturesOfTheImageWithoutTheCursor) {
         std::this_thread::sleep_for(milliseconds(50));
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(read_file(g.dir() + "/kavotia-001.png"), "taken");
-    EXPECT_EQ(read_png_bits(g.dir() + "/kavotia-002.png"), expected);
-    EXPECT_EQ(read_png_bits(g.dir() + "/kavotia-003.png"), expected);
+    for (const char* name : {"/kavotia-002.png", "/kavotia-003.png"}) {
+        SCOPED_TRACE(name);
+        rgb_image shot;
+        ASSERT_TRUE(read_png_shot(g.dir() + name, shot));
+        // The 640x480 window's picture: 4:3, sharp, in the phosphor's colours.
+        EXPECT_EQ(shot.w, 640);
+        EXPECT_EQ(shot.h, 480);
+        const picture_check r = compare(shot, expected, WHITE);
+        EXPECT_EQ(r.wrong, 0) << r.first;
+        EXPECT_EQ(r.impure, 0);
+    }
     EXPECT_FALSE(fs::exists(g.dir() + "/kavotia-004.png"));
+    std::string title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
+    EXPECT_NE(title.find("saved kavotia-003.png"), std::string::npos) << title;
     // The game never saw F12: the line goes on with the next letter.
     g.keys({"c"});
     const picture_check r = g.wait_for(headless_picture({"--seed=13", typing + "c"}), WHITE, true);
     EXPECT_EQ(r.wrong, 0) << r.first;
+}
+
+TEST_F(WindowHost, SignalsEndTheRunWithTheirOwnStatus) {
+    start_x();
+    const struct {
+        const char* what;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGUSR1", SIGUSR1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_game g;
+        g.start({"--seed=15"});
+        ASSERT_NE(g.window(), 0u) << g.err();
+        ASSERT_EQ(kill(g.pid(), c.signal), 0);
+        EXPECT_EQ(g.wait_exit(), 128 + c.signal) << g.err();
+        // Ended by the run, not by the signal: the report is written.
+        EXPECT_NE(g.report().find("\"exit_status\": " + std::to_string(128 + c.signal)), std::string::npos)
+            << g.report();
+    }
+}
+
+TEST_F(WindowHost, TheLastScreenStaysUntilAKey) {
+    start_x();
+    window_game g;
+    g.start({"--seed=16", "-lnosuch.dat", "--keys=<Enter>"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    std::string title;
+    const auto end = steady_clock::now() + milliseconds(20000);
+    while (title.find("ended") == std::string::npos && steady_clock::now() < end) {
+        title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_NE(title.find("the game has ended"), std::string::npos) << title;
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(g.running()) << "the window waits for a key";
+    const std::vector<uint8_t> expected = headless_picture({"--seed=16", "-lnosuch.dat", "--keys=<Enter>"});
+    EXPECT_EQ(g.wait_for(expected, WHITE).wrong, 0);
+    g.keys({"space"});
+    EXPECT_EQ(g.wait_exit(), 0) << g.err();
 }
 
 TEST_F(WindowHost, TheCursorBlinksOverItsCell) {
