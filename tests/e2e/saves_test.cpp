@@ -132,6 +132,8 @@ TEST(Resume, OptionsThatCannotGoWithARecordingAreUsageErrors) {
         {{"--fulscreen"}, "kavotia: unknown option --fulscreen; see --help"},
         {{"--pallete=amber"}, "kavotia: unknown option --pallete=amber; see --help"},
         {{"--d10"}, "kavotia: unknown option --d10; see --help"},
+        {{"--resume=g.rec", "--screen-log=./g.rec"}, "--screen-log"},
+        {{"--replay=g.rec", "--record=g.rec"}, "--record"},
     };
     const std::string before = read_file(dir + "/g.rec");
     for (const auto& c : cases) {
@@ -141,6 +143,10 @@ TEST(Resume, OptionsThatCannotGoWithARecordingAreUsageErrors) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(read_file(dir + "/g.rec"), before) << "a usage error leaves the recording alone";
     }
+    // With --no-save a resumed game is played on without its file.
+    const game_result peek = play(dir, {"--resume=g.rec", "--no-save", "--keys=<Space><Enter>"});
+    EXPECT_EQ(peek.status, 3) << peek.err;
+    EXPECT_EQ(read_file(dir + "/g.rec"), before);
     // A first recording held no options: those given with it are the game's.
     const game_result old = play(dir, {"--replay=old.rec", "-d3", "-w0"});
     EXPECT_EQ(old.status, 3) << old.err;
