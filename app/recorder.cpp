@@ -33,7 +33,7 @@ recorder& recorder::operator=(recorder&& other) noexcept {
 }
 
 bool recorder::create(const std::string& path, bool exclusive, std::string& why) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC), 0600);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC), 0666);
     if (fd_ < 0) {
         why = std::strerror(errno);
         return false;

@@ -123,11 +123,13 @@ void open_recording() {
             run.saves_dir = dir;
         const app::recording& rec = run.opts.recorded;
         const size_t kept = run.keys_replayed == 0 ? rec.keys_start : rec.key_ends[run.keys_replayed - 1];
-        if (!run.record.reopen(run.opts.resume, kept, why)) output_failed("--resume", run.opts.resume, why);
+        if (!run.record.reopen(run.opts.resume, kept, why))
+            run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
         return;
     }
     if (!run.opts.record.empty()) {
-        if (!run.record.create(run.opts.record, false, why)) output_failed("--record", run.opts.record, why);
+        if (!run.record.create(run.opts.record, false, why))
+            run.lost_while_shown.push_back({"--record", run.opts.record, why});
         return;
     }
     if (!run.interactive || run.opts.no_save) return;
