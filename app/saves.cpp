@@ -92,8 +92,14 @@ std::string new_save_name(const std::string& dir, std::time_t when) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     for (int n = 1;; ++n) {
-        const std::string path =
-            dir + "/" + stamp + (n == 1 ? std::string() : "-" + std::to_string(n)) + SAVE_SUFFIX;
+        std::string path = dir;
+        path += '/';
+        path += stamp;
+        if (n > 1) {
+            path += '-';
+            path += std::to_string(n);
+        }
+        path += SAVE_SUFFIX;
         if (access(path.c_str(), F_OK) != 0) return path;
     }
 }
