@@ -149,4 +149,87 @@ TEST_F(Text, TextOutsideTheGridNeverWritesOutsideTheImage) {
     EXPECT_LE(display.cursor_col, 79);
 }
 
+// A teletype a character at a time, over its own image: what the screen
+// must show after any text, however the toolkit draws it.
+struct teletype {
+    uint8_t image[GFX_IMAGE_BYTES] = {};
+    int col = 0, row = 0;
+
+    uint8_t* line(int y) { return image + (y & 1) * 0x2000 + (y >> 1) * 80; }
+    void next_row() {
+        if (row < 24) {
+            ++row;
+            return;
+        }
+        for (int y = 0; y < 24 * 8; ++y) std::memcpy(line(y), line(y + 8), 80);
+        for (int y = 24 * 8; y < 200; ++y) std::memset(line(y), 0, 80);
+        row = 24;
+    }
+    void put(unsigned char c) {
+        if (c == 13) {
+            col = 0;
+        } else if (c == 10) {
+            next_row();
+        } else if (c == 8) {
+            if (col > 0) --col;
+        } else {
+            if (col < 80 && row < 25)
+                for (int i = 0; i < 8; ++i) line(row * 8 + i)[col] = host::FONT_8X8[c][i];
+            if (col >= 79) {
+                col = 0;
+                next_row();
+            } else {
+                ++col;
+            }
+        }
+    }
+};
+
+TEST_F(Text, AnyTextLeavesWhatACharacterAtATimeWould) {
+    // Runs of letters and of blanks over lit and unlit cells, wrapping at
+    // the last column, scrolling at the last row, with carriage returns,
+    // line feeds and backspaces among them, from on and off the grid.
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    const char alphabet[] = "     ab  XYZ \r\n\b 0123 \x82\xB2\xDB      ";
+    for (int script = 0; script < 300; ++script) {
+        teletype model;
+        std::memset(&display, 0, sizeof display);
+        // Something on the screen to write over: a lit box and some text.
+        gfx_box(static_cast<int>(next(600)), static_cast<int>(next(180)), 639, 199, GFX_SET);
+        scr_puts_at(static_cast<int>(next(80)), static_cast<int>(next(25)), "under");
+        std::memcpy(model.image, display.image, sizeof model.image);
+        model.col = display.cursor_col;
+        model.row = display.cursor_row;
+
+        const bool start_off_grid = next(10) == 0;
+        const int col = start_off_grid ? 80 + static_cast<int>(next(170)) : static_cast<int>(next(80));
+        const int row = start_off_grid ? static_cast<int>(next(40)) : static_cast<int>(next(25));
+        scr_goto(col, row);
+        model.col = col;
+        model.row = row;
+        std::string text;
+        const uint32_t length = next(script % 3 == 0 ? 400 : 90);
+        for (uint32_t i = 0; i < length; ++i) text += alphabet[next(sizeof alphabet - 1)];
+        const bool console = script % 2 == 1;
+        if (console) {
+            scr_printf("%s", text.c_str());
+            for (unsigned char c : text) {
+                if (c == '\n') model.put(13);
+                model.put(c);
+            }
+        } else {
+            scr_puts(text.c_str());
+            for (unsigned char c : text) model.put(c);
+        }
+        ASSERT_EQ(std::memcmp(model.image, display.image, sizeof model.image), 0)
+            << "script " << script << (console ? " (console)" : "") << " from " << col << "," << row;
+        ASSERT_EQ(display.cursor_col, model.col) << "script " << script;
+        ASSERT_EQ(display.cursor_row, model.row) << "script " << script;
+    }
+}
+
 }  // namespace

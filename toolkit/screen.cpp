@@ -1,6 +1,7 @@
 // Text at the cursor, drawn into the image cell by cell.
 #include "toolkit/screen.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,100 @@ void console_put(unsigned char c) {
     }
 }
 
+bool is_control(unsigned char c) { return c == 13 || c == 10 || c == 8 || c == 7; }
+
+uint64_t load8(const unsigned char* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+
+constexpr uint64_t BYTES_01 = 0x0101010101010101ull;
+constexpr uint64_t BYTES_80 = 0x8080808080808080ull;
+constexpr uint64_t BLANKS = BYTES_01 * ' ';
+
+// Whether one of the eight bytes may be a control (every control is below
+// 14, and a byte below 14 always shows).
+bool may_hold_control(uint64_t x) { return ((x - BYTES_01 * 14) & ~x & BYTES_80) != 0; }
+
+// How many of the first n characters hold no control, eight at a time
+// where they can.
+size_t printable_prefix(const unsigned char* s, size_t n) {
+    size_t k = 0;
+    while (k + 8 <= n && !may_hold_control(load8(s + k))) k += 8;
+    while (k < n && !is_control(s[k])) ++k;
+    return k;
+}
+
+bool all_blank(const unsigned char* s, size_t n) {
+    if (n < 8) {
+        for (size_t k = 0; k < n; ++k)
+            if (s[k] != ' ') return false;
+        return true;
+    }
+    uint64_t differs = load8(s + n - 8) ^ BLANKS;
+    for (size_t k = 0; k + 8 <= n; k += 8) differs |= load8(s + k) ^ BLANKS;
+    return differs == 0;
+}
+
+// Whether any pixel of the n bytes at line is lit; eight bytes at a time,
+// the last eight overlapping the ones before.
+bool has_ink(const uint8_t* line, size_t n) {
+    if (n < 8) {
+        uint8_t ink = 0;
+        for (size_t k = 0; k < n; ++k) ink |= line[k];
+        return ink != 0;
+    }
+    uint64_t ink = load8(line + n - 8);
+    for (size_t k = 0; k + 8 <= n; k += 8) ink |= load8(line + k);
+    return ink != 0;
+}
+
+// A run of n printable characters that fits on the cursor's row, written
+// scanline by scanline; the cursor moves as the teletype would move it.
+// Blanks over blank pixels leave the image as it is and write nothing.
+void put_run(const unsigned char* s, size_t n) {
+    const int col = display.cursor_col, row = display.cursor_row;
+    if (all_blank(s, n)) {
+        for (int i = 0; i < 8; ++i) {
+            uint8_t* line = scanline(row * 8 + i) + col;
+            if (has_ink(line, n)) std::memset(line, 0, n);
+        }
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            uint8_t* line = scanline(row * 8 + i) + col;
+            for (size_t k = 0; k < n; ++k) line[k] = host::FONT_8X8[s[k]][i];
+        }
+    }
+    if (col + static_cast<int>(n) >= COLUMNS) {
+        display.cursor_col = 0;
+        next_row();
+    } else {
+        display.cursor_col = col + static_cast<int>(n);
+    }
+}
+
+// Text through the teletype: printable runs on a row drawn at once, the
+// rest a character at a time. With crlf, each line feed goes to the start
+// of the next row (the console stream's "\n").
+void put_text(const unsigned char* s, size_t n, bool crlf) {
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        const bool on_grid = display.cursor_col < COLUMNS && display.cursor_row <= LAST_ROW;
+        if (is_control(c) || !on_grid) {
+            if (c == 10 && crlf) console_put(13);
+            console_put(c);
+            ++i;
+            continue;
+        }
+        const size_t room = static_cast<size_t>(COLUMNS - display.cursor_col);
+        const size_t run = printable_prefix(s + i, std::min(n - i, room));
+        put_run(s + i, run);
+        i += run;
+    }
+}
+
 }  // namespace
 
 void scr_clear_rows(int n) {
@@ -78,9 +173,7 @@ void scr_goto(int col, int row) {
     display.cursor_row = row & 0xFF;
 }
 
-void scr_puts(const char* s) {
-    for (; *s != 0; ++s) console_put(static_cast<unsigned char>(*s));
-}
+void scr_puts(const char* s) { put_text(reinterpret_cast<const unsigned char*>(s), std::strlen(s), false); }
 
 void scr_puts_at(int col, int row, const char* s) {
     scr_goto(col, row);
@@ -104,11 +197,7 @@ void scr_printf(const char* format, ...) {
     }
     va_end(again);
     if (n < 0) return;
-    for (int i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') console_put(13);
-        console_put(c);
-    }
+    put_text(reinterpret_cast<const unsigned char*>(text), static_cast<size_t>(n), true);
 }
 
 void scr_pace(int n) {
