@@ -8,6 +8,7 @@
 #include "host/font.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
+#include "toolkit/pic.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -147,6 +148,47 @@ TEST_F(Text, TextOutsideTheGridNeverWritesOutsideTheImage) {
         }
     EXPECT_LE(display.cursor_row, 24);
     EXPECT_LE(display.cursor_col, 79);
+}
+
+TEST_F(Text, BlanksEraseWhateverAnyDrawingLeftInTheirCells) {
+    // Each way of lighting pixels, then blanks written over every cell the
+    // teletype can reach without scrolling (all but the last of the bottom
+    // row): nothing may stay lit there.
+    const std::string pictures = std::string(KAVOTIA_DATA_DIR) + "/kavotia.cg2";
+    struct Drawing {
+        const char* name;
+        void (*draw)(const std::string& pictures);
+    } drawings[] = {
+        {"single pixels", [](const std::string&) {
+             for (int i = 0; i < 40; ++i) {
+                 GfxAddress a = gfx_address(i * 16 + 3, i * 5);
+                 gfx_apply(GFX_SET, a.offset, a.mask);
+             }
+         }},
+        {"a toggled box", [](const std::string&) { gfx_box(13, 7, 301, 190, GFX_TOGGLE); }},
+        {"frames", [](const std::string&) {
+             gfx_frame(0, 40, 330, 160, GFX_SET);
+             gfx_frame(2, 42, 637, 197, GFX_TOGGLE);
+         }},
+        {"a picture", [](const std::string& path) { ASSERT_EQ(pic_show(path.c_str(), 1, 10, 50), 1); }},
+        {"text scrolled up", [](const std::string&) {
+             for (int row = 0; row < 25; ++row) scr_puts_at(row, row, "#Scrolled#");
+             scr_puts_at(70, 24, "at the end");  // the last cell: all rows move up
+             scr_puts_at(70, 24, "twice ove");
+             scr_puts_at(79, 24, "r");
+         }},
+        {"the whole screen", [](const std::string&) { gfx_box(0, 0, 639, 199, GFX_SET); }},
+    };
+    const std::string blanks(80, ' ');
+    for (const Drawing& d : drawings) {
+        std::memset(&display, 0, sizeof display);
+        d.draw(pictures);
+        for (int row = 0; row < 24; ++row) scr_puts_at(0, row, blanks.c_str());
+        scr_puts_at(0, 24, blanks.substr(1).c_str());
+        for (int row = 0; row < 25; ++row)
+            for (int col = 0; col < (row == 24 ? 79 : 80); ++col)
+                for (int i = 0; i < 8; ++i) ASSERT_EQ(cell_line(col, row, i), 0) << d.name << " at " << col << "," << row;
+    }
 }
 
 // A teletype a character at a time, over its own image: what the screen

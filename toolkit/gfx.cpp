@@ -25,6 +25,7 @@ void span(int y, int left, int right, int mode) {
     uint8_t head = static_cast<uint8_t>(0xFF >> (left & 7));
     const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (right & 7)));
     if (first == last) head &= tail;
+    display_ink(y >> 3, first, last);
     auto apply = [mode](uint8_t& b, uint8_t mask) {
         if (mode == GFX_SET)
             b |= mask;
@@ -48,6 +49,7 @@ void span(int y, int left, int right, int mode) {
 void gfx_clear() {
     std::memset(display.image, 0, 8000);
     std::memset(display.image + 0x2000, 0, 8000);
+    std::memset(display.inked, 0, sizeof display.inked);
 }
 
 GfxAddress gfx_address(int x, int y) {
@@ -59,6 +61,11 @@ GfxAddress gfx_address(int x, int y) {
 
 void gfx_apply(int mode, uint16_t offset, uint8_t mask) {
     if (offset >= GFX_IMAGE_BYTES) return;
+    const int in_bank = offset & 0x1FFF;
+    if (in_bank < 8000) {
+        const int y = in_bank / 80 * 2 + (offset >> 13);
+        display_ink(y >> 3, in_bank % 80, in_bank % 80);
+    }
     uint8_t& b = display.image[offset];
     if (mode == GFX_SET)
         b |= mask;

@@ -1,6 +1,7 @@
 // Pictures from the picture file, drawn row by row into the image.
 #include "toolkit/pic.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -31,6 +32,8 @@ int row_words(uint16_t width) { return (width - 1) / 8 + 1; }
 void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
     if (y < 0 || y >= GFX_HEIGHT) return;
     uint8_t* line = display.image + (y & 1) * 0x2000 + (y >> 1) * 80;
+    const int64_t first = std::max<int64_t>(x, 0), last = std::min<int64_t>(int64_t{x} + width - 1, GFX_WIDTH - 1);
+    if (first <= last) display_ink(static_cast<int>(y >> 3), static_cast<int>(first >> 3), static_cast<int>(last >> 3));
     for (int i = s; i < s + width; ++i) {
         int64_t px = int64_t{x} - s + i;
         if (px < 0 || px >= GFX_WIDTH) continue;

@@ -24,12 +24,15 @@ uint8_t* scanline(int y) { return display.image + (y & 1) * 0x2000 + (y >> 1) * 
 void draw_glyph(int col, int row, unsigned char code) {
     if (col < 0 || col >= COLUMNS || row < 0 || row > LAST_ROW) return;
     for (int i = 0; i < 8; ++i) scanline(row * 8 + i)[col] = host::FONT_8X8[code][i];
+    display.inked[row][col] = code != ' ';
 }
 
 // Rows 1 to the last move up by one; row 0 is lost, the last row is blank.
 void scroll_up() {
     for (int y = 0; y < LAST_ROW * 8; ++y) std::memcpy(scanline(y), scanline(y + 8), COLUMNS);
     for (int y = LAST_ROW * 8; y < ROWS * 8; ++y) std::memset(scanline(y), 0, COLUMNS);
+    std::memmove(display.inked[0], display.inked[1], sizeof display.inked[0] * LAST_ROW);
+    std::memset(display.inked[LAST_ROW], 0, sizeof display.inked[LAST_ROW]);
 }
 
 void next_row() {
@@ -97,33 +100,36 @@ bool all_blank(const unsigned char* s, size_t n) {
     return differs == 0;
 }
 
-// Whether any pixel of the n bytes at line is lit; eight bytes at a time,
-// the last eight overlapping the ones before.
-bool has_ink(const uint8_t* line, size_t n) {
+// Whether any of the n bytes is not zero; eight at a time, the last eight
+// overlapping the ones before.
+bool any_set(const uint8_t* bytes, size_t n) {
     if (n < 8) {
-        uint8_t ink = 0;
-        for (size_t k = 0; k < n; ++k) ink |= line[k];
-        return ink != 0;
+        uint8_t any = 0;
+        for (size_t k = 0; k < n; ++k) any |= bytes[k];
+        return any != 0;
     }
-    uint64_t ink = load8(line + n - 8);
-    for (size_t k = 0; k + 8 <= n; k += 8) ink |= load8(line + k);
-    return ink != 0;
+    uint64_t any = load8(bytes + n - 8);
+    for (size_t k = 0; k + 8 <= n; k += 8) any |= load8(bytes + k);
+    return any != 0;
 }
 
 // A run of n printable characters that fits on the cursor's row, written
 // scanline by scanline; the cursor moves as the teletype would move it.
-// Blanks over blank pixels leave the image as it is and write nothing.
+// Blanks change only the cells that may hold a lit pixel.
 void put_run(const unsigned char* s, size_t n) {
     const int col = display.cursor_col, row = display.cursor_row;
-    if (all_blank(s, n)) {
-        for (int i = 0; i < 8; ++i) {
-            uint8_t* line = scanline(row * 8 + i) + col;
-            if (has_ink(line, n)) std::memset(line, 0, n);
-        }
-    } else {
+    uint8_t* inked = &display.inked[row][col];
+    if (!all_blank(s, n)) {
         for (int i = 0; i < 8; ++i) {
             uint8_t* line = scanline(row * 8 + i) + col;
             for (size_t k = 0; k < n; ++k) line[k] = host::FONT_8X8[s[k]][i];
+        }
+        for (size_t k = 0; k < n; ++k) inked[k] = s[k] != ' ';
+    } else if (any_set(inked, n)) {
+        for (size_t k = 0; k < n; ++k) {
+            if (inked[k] == 0) continue;
+            for (int i = 0; i < 8; ++i) scanline(row * 8 + i)[col + static_cast<int>(k)] = 0;
+            inked[k] = 0;
         }
     }
     if (col + static_cast<int>(n) >= COLUMNS) {
@@ -160,6 +166,7 @@ void put_text(const unsigned char* s, size_t n, bool crlf) {
 void scr_clear_rows(int n) {
     if (n > LAST_ROW) n = LAST_ROW;
     for (int y = 0; y < (n + 1) * 8; ++y) std::memset(scanline(y), 0, COLUMNS);
+    if (n >= 0) std::memset(display.inked, 0, sizeof display.inked[0] * static_cast<size_t>(n + 1));
 }
 
 uint8_t scr_last_row() { return LAST_ROW; }
