@@ -1,5 +1,6 @@
-# kavotia: `make play` to play, `make test` to run the tests.
-# Both install the Debian packages they need first (through sudo when not root).
+# kavotia: `make play` to play, `make test` to run the tests, `make
+# test-fast` for the quick unit tests alone. Each installs the Debian
+# packages it needs first (through sudo when not root).
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -8,14 +9,15 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 15
 
-# What building, playing and testing need.
-PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev \
-           libgtest-dev libgmock-dev libbenchmark-dev \
-           xvfb xauth xdotool x11-utils x11-apps imagemagick tmux
+# What building and playing need.
+PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev
+# What the tests and the benchmarks need besides.
+TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
+                xvfb xauth xdotool x11-utils x11-apps imagemagick tmux
 # What the fuzz targets need besides.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: all play test bench fuzz setup setup-fuzz clean
+.PHONY: all play test test-fast test-build bench fuzz setup setup-test setup-fuzz clean
 
 all: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
@@ -25,12 +27,17 @@ all: setup
 play: all
 	@cd $(BUILD)/data && ../kavotia $(ARGS) || [ $$? -eq 1 ]
 
-test: setup
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAVOTIA_SANITIZE=ON
-	cmake --build $(TEST_BUILD) -j $(JOBS)
+test: test-build
 	cd $(TEST_BUILD) && ctest -j $(JOBS) --output-on-failure
 
-bench: setup
+test-fast: test-build
+	cd $(TEST_BUILD) && ctest -j $(JOBS) --output-on-failure -L unit
+
+test-build: setup setup-test
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAVOTIA_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+bench: setup setup-test
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF -DKAVOTIA_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/kavotia_bench
@@ -43,6 +50,9 @@ fuzz: setup setup-fuzz
 
 setup:
 	@PACKAGES="$(PACKAGES)" tools/install_packages.sh
+
+setup-test:
+	@PACKAGES="$(TEST_PACKAGES)" tools/install_packages.sh
 
 setup-fuzz:
 	@PACKAGES="$(FUZZ_PACKAGES)" tools/install_packages.sh

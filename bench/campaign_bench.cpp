@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "campaign/campaign.h"
 
 namespace {

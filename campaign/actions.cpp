@@ -21,17 +21,17 @@ void cut_support(Candidate& loser) {
 
 int16_t act_speech(int16_t performance) {
     Candidate& c = actor();
-    // 1. The stamina it costs: 10, 20 or 30 by the weather.
+    // The stamina it costs: 10, 20 or 30 by the weather.
     c.stamina = sat16(c.stamina - campaign.weather * 10);
-    // 2. The reach: the campaigners, or twice the cars when that is fewer.
+    // The reach: the campaigners, or twice the cars when that is fewer.
     int32_t reach = c.campaigners < 2 * c.cars ? c.campaigners : 2 * c.cars;
-    // 3-4. First roll, the strength and the gain.
+    // First roll, the strength and the gain.
     int16_t r = roll(10);
     int32_t gain = performance ? performance_gain(reach, r + c.attraction * 2)
                                : speech_gain(reach, r, c.intellect);
-    // 5. Second roll: 3 or more, and the audience did not respond.
+    // Second roll: 3 or more, and the audience did not respond.
     if (roll(campaign.weather + 3) >= 3) return 0;
-    // 6. The gain goes to the support of its kind.
+    // The gain goes to the support of its kind.
     if (performance) {
         c.performance_support = sat16(c.performance_support + gain);
     } else {
@@ -42,12 +42,12 @@ int16_t act_speech(int16_t performance) {
 
 int16_t act_employ(int16_t count) {
     Candidate& c = actor();
-    // 1. The whole count is paid for, hired or not.
+    // The whole count is paid for, hired or not.
     c.money = sat16(c.money - 5 * count);
-    // 2-3. Above 10 on the first roll all are hired; otherwise a second roll
+    // Above 10 on the first roll all are hired; otherwise a second roll
     // says how many.
     int16_t hired = roll(c.attraction) > 10 ? count : roll(count);
-    // 4. The rest were not hired.
+    // The rest were not hired.
     c.campaigners = sat16(c.campaigners + hired);
     return static_cast<int16_t>(count - hired);
 }
@@ -73,33 +73,33 @@ void act_rest() {
 int16_t act_scandal(int16_t target) {
     Candidate& c = actor();
     Candidate& rival = campaign.candidates[target];
-    // 1. What the digging costs.
+    // What the digging costs.
     c.stamina = sat16(c.stamina - 50);
     c.money = sat16(c.money - 50);
-    // 2. The actor's roll, then the target's.
+    // The actor's roll, then the target's.
     int16_t actor_roll = roll(c.intellect);
     int16_t target_roll = roll(rival.intellect);
-    // 3. Strictly greater: the cut falls on the target.
+    // Strictly greater: the cut falls on the target.
     if (actor_roll > target_roll) {
         cut_support(rival);
         return 1;
     }
-    // 4. Otherwise, ties included, on the actor.
+    // Otherwise, ties included, on the actor.
     cut_support(c);
     return 0;
 }
 
 int16_t act_bribe(int16_t amount) {
     Candidate& c = actor();
-    // 1. The money is gone whatever happens next.
+    // The money is gone whatever happens next.
     c.money = sat16(c.money - amount);
     c.stamina = sat16(c.stamina - 50);
-    // 2. One roll: 1, and the bribe worked.
+    // One roll: 1, and the bribe worked.
     if (roll(2) == 1) {
         c.bribe_support = sat16(c.bribe_support + 2 * amount);
         return 1;
     }
-    // 3. 0: it came to light.
+    // 0: it came to light.
     c.confined_days = 7;
     return 0;
 }

@@ -57,8 +57,7 @@ int read_field(RosterFile& file, char* buffer);
 // A roster number: white space, a sign, the digits; held to -32768..32767.
 int16_t roster_number(const char* field);
 
-// Program entry, day loop and campaign screen.
-int kavotia_main(int argc, char** argv);
+// The game's options, the day loop and the campaign screen.
 // Sets roster_path, wait and days_total from the game's own options. Returns
 // 0, or 2 after printing a usage error on standard error.
 int read_options(int count, const char* const* args);
@@ -67,7 +66,14 @@ void play();
 // One day of the day loop, from the weather to the next day's number.
 void play_day();
 void init_run();
+// The generator as the program starts: unseeded, no seed given.
+void random_reset();
 void random_seed(uint32_t seed);
+// The seed the run is to take at its start whatever the clock says.
+void random_fix_seed(uint32_t seed);
+// Seeds the generator at the start of the run: with the fixed seed if one
+// was given, else with tick_seed. Returns the seed taken.
+uint32_t random_start(uint32_t tick_seed);
 int16_t random_next();
 // A roll below n: the next draw modulo n (0..|n|-1); a roll below 0 takes
 // its draw and gives 0.

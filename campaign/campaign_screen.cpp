@@ -18,20 +18,20 @@ constexpr int WORK_AREA_COLS = 53;
 }  // namespace
 
 void show_day_header() {
-    // 1. The divider, one "|" a row.
+    // The divider, one "|" a row.
     for (int row = 0; row <= campaign.last_row; ++row) {
         scr_goto(DIVIDER_COL, row);
         scr_printf("|");
     }
-    // 2. The header, over the previous day's.
+    // The header, over the previous day's.
     scr_goto(0, 0);
     scr_printf("== %d. day ==   %s", campaign.day, WEATHER_NAMES[campaign.weather - 1]);
 }
 
 void random_events() {
-    // 1.
+    // The work area blanked from row 2.
     clear_work_area(2);
-    // 2. One roll below 30 for every candidate, confined or not.
+    // One roll below 30 for every candidate, confined or not.
     for (int i = 0; i < campaign.candidate_count; ++i) {
         Candidate& c = campaign.candidates[i];
         int16_t event = roll(30);
@@ -50,7 +50,7 @@ void random_events() {
             message_pause();
         }
     }
-    // 3.
+    // The work area blanked from row 1 again.
     clear_work_area(1);
 }
 

@@ -44,19 +44,19 @@ bool attempt_can_act() {
 
 void computer_turn() {
     Candidate& c = self();
-    // 1.
+    // The cursor at column 1 of row 4, where its messages start.
     scr_goto(1, 4);
-    // 2. No cars yet: rent them.
+    // No cars yet: rent them.
     if (c.cars == 0 && c.money >= 20) {
         com_car();
         return;
     }
-    // 3. No campaigners yet: employ them.
+    // No campaigners yet: employ them.
     if (c.campaigners == 0 && c.money >= 5) {
         com_employ();
         return;
     }
-    // 4. Tired: rest.
+    // Tired: rest.
     if (roll(50) + 30 > c.stamina) {
         com_rest();
         return;
@@ -68,11 +68,11 @@ void computer_turn() {
     }
     bool acted = false;
     while (!acted) {
-        // 5. An attempt: the conscience decides the branch.
+        // An attempt: the conscience decides the branch.
         int16_t d = roll(10) + 1;
         int16_t x = roll(d);
         if (x > c.conscience) {
-            // 6. Foul branch.
+            // Foul branch.
             if (c.stamina < 50) {
                 com_rest();
                 acted = true;
@@ -91,7 +91,7 @@ void computer_turn() {
                 acted = true;
             }
         } else {
-            // 7. Fair branch.
+            // Fair branch.
             if (c.money <= 50 || c.stamina <= 50) {
                 com_rest();
                 acted = true;
@@ -119,7 +119,7 @@ void computer_turn() {
                 }
             }
         }
-        // 8. An attempt that called no wrapper is followed by another.
+        // An attempt that called no wrapper is followed by another.
     }
 }
 

@@ -5,12 +5,33 @@ namespace {
 
 uint32_t state;
 uint32_t seed_used;
+// A seed the run was given (--seed, a replayed recording), which the start
+// of the run takes in place of the clock's.
+bool seed_fixed;
+uint32_t fixed_seed;
 
 }  // namespace
+
+void random_reset() {
+    state = 0;
+    seed_used = 0;
+    seed_fixed = false;
+    fixed_seed = 0;
+}
 
 void random_seed(uint32_t seed) {
     state = seed;
     seed_used = seed;
+}
+
+void random_fix_seed(uint32_t seed) {
+    seed_fixed = true;
+    fixed_seed = seed;
+}
+
+uint32_t random_start(uint32_t tick_seed) {
+    random_seed(seed_fixed ? fixed_seed : tick_seed);
+    return seed_used;
 }
 
 // state = state * 22695477 + 1 (mod 2^32); the draw is bits 16 to 30.

@@ -1,9 +1,8 @@
 // The game's few real-valued steps: the factors 1.5 and 0.6, the square root
 // of a speech's reach, and the shares of the bar chart. Each is worked out in
-// extended precision (a 64-bit significand, long double on x86-64) from
-// double-precision constants and truncated toward zero. They live here alone
-// so that a machine without that format can be given an exact integer
-// equivalent in one place.
+// the PC's extended precision (a 64-bit significand, pc/extended.h) from
+// double-precision constants and truncated toward zero, the same on every
+// machine.
 #pragma once
 
 #include <cstdint>

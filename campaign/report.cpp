@@ -2,11 +2,7 @@
 // calendar, every candidate's record, the survey, the vote and the winner.
 #include "campaign/report.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include "toolkit/run.h"
 
 RunResults results{.survey_taken = 0, .survey = {}, .vote_taken = 0, .vote = {}, .winner = -1};
 
@@ -88,19 +84,4 @@ std::string report_json(int status) {
     out += "  \"vote\": " + json_values(results.vote_taken, results.vote) + ",\n";
     out += "  \"winner\": " + (results.winner < 0 ? std::string("null") : std::to_string(results.winner)) + "\n";
     return out + "}\n";
-}
-
-void write_report(int status) {
-    const std::string& path = run_report_path();
-    if (path.empty()) return;
-    const std::string text = report_json(status);
-    if (path == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return;
-    }
-    FILE* file = std::fopen(path.c_str(), "w");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    if (!written) std::fprintf(stderr, "kavotia: --report=%s: %s\n", path.c_str(), std::strerror(errno));
 }

@@ -21,5 +21,3 @@ extern RunResults results;
 void report_reset();
 // The report as one JSON object.
 std::string report_json(int status);
-// Writes it to the file of --report, if one was given.
-void write_report(int status);

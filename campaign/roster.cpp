@@ -14,24 +14,24 @@
 // ended with a comma, 0 with a newline, -1 with the end of the file. A field
 // keeps its first FIELD_CHARS characters; the rest is read and dropped.
 int read_field(RosterFile& file, char* buffer) {
-    // 1.
+    // The field starts empty.
     int count = 0;
     for (;;) {
-        // 2.
+        // The next byte of the file.
         int c = file.next();
-        // 3. A comment, up to and including its newline.
+        // A comment, up to and including its newline.
         while (c == ';') {
             do {
                 c = file.next();
             } while (c != '\n' && c != EOF);
             if (c != EOF) c = file.next();
         }
-        // 4-6. The three ends of a field.
+        // The three ends of a field.
         if (c == ',' || c == '\n' || c == EOF) {
             buffer[count] = '\0';
             return c == ',' ? 1 : c == '\n' ? 0 : -1;
         }
-        // 7.
+        // Any other byte belongs to the field, as far as it has room.
         if (count < FIELD_CHARS) buffer[count++] = static_cast<char>(c);
     }
 }
@@ -63,7 +63,7 @@ int read_error() {
 }  // namespace
 
 int load_roster() {
-    // 1.
+    // Without the file the game cannot start.
     RosterFile file(std::fopen(campaign.roster_path, "rb"));
     if (!file.is_open()) {
         scr_printf("\nError: %s can't be found.", campaign.roster_path);
@@ -72,14 +72,14 @@ int load_roster() {
     char field[FIELD_CHARS + 1];
     int filled = 0;
     for (;;) {
-        // 2. A slot starts with 100 money, 100 stamina and nothing else.
+        // A slot starts with 100 money, 100 stamina and nothing else.
         Candidate& c = campaign.candidates[filled];
         c.money = 100;
         c.cars = 0;
         c.campaigners = 0;
         c.posters = 0;
         c.stamina = 100;
-        // 3. The name.
+        // The name.
         int end = read_field(file, field);
         if (end == 0) return read_error();
         if (end == -1) return filled;
@@ -88,22 +88,22 @@ int load_roster() {
         if (length > NAME_CHARS) length = NAME_CHARS;
         std::memcpy(c.name, field, length);
         c.name[length] = '\0';
-        // 4-7. The traits that end with a comma.
+        // The traits that end with a comma.
         int16_t* traits[4] = {&c.intellect, &c.attraction, &c.income, &c.youth};
         for (int16_t* trait : traits) {
             if (read_field(file, field) != 1) return read_error();
             *trait = roster_number(field);
         }
-        // 8. The conscience ends the record; it is held to 1..10.
+        // The conscience ends the record; it is held to 1..10.
         end = read_field(file, field);
         if (end == 1) return read_error();
         c.conscience = roster_number(field);
         if (c.conscience < 1) c.conscience = 1;
         if (c.conscience > 10) c.conscience = 10;
-        // 9.
+        // The candidate announced.
         scr_printf("%s...OK\n", c.name);
         wait_ticks(5);
-        // 10.
+        // The next slot; the ninth record is never read.
         ++filled;
         if (filled == MAX_CANDIDATES) return filled;
         if (end == -1) return filled;

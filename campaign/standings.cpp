@@ -18,13 +18,13 @@ int32_t tally_support(int32_t* values) {
     int32_t total = 0;
     for (int i = 0; i < campaign.candidate_count; ++i) {
         const Candidate& c = campaign.candidates[i];
-        // 1. A random share of the performance support.
+        // A random share of the performance support.
         int32_t share = roll(c.performance_support + 1);
-        // 2. Speech and bribe support in full, poster support at half.
+        // Speech and bribe support in full, poster support at half.
         int32_t v = share + c.speech_support + c.bribe_support + c.poster_support / 2;
-        // 3. The computer's candidates get half as much again.
+        // The computer's candidates get half as much again.
         if (!c.is_human) v = times_one_and_half(v);
-        // 4.
+        // The candidate's value, and the total of all.
         values[i] = v;
         total += v;
     }
@@ -35,19 +35,19 @@ void show_standings(int32_t* values, int32_t total) {
     const bool survey = campaign.day == campaign.days_total / 2;
     for (int i = 0; i < campaign.candidate_count; ++i) {
         const Candidate& c = campaign.candidates[i];
-        // 1. The share of the total, as 0..150 pixels.
+        // The share of the total, as 0..150 pixels.
         int32_t height = bar_height(values[i], total);
         values[i] = height;
-        // 2. The name, moved right by half its length.
+        // The name, moved right by half its length.
         const int length = static_cast<int>(std::strlen(c.name));
         const int col = i * 10 + length / 2;
         const int room = LAST_NAME_COL + 1 - col;
         scr_goto(col, campaign.last_row);
         if (room > 0) scr_printf("%.*s", room < length ? room : length, c.name);
-        // 3. The caption.
+        // The caption.
         scr_goto(i * 10 + 2, 0);
         scr_printf("%s", survey ? "  Points " : "--Votes--");
-        // 4, 5. The count and the bar.
+        // The count and the bar.
         show_count(static_cast<int16_t>(i), height, -1);
     }
 }

@@ -5,15 +5,15 @@
 #include "toolkit/screen.h"
 
 void opinion_survey() {
-    // 1. The title.
+    // The title.
     scr_clear_rows(campaign.last_row);
     scr_puts_at(30, campaign.last_row / 2, "--- Survey of public opinion ---");
     message_pause();
     scr_clear_rows(campaign.last_row);
-    // 2.
+    // The support of every candidate, tallied.
     int32_t values[MAX_CANDIDATES];
     int32_t total = tally_support(values);
-    // 3. Six transfers of a twentieth from one candidate to another.
+    // Six transfers of a twentieth from one candidate to another.
     for (int i = 0; i < 6; ++i) {
         int16_t from = roll(campaign.candidate_count);
         int16_t to = roll(campaign.candidate_count);
@@ -23,7 +23,7 @@ void opinion_survey() {
     }
     results.survey_taken = 1;
     for (int i = 0; i < campaign.candidate_count; ++i) results.survey[i] = values[i];
-    // 4.
+    // The standings shown until a key is pressed.
     show_standings(values, total);
     press_any_key();
     scr_clear_rows(campaign.last_row);

@@ -16,24 +16,24 @@ constexpr int COUNT_STEPS = 81;
 
 void voting_day() {
     const int16_t last_row = campaign.last_row;
-    // 1. The title.
+    // The title.
     scr_clear_rows(last_row);
     scr_puts_at(30, last_row / 2, "--- Voting day has come !! ---");
     message_pause();
     scr_clear_rows(last_row);
-    // 2.
+    // The support of every candidate, tallied.
     int32_t raw[MAX_CANDIDATES];
     int32_t total = tally_support(raw);
     results.vote_taken = 1;
     for (int i = 0; i < campaign.candidate_count; ++i) results.vote[i] = raw[i];
-    // 3. The winner, found before the count: of equal values the first.
+    // The winner, found before the count: of equal values the first.
     int16_t winner = 0;
     for (int16_t i = 1; i < campaign.candidate_count; ++i) {
         if (raw[i] > raw[winner]) winner = i;
     }
     results.winner = winner;
     int16_t percent[MAX_CANDIDATES] = {};
-    // 4. The count, in 81 steps; every bar only grows. The whole chart is
+    // The count, in 81 steps; every bar only grows. The whole chart is
     // drawn at the first step; after it, what a step leaves as it was (the
     // names, the captions, the counts and bars that did not move) is not
     // drawn again.
@@ -57,20 +57,20 @@ void voting_day() {
         }
         scr_pace(1);
     }
-    // 5. The column around the winner's bar flashes three times.
+    // The column around the winner's bar flashes three times.
     for (int i = 0; i < 3; ++i) {
         gfx_box(winner * 80 + 20, 30, winner * 80 + 60, 180, GFX_TOGGLE);
         wait_ticks(10);
         gfx_box(winner * 80 + 20, 30, winner * 80 + 60, 180, GFX_TOGGLE);
         wait_ticks(10);
     }
-    // 6.
+    // The winner named in the middle of the screen.
     const Candidate& elected = campaign.candidates[winner];
     scr_goto(30, last_row / 2);
     scr_printf("  %s has been elected !  ", elected.name);
     press_any_key();
     scr_clear_rows(last_row);
-    // 7. The closing screen; a person who won is greeted with a picture.
+    // The closing screen; a person who won is greeted with a picture.
     scr_goto(45, last_row / 3);
     scr_printf("%s ...  ", elected.name);
     scr_goto(45, last_row / 3 + 2);
@@ -82,7 +82,7 @@ void voting_day() {
     } else {
         scr_printf(" has been elected !  ");
     }
-    // 8.
+    // A key, then the screen cleared.
     press_any_key();
     scr_clear_rows(last_row);
 }

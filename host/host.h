@@ -1,15 +1,16 @@
 // The machine under the toolkit: a 640x200 one-bit display with a text
-// cursor, a keyboard, a clock that ticks 1193182/65536 times a second, and
-// sleep. The headless host, the window and the terminal each provide it.
+// cursor (pc/image.h, pc/text_grid.h), a keyboard (pc/keys.h), a clock that
+// ticks as the PC's timer did (pc/clock.h), and sleep. The headless host, the window and the terminal each provide it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 
+#include "pc/image.h"
+
 namespace host {
 
-constexpr int IMAGE_BYTES = 16384;        // CGA layout: two banks of 8192 bytes
 constexpr uint32_t FOREVER = 0xFFFFFFFFu;  // sleep() with no deadline
 
 struct cursor_state {
@@ -28,7 +29,7 @@ class Host {
 public:
     virtual ~Host() = default;
 
-    // Show the image (CGA layout, 1 lit) and the cursor. Called before
+    // Show the image (IMAGE_BYTES in the PC's layout, 1 lit) and the cursor. Called before
     // every wait and whenever the toolkit wants the picture on the glass;
     // a host may skip frames that did not change.
     virtual void present(const uint8_t* image, const cursor_state& cursor) = 0;
@@ -51,8 +52,5 @@ public:
     // The bell: a short beep, or nothing.
     virtual void beep() {}
 };
-
-// The tick rate of the PC's timer.
-constexpr double TICKS_PER_SECOND = 1193182.0 / 65536.0;
 
 }  // namespace host

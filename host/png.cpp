@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "pc/image.h"
+
 namespace host {
 
 bool write_png(const std::string& path, const uint8_t* image, std::string& error) {
@@ -29,12 +31,12 @@ bool write_png(const std::string& path, const uint8_t* image, std::string& error
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, 640, 200, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, IMAGE_WIDTH, IMAGE_HEIGHT, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < 200; ++y) {
-        // A scanline of the CGA layout is already a PNG row of one-bit pixels.
-        png_bytep row = const_cast<png_bytep>(image + (y & 1) * 0x2000 + (y >> 1) * 80);
+    for (int y = 0; y < IMAGE_HEIGHT; ++y) {
+        // A scanline of the image is already a PNG row of one-bit pixels.
+        png_bytep row = const_cast<png_bytep>(image + image_row_offset(y));
         png_write_row(png, row);
     }
     png_write_end(png, info);

@@ -1,6 +1,6 @@
 // The terminal host: the 640x200 image drawn as 80x25 characters with
 // ncursesw, keys read straight from the terminal and decoded here, the
-// clock from steady_clock, and the terminal given back on every way out.
+// PC's tick clock, and the terminal given back on every way out.
 #include "host/terminal.h"
 
 #include <curses.h>
@@ -16,120 +16,30 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "host/font.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
+#include "host/terminal_signals.h"
+#include "pc/clock.h"
+#include "pc/font.h"
+#include "pc/image.h"
+#include "pc/text_grid.h"
 
 namespace host {
 
 namespace {
 
-constexpr int COLUMNS = 80;
-constexpr int ROWS = 25;  // the 200-line screen: last_row 24
+constexpr int COLUMNS = TEXT_COLUMNS;
+constexpr int ROWS = TEXT_ROWS;
 
 // How long an Esc waits for the rest of a sequence before it counts as
 // the Esc key: short enough not to be felt, long enough for a terminal's
 // sequence to arrive in one piece.
-constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
-
-// After SIGINT, SIGTERM or SIGHUP the game ends at its next wait; should it
-// not get there in this time, the terminal is given back and the program
-// ends from the signal.
-constexpr unsigned STOP_GRACE_SECONDS = 3;
-
-// -- What the signal handlers share with the host (one terminal at a time).
-
-volatile sig_atomic_t g_active = 0;       // the terminal is in the game's modes
-volatile sig_atomic_t g_stop_signal = 0;  // SIGINT, SIGTERM or SIGHUP came
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_suspend = 0;      // Ctrl+Z
-volatile sig_atomic_t g_continued = 0;
-int g_wake_fd = -1;  // the write end of the pipe that wakes a sleep
-termios g_shell_modes;
-bool g_have_shell_modes = false;
-// What gives the screen back without curses: leave the alternate screen,
-// plain attributes, the cursor shown and in its usual shape.
-char g_restore[512];
-size_t g_restore_length = 0;
-
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction g_old_crash[std::size(CRASH_SIGNALS)];
-// The handlers in place before the terminal was taken, given back after.
-constexpr int OTHER_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGWINCH, SIGTSTP, SIGCONT};
-struct sigaction g_old_other[std::size(OTHER_SIGNALS)];
-
-// Async-signal-safe: the terminal as it was found.
-void restore_terminal_now() {
-    if (!g_active) return;
-    g_active = 0;
-    if (g_restore_length > 0) {
-        ssize_t ignored = write(STDOUT_FILENO, g_restore, g_restore_length);
-        (void)ignored;
-    }
-    if (g_have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
-}
-
-void wake_sleeper() {
-    const int saved = errno;
-    if (g_wake_fd >= 0) {
-        ssize_t ignored = write(g_wake_fd, "", 1);
-        (void)ignored;
-    }
-    errno = saved;
-}
-
-void on_stop_signal(int sig) {
-    if (g_stop_signal != 0) {  // asked twice: end now
-        restore_terminal_now();
-        _exit(128 + g_stop_signal);
-    }
-    g_stop_signal = sig;
-    alarm(STOP_GRACE_SECONDS);
-    wake_sleeper();
-}
-
-void on_alarm(int) {
-    if (g_stop_signal == 0) return;
-    restore_terminal_now();
-    _exit(128 + g_stop_signal);
-}
-
-void on_resize(int) {
-    g_resized = 1;
-    wake_sleeper();
-}
-
-void on_suspend(int) {
-    g_suspend = 1;
-    wake_sleeper();
-}
-
-void on_continue(int) {
-    g_continued = 1;
-    wake_sleeper();
-}
-
-void on_crash(int sig, siginfo_t* info, void*) {
-    restore_terminal_now();
-    size_t i = 0;
-    while (i < std::size(CRASH_SIGNALS) && CRASH_SIGNALS[i] != sig) ++i;
-    if (info != nullptr && info->si_code > 0 && sig != SIGABRT && i < std::size(CRASH_SIGNALS)) {
-        // A real fault: returning runs the faulting instruction again, now
-        // under whatever handled it before (the default, or a sanitizer).
-        sigaction(sig, &g_old_crash[i], nullptr);
-        return;
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void restore_at_exit() { restore_terminal_now(); }
+constexpr int64_t ESCAPE_WAIT_NS = 25000000;  // 25 ms
 
 // A terminfo string without its padding ("$<5>"), or "" when absent.
 std::string terminfo_string(const char* name) {
@@ -159,33 +69,6 @@ void write_all(const std::string& s) {
     }
 }
 
-using clock_type = std::chrono::steady_clock;
-
-// Ticks of 1193182/65536 Hz in a span of nanoseconds, and back (rounded up,
-// so that the time found for a tick has reached it).
-constexpr int64_t TICK_NUMERATOR = 1193182;
-constexpr int64_t TICK_DENOMINATOR = 65536LL * 1000000000LL;
-
-uint64_t ticks_in(int64_t ns) {
-    return static_cast<uint64_t>(static_cast<__int128>(ns) * TICK_NUMERATOR / TICK_DENOMINATOR);
-}
-
-int64_t ns_of_tick(uint64_t tick) {
-    return static_cast<int64_t>(
-        (static_cast<__int128>(tick) * TICK_DENOMINATOR + TICK_NUMERATOR - 1) / TICK_NUMERATOR);
-}
-
-// The local time of day in nanoseconds.
-int64_t since_midnight_ns() {
-    const auto now = std::chrono::system_clock::now();
-    const time_t seconds = std::chrono::system_clock::to_time_t(now);
-    tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return 0;
-    const int64_t fraction =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
-    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000000LL + fraction;
-}
-
 class Terminal final : public Host {
 public:
     Terminal(bool unicode, int wake_read) : glyphs_(unicode), wake_read_(wake_read) {}
@@ -194,20 +77,14 @@ public:
     bool start(std::string& error);
     void present(const uint8_t* image, const cursor_state& cursor) override;
     void take_keys(std::deque<uint16_t>& queue) override;
-    uint32_t now() override { return static_cast<uint32_t>(ticks_in(elapsed_ns())); }
+    uint32_t now() override { return tick_clock_now(clock_); }
     void sleep(uint32_t until, bool wake_on_key) override;
     void beep() override {
         if (g_active) ::beep();
     }
 
 private:
-    // The clock in nanoseconds: steady time since the start, counted from
-    // the time of day the game started at, as the PC's tick count counts
-    // from midnight (so that the seed taken from it differs between games).
-    int64_t clock_ns(clock_type::time_point t) const {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count() + origin_ns_;
-    }
-    int64_t elapsed_ns() const { return clock_ns(clock_type::now()); }
+    int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
     void attend_stop();
     void pump();
@@ -218,8 +95,7 @@ private:
     glyph_table glyphs_;
     int wake_read_;
     SCREEN* screen_ = nullptr;
-    clock_type::time_point start_ = clock_type::now();
-    int64_t origin_ns_ = since_midnight_ns();
+    TickClock clock_ = tick_clock_start();
     std::string cursor_shape_;  // the blinking block, where the terminal can set it
 
     std::array<uint8_t, IMAGE_BYTES> image_{};
@@ -233,7 +109,7 @@ private:
     bool too_small_ = false;
 
     key_decoder decoder_;
-    clock_type::time_point escape_since_{};
+    int64_t escape_since_ns_ = 0;
     std::deque<uint16_t> keys_;
     bool hung_up_ = false;
 };
@@ -286,8 +162,7 @@ bool Terminal::start(std::string& error) {
 
     std::string restore = terminfo_string("sgr0") + terminfo_string("cnorm") +
                           terminfo_string("Se") + terminfo_string("rmcup");
-    g_restore_length = std::min(restore.size(), sizeof g_restore);
-    std::memcpy(g_restore, restore.data(), g_restore_length);
+    set_restore_sequence(restore);
     if (char* ss = tigetstr("Ss"); ss != nullptr && ss != reinterpret_cast<char*>(-1))
         if (char* s = tiparm(ss, 1)) cursor_shape_ = s;
     g_active = 1;
@@ -310,16 +185,7 @@ Terminal::~Terminal() {
         }
         delscreen(screen_);
     }
-    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i)
-        sigaction(OTHER_SIGNALS[i], &g_old_other[i], nullptr);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
-        sigaction(CRASH_SIGNALS[i], &g_old_crash[i], nullptr);
-    g_stop_signal = 0;
-    g_resized = 0;
-    g_suspend = 0;
-    g_continued = 0;
-    if (g_wake_fd >= 0) close(g_wake_fd);
-    g_wake_fd = -1;
+    uninstall_signal_handlers();
     if (wake_read_ >= 0) close(wake_read_);
 }
 
@@ -468,9 +334,9 @@ void Terminal::pump() {
         }
         const bool was_pending = decoder_.escape_pending();
         decoder_.feed(bytes, static_cast<size_t>(n), keys_);
-        if (decoder_.escape_pending() && !was_pending) escape_since_ = clock_type::now();
+        if (decoder_.escape_pending() && !was_pending) escape_since_ns_ = elapsed_ns();
     }
-    if (decoder_.escape_pending() && clock_type::now() - escape_since_ >= ESCAPE_WAIT)
+    if (decoder_.escape_pending() && elapsed_ns() - escape_since_ns_ >= ESCAPE_WAIT_NS)
         decoder_.flush(keys_);
 }
 
@@ -492,13 +358,13 @@ void Terminal::sleep(uint32_t until, bool wake_on_key) {
         const int64_t now_ns = elapsed_ns();
         int64_t wake_ns = -1;  // none: until a key or a signal
         if (until != FOREVER) {
-            const uint64_t ticks = ticks_in(now_ns);
+            const uint64_t ticks = ticks_in_ns(now_ns);
             const int32_t left = static_cast<int32_t>(until - static_cast<uint32_t>(ticks));
             if (left <= 0) return;
             wake_ns = ns_of_tick(ticks + static_cast<uint64_t>(left));
         }
         if (decoder_.escape_pending()) {
-            const int64_t esc_ns = clock_ns(escape_since_ + ESCAPE_WAIT);
+            const int64_t esc_ns = escape_since_ns_ + ESCAPE_WAIT_NS;
             if (wake_ns < 0 || esc_ns < wake_ns) wake_ns = esc_ns;
         }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
@@ -514,36 +380,9 @@ void Terminal::sleep(uint32_t until, bool wake_on_key) {
     }
 }
 
-void (*handler_for(int sig))(int) {
-    switch (sig) {
-        case SIGALRM: return on_alarm;
-        case SIGWINCH: return on_resize;
-        case SIGTSTP: return on_suspend;
-        case SIGCONT: return on_continue;
-        default: return on_stop_signal;  // SIGINT, SIGTERM, SIGHUP
-    }
-}
-
-// Before curses starts, so that it keeps its own handlers out of the way.
-void install_signal_handlers() {
-    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i) {
-        struct sigaction sa {};
-        sa.sa_handler = handler_for(OTHER_SIGNALS[i]);
-        sa.sa_flags = SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        sigaction(OTHER_SIGNALS[i], &sa, &g_old_other[i]);
-    }
-    struct sigaction crash {};
-    crash.sa_sigaction = on_crash;
-    crash.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&crash.sa_mask);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
-        sigaction(CRASH_SIGNALS[i], &crash, &g_old_crash[i]);
-}
-
 }  // namespace
 
-std::unique_ptr<Host> open_terminal_host(const options&, std::string& error) {
+std::unique_ptr<Host> open_terminal_host(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "standard input and output are not a terminal";
         return nullptr;
@@ -560,14 +399,7 @@ std::unique_ptr<Host> open_terminal_host(const options&, std::string& error) {
         error = std::string("no pipe for the waits: ") + std::strerror(errno);
         return nullptr;
     }
-    g_wake_fd = wake[1];
-    g_have_shell_modes = tcgetattr(STDIN_FILENO, &g_shell_modes) == 0;
-    static bool at_exit_registered = false;
-    if (!at_exit_registered) {
-        std::atexit(restore_at_exit);
-        at_exit_registered = true;
-    }
-    install_signal_handlers();
+    install_signal_handlers(wake[1]);
     auto terminal = std::make_unique<Terminal>(unicode, wake[0]);
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;

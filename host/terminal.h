@@ -5,12 +5,11 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/options.h"
 
 namespace host {
 
 // Takes over the terminal, or returns nullptr when standard input and
 // output are not one terminal (the reason in error).
-std::unique_ptr<Host> open_terminal_host(const options& opts, std::string& error);
+std::unique_ptr<Host> open_terminal_host(std::string& error);
 
 }  // namespace host

@@ -3,7 +3,7 @@
 
 #include <cwchar>
 
-#include "host/font.h"
+#include "pc/font.h"
 
 namespace host {
 

@@ -4,25 +4,23 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/font.h"
-#include "host/key_script.h"
+#include "pc/font.h"
+#include "pc/keys.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint16_t key_of(int scan, int ch) { return static_cast<uint16_t>(scan << 8 | ch); }
-
-constexpr uint16_t ESC_KEY = key_of(1, 27);
+constexpr uint16_t ESC_KEY = key_value(SCAN_ESC, CH_ESC);
 
 // The grey keys of the PC keyboard that terminals send as sequences. The
 // modifiers that come with them are not passed on: the keyboard service the
 // game reads gives Up for Ctrl+Up, and the game tells the arrows by scan
 // code alone.
-constexpr uint16_t UP = key_of(72, 0), DOWN = key_of(80, 0), RIGHT = key_of(77, 0),
-                   LEFT = key_of(75, 0), HOME = key_of(71, 0), END = key_of(79, 0),
-                   PGUP = key_of(73, 0), PGDN = key_of(81, 0), INS = key_of(82, 0),
-                   DEL = key_of(83, 0), CENTER = key_of(76, 0), BACK_TAB = key_of(15, 0);
+constexpr uint16_t UP = key_value(SCAN_UP, 0), DOWN = key_value(SCAN_DOWN, 0), RIGHT = key_value(SCAN_RIGHT, 0),
+                   LEFT = key_value(SCAN_LEFT, 0), HOME = key_value(SCAN_HOME, 0), END = key_value(SCAN_END, 0),
+                   PGUP = key_value(SCAN_PGUP, 0), PGDN = key_value(SCAN_PGDN, 0), INS = key_value(SCAN_INS, 0),
+                   DEL = key_value(SCAN_DEL, 0), CENTER = key_value(SCAN_CENTER, 0), BACK_TAB = key_value(SCAN_TAB, 0);
 
 // xterm's modifier parameter is 1 + Shift (1) + Alt (2) + Ctrl (4).
 constexpr int MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4;
@@ -35,13 +33,13 @@ uint16_t function_key(int n, int mods) {
         if (mods & MOD_CTRL) base = 94;      // Ctrl+F1..F10: 94..103
         else if (mods & MOD_ALT) base = 104; // Alt+F1..F10: 104..113
         else if (mods & MOD_SHIFT) base = 84;// Shift+F1..F10: 84..93
-        return key_of(base + n - 1, 0);
+        return key_value(base + n - 1, 0);
     }
     int base = 133;                          // F11, F12: 133, 134
     if (mods & MOD_CTRL) base = 137;
     else if (mods & MOD_ALT) base = 139;
     else if (mods & MOD_SHIFT) base = 135;
-    return key_of(base + n - 11, 0);
+    return key_value(base + n - 11, 0);
 }
 
 // "CSI n ~" (VT220 editing and function keys; rxvt ends some with $ ^ @).
@@ -84,16 +82,16 @@ uint16_t keypad_key(char final) {
     static constexpr uint8_t DIGIT_SCANS[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
     if (final >= 'p' && final <= 'y') {
         int digit = final - 'p';
-        return key_of(DIGIT_SCANS[digit], '0' + digit);
+        return key_value(DIGIT_SCANS[digit], '0' + digit);
     }
     switch (final) {
-        case 'M': return key_of(28, 13);   // keypad Enter
-        case 'j': return key_of(55, '*');
-        case 'k': return key_of(78, '+');
+        case 'M': return key_value(SCAN_ENTER, CH_ENTER);   // keypad Enter
+        case 'j': return key_value(55, '*');
+        case 'k': return key_value(78, '+');
         case 'l': return key_for_char(',');
-        case 'm': return key_of(74, '-');
-        case 'n': return key_of(83, '.');
-        case 'o': return key_of(53, '/');
+        case 'm': return key_value(74, '-');
+        case 'n': return key_value(83, '.');
+        case 'o': return key_value(53, '/');
         case 'X': return key_for_char('=');
         default: return 0;
     }
@@ -202,12 +200,12 @@ const std::unordered_map<char32_t, uint8_t>& cp437_codes() {
 
 uint16_t key_for_code_point(char32_t c) {
     switch (c) {
-        case 0: return key_of(3, 0);     // Ctrl+Space, Ctrl+@
-        case 8: case 127: return key_of(14, 8);
-        case 28: return key_of(43, 28);  // Ctrl+backslash
-        case 29: return key_of(27, 29);  // Ctrl+]
-        case 30: return key_of(7, 30);   // Ctrl+^
-        case 31: return key_of(12, 31);  // Ctrl+_
+        case 0: return key_value(3, 0);     // Ctrl+Space, Ctrl+@
+        case 8: case 127: return key_value(SCAN_BACKSPACE, CH_BACKSPACE);
+        case 28: return key_value(43, 28);  // Ctrl+backslash
+        case 29: return key_value(27, 29);  // Ctrl+]
+        case 30: return key_value(7, 30);   // Ctrl+^
+        case 31: return key_value(12, 31);  // Ctrl+_
         default: break;
     }
     if (c < 127) {

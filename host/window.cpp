@@ -1,5 +1,5 @@
 // The window host: the 640x200 image on a 4:3 monitor in an SDL2 window,
-// keys from the keyboard, the PC's tick from the performance counter.
+// keys from the keyboard, the PC's tick clock.
 //
 // The image is enlarged by whole numbers first (each pixel a sharp block)
 // and that is filtered to the size of the picture, so the 2.4:1 pixels stay
@@ -17,14 +17,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "host/png.h"
+#include "host/window_bell.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
 #include "host/window_x11.h"
+#include "pc/clock.h"
+#include "pc/image.h"
+#include "pc/text_grid.h"
 
 namespace host {
 namespace {
@@ -36,96 +39,13 @@ struct sdl_deleter {
 template <class T>
 using sdl_ptr = std::unique_ptr<T, sdl_deleter>;
 
-// One SDL subsystem, held for the life of the object.
-class sdl_subsystem {
-public:
-    explicit sdl_subsystem(Uint32 flags) : flags_(SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
-    ~sdl_subsystem() {
-        if (flags_) SDL_QuitSubSystem(flags_);
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-    }
-    sdl_subsystem(const sdl_subsystem&) = delete;
-    sdl_subsystem& operator=(const sdl_subsystem&) = delete;
-    bool ok() const { return flags_ != 0; }
-
-private:
-    Uint32 flags_;
-};
-
-// The bell: a short tone on the default sound device, opened on the first
-// beep and closed again once the tone has played.
-class bell {
-public:
-    bell() = default;
-    ~bell() { close(); }
-    bell(const bell&) = delete;
-    bell& operator=(const bell&) = delete;
-
-    // Starts the tone; returns false when there is no sound to be had
-    // (asked once: a machine without sound stays without).
-    bool ring() {
-        if (mute_) return false;
-        if (!device_) {
-            audio_ = std::make_unique<sdl_subsystem>(SDL_INIT_AUDIO);
-            if (!audio_->ok()) {
-                audio_.reset();
-                mute_ = true;
-                return false;
-            }
-            SDL_AudioSpec want{};
-            want.freq = RATE;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = 512;
-            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-            if (!device_) {
-                audio_.reset();
-                mute_ = true;
-                return false;
-            }
-        }
-        // The PC speaker's bell: about 900 Hz for a fifth of a second.
-        std::vector<int16_t> tone(RATE / 5);
-        const int half_wave = RATE / (2 * 896);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = (i / half_wave) % 2 ? 3000 : -3000;
-        SDL_ClearQueuedAudio(device_);
-        SDL_QueueAudio(device_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t)));
-        SDL_PauseAudioDevice(device_, 0);
-        return true;
-    }
-    void close() {
-        if (device_) SDL_CloseAudioDevice(device_);
-        device_ = 0;
-        audio_.reset();
-    }
-
-private:
-    static constexpr int RATE = 22050;
-    std::unique_ptr<sdl_subsystem> audio_;
-    SDL_AudioDeviceID device_ = 0;
-    bool mute_ = false;
-};
-
 constexpr const char* TITLE = "kavotia";
-
-double seconds_since_midnight() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    local.tm_hour = local.tm_min = local.tm_sec = 0;
-    local.tm_isdst = -1;
-    const time_t midnight = mktime(&local);
-    if (midnight == static_cast<time_t>(-1) || midnight > now.tv_sec) return 0;
-    return static_cast<double>(now.tv_sec - midnight) + now.tv_nsec / 1e9;
-}
 
 Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b}; }
 
 class window_host final : public Host {
 public:
-    explicit window_host(const options& opts) : colours_(phosphor_named(opts.palette)) {
+    explicit window_host(const window_options& opts) : colours_(phosphor_named(opts.palette)) {
         for (int i = 0; i <= 256; ++i) {
             auto mix = [i](uint8_t dark, uint8_t lit) {
                 return static_cast<uint8_t>((dark * (256 - i) + lit * i + 128) / 256);
@@ -135,7 +55,7 @@ public:
         }
     }
 
-    bool open(const options& opts, std::string& error);
+    bool open(const window_options& opts, std::string& error);
 
     void present(const uint8_t* image, const cursor_state& cursor) override;
     void take_keys(std::deque<uint16_t>& queue) override;
@@ -144,9 +64,9 @@ public:
     void beep() override;
 
 private:
-    // The performance counter, from local midnight of the day the window
-    // opened (the counter runs on past the next midnight).
-    uint64_t counter() const { return SDL_GetPerformanceCounter() - start_; }
+    // The tick clock in nanoseconds, from local midnight of the day the
+    // window opened (it runs on past the next midnight).
+    uint64_t counter() const { return static_cast<uint64_t>(tick_clock_ns(clock_)); }
     uint64_t seconds(double s) const { return static_cast<uint64_t>(s * static_cast<double>(freq_)); }
     uint64_t ticks_now() const;
     uint64_t counter_at_tick(uint64_t tick) const;
@@ -194,7 +114,8 @@ private:
     SDL_Rect windowed_{0, 0, 640, 480};  // the window's place before fullscreen
     int ended_ = 0;  // the exit status once the window was closed
 
-    uint64_t start_ = 0, freq_ = 1;
+    TickClock clock_{};
+    static constexpr uint64_t freq_ = 1000000000;  // counter() units a second
     uint64_t frame_period_ = 0, next_frame_ = 0;
     uint64_t blink_half_ = 1;
     uint64_t title_reset_ = 0, bell_off_ = 0;  // 0: nothing pending
@@ -202,7 +123,7 @@ private:
     std::deque<uint16_t> keys_;
 };
 
-bool window_host::open(const options& opts, std::string& error) {
+bool window_host::open(const window_options& opts, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, TITLE);
     // The picture is drawn here; the window system's own shared-memory
@@ -238,10 +159,7 @@ bool window_host::open(const options& opts, std::string& error) {
     // Keys are read as keys; no input method composes text here.
     SDL_StopTextInput();
 
-    // The clock counts from midnight, as the PC's tick count did, so that
-    // the low byte that seeds the game differs from game to game.
-    freq_ = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
-    start_ = SDL_GetPerformanceCounter() - static_cast<uint64_t>(seconds_since_midnight() * static_cast<double>(freq_));
+    clock_ = tick_clock_start();
     SDL_DisplayMode mode{};
     int rate = 60;
     if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0) rate = mode.refresh_rate;
@@ -252,21 +170,15 @@ bool window_host::open(const options& opts, std::string& error) {
     return true;
 }
 
-uint64_t window_host::ticks_now() const {
-    const unsigned __int128 elapsed = counter();
-    return static_cast<uint64_t>(elapsed * 1193182u / (static_cast<unsigned __int128>(65536u) * freq_));
-}
+uint64_t window_host::ticks_now() const { return ticks_in_ns(static_cast<int64_t>(counter())); }
 
-uint64_t window_host::counter_at_tick(uint64_t tick) const {
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * 65536u * freq_;
-    return static_cast<uint64_t>((scaled + 1193181u) / 1193182u);
-}
+uint64_t window_host::counter_at_tick(uint64_t tick) const { return static_cast<uint64_t>(ns_of_tick(tick)); }
 
 uint32_t window_host::now() { return static_cast<uint32_t>(ticks_now()); }
 
 bool window_host::cursor_on_glass(uint64_t t) const {
-    return cursor_.visible && cursor_.col >= 0 && cursor_.col < 80 && cursor_.row >= 0 &&
-           cursor_.row < IMAGE_HEIGHT / 8 && blink_on(t);
+    return cursor_.visible && cursor_.col >= 0 && cursor_.col < TEXT_COLUMNS && cursor_.row >= 0 &&
+           cursor_.row < TEXT_ROWS && blink_on(t);
 }
 
 void window_host::present(const uint8_t* image, const cursor_state& cursor) {
@@ -544,7 +456,7 @@ void window_host::render() {
 
 }  // namespace
 
-std::unique_ptr<Host> open_window_host(const options& opts, std::string& error) {
+std::unique_ptr<Host> open_window_host(const window_options& opts, std::string& error) {
     auto host = std::make_unique<window_host>(opts);
     if (!host->open(opts, error)) return nullptr;
     return host;

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/host.h"
-#include "host/options.h"
 
 namespace host {
 
+struct window_options {
+    bool fullscreen = false;        // open full screen
+    std::string palette = "white";  // the phosphor: white, green, amber or paper
+};
+
 // Opens the window, or returns nullptr when no graphical display can be had
 // (the reason in error).
-std::unique_ptr<Host> open_window_host(const options& opts, std::string& error);
+std::unique_ptr<Host> open_window_host(const window_options& opts, std::string& error);
 
 }  // namespace host

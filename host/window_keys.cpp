@@ -6,12 +6,10 @@
 
 #include <array>
 
+#include "pc/keys.h"
+
 namespace host {
 namespace {
-
-constexpr uint16_t value(int scan, int character) {
-    return static_cast<uint16_t>(((scan & 0xFF) << 8) | (character & 0xFF));
-}
 
 window_key game(uint16_t v) { return {key_use::game, v}; }
 window_key nothing() { return {}; }
@@ -124,8 +122,8 @@ bool cursor_block(SDL_Scancode key, cursor_key& out) {
 
 window_key cursor_value(const cursor_key& k, bool ctrl, bool alt) {
     if (alt) return nothing();
-    if (ctrl) return k.ctrl_scan ? game(value(k.ctrl_scan, 0)) : nothing();
-    return game(value(k.scan, 0));
+    if (ctrl) return k.ctrl_scan ? game(key_value(k.ctrl_scan, 0)) : nothing();
+    return game(key_value(k.scan, 0));
 }
 
 }  // namespace
@@ -147,26 +145,26 @@ window_key map_window_key(SDL_Scancode key, uint16_t mods) {
 
     for (const typing_key& k : TYPING_KEYS) {
         if (k.key != key) continue;
-        if (alt) return k.alt_scan ? game(value(k.alt_scan, 0)) : nothing();
-        if (ctrl) return k.ctrl >= 0 ? game(value(k.scan, k.ctrl)) : nothing();
+        if (alt) return k.alt_scan ? game(key_value(k.alt_scan, 0)) : nothing();
+        if (ctrl) return k.ctrl >= 0 ? game(key_value(k.scan, k.ctrl)) : nothing();
         bool upper = shift;
         if (k.plain >= 'a' && k.plain <= 'z' && caps) upper = !upper;
-        return game(value(k.scan, upper ? k.shifted : k.plain));
+        return game(key_value(k.scan, upper ? k.shifted : k.plain));
     }
 
     if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) {
         const int n = key - SDL_SCANCODE_F1;
-        if (alt) return game(value(0x68 + n, 0));
-        if (ctrl) return game(value(0x5E + n, 0));
-        if (shift) return game(value(0x54 + n, 0));
-        return game(value(59 + n, 0));
+        if (alt) return game(key_value(0x68 + n, 0));
+        if (ctrl) return game(key_value(0x5E + n, 0));
+        if (shift) return game(key_value(0x54 + n, 0));
+        return game(key_value(59 + n, 0));
     }
 
     for (size_t i = 0; i < KEYPAD_DIGITS.size(); ++i) {
         if (KEYPAD_DIGITS[i] != key) continue;
         if (alt) return nothing();
         // Shift turns the keypad the other way from Num Lock.
-        if (!ctrl && num != shift) return game(value(KEYPAD_CURSOR[i].scan, KEYPAD_CHARS[i]));
+        if (!ctrl && num != shift) return game(key_value(KEYPAD_CURSOR[i].scan, KEYPAD_CHARS[i]));
         return cursor_value(KEYPAD_CURSOR[i], ctrl, false);
     }
 
@@ -175,26 +173,26 @@ window_key map_window_key(SDL_Scancode key, uint16_t mods) {
 
     switch (key) {
     case SDL_SCANCODE_ESCAPE:
-        return alt ? nothing() : game(value(1, 27));
+        return alt ? nothing() : game(key_value(1, 27));
     case SDL_SCANCODE_BACKSPACE:
         if (alt) return nothing();
-        return game(value(14, ctrl ? 0x7F : 8));
+        return game(key_value(14, ctrl ? 0x7F : 8));
     case SDL_SCANCODE_TAB:
         if (alt || ctrl) return nothing();
-        return game(value(15, shift ? 0 : 9));
+        return game(key_value(15, shift ? 0 : 9));
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-        return game(value(28, ctrl ? 10 : 13));
+        return game(key_value(28, ctrl ? 10 : 13));
     case SDL_SCANCODE_SPACE:
-        return game(value(57, 32));
+        return game(key_value(57, 32));
     case SDL_SCANCODE_KP_MINUS:
-        return (alt || ctrl) ? nothing() : game(value(74, '-'));
+        return (alt || ctrl) ? nothing() : game(key_value(74, '-'));
     case SDL_SCANCODE_KP_PLUS:
-        return (alt || ctrl) ? nothing() : game(value(78, '+'));
+        return (alt || ctrl) ? nothing() : game(key_value(78, '+'));
     case SDL_SCANCODE_KP_MULTIPLY:
-        return (alt || ctrl) ? nothing() : game(value(55, '*'));
+        return (alt || ctrl) ? nothing() : game(key_value(55, '*'));
     case SDL_SCANCODE_KP_DIVIDE:
-        return (alt || ctrl) ? nothing() : game(value(53, '/'));
+        return (alt || ctrl) ? nothing() : game(key_value(53, '/'));
     default:
         return nothing();
     }

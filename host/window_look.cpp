@@ -86,7 +86,7 @@ void reach(const scale_axis& axis, int in_lo, int in_hi, int& lo, int& hi) {
 void unpack_image(const uint8_t* image, pixel_plane& plane) {
     plane.resize(IMAGE_WIDTH * IMAGE_HEIGHT);
     for (int y = 0; y < IMAGE_HEIGHT; ++y) {
-        const uint8_t* line = image + (y & 1) * 0x2000 + (y >> 1) * 80;
+        const uint8_t* line = image + image_row_offset(y);
         uint8_t* out = plane.data() + y * IMAGE_WIDTH;
         for (int x = 0; x < IMAGE_WIDTH; ++x) out[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
     }

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace host {
+#include "pc/image.h"
 
-constexpr int IMAGE_WIDTH = 640;
-constexpr int IMAGE_HEIGHT = 200;
+namespace host {
 
 struct colour {
     uint8_t r, g, b;

@@ -1,6 +1,7 @@
 // The set-up screen: the roster loaded and listed with its traits, and each
 // candidate marked as played by a person ("[MAN]") or the computer ("[COM]").
 #include "campaign/campaign.h"
+#include "pc/keys.h"
 #include "screens/screens.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/run.h"
@@ -8,24 +9,18 @@
 
 namespace {
 
-constexpr int SCAN_UP = 72;
-constexpr int SCAN_DOWN = 80;
-constexpr int KEY_SPACE = 32;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_CTRL_ENTER = 10;
-
 const char* tag(const Candidate& c) { return c.is_human ? "[MAN]" : "[COM]"; }
 
 }  // namespace
 
 void setup_candidates() {
-    // 1-2. Without a usable roster the program ends here.
+    // Without a usable roster the program ends here.
     campaign.candidate_count = static_cast<int16_t>(load_roster());
     if (campaign.candidate_count == 0) {
         scr_cursor_on();
         run_exit(0);
     }
-    // 3-5. The title and one line for every candidate.
+    // The title and one line for every candidate.
     scr_clear_rows(campaign.last_row);
     scr_puts_at(0, 0, "-- Set up candidates(Spc:MAN/COM, Enter:OK) --");
     for (int i = 0; i < campaign.candidate_count; ++i) {
@@ -35,27 +30,27 @@ void setup_candidates() {
         scr_printf("%-10s Intellect%3dAttraction%3d    Income%3d     Youth%3dConscience%2d", c.name,
                    c.intellect, c.attraction, c.income, c.youth, c.conscience);
     }
-    // 6.
+    // The marker starts on the first candidate.
     int selected = 0;
-    // 7. Until Enter.
+    // Until Enter.
     for (;;) {
         scr_goto(0, selected + 2);
         scr_printf(">");
         const uint16_t key = kbd_read();
         scr_goto(0, selected + 2);
         scr_printf(" ");
-        const int scan = key >> 8;
-        const int character = key & 0xFF;
+        const int scan = key_scan(key);
+        const int character = key_char(key);
         if (scan == SCAN_DOWN && selected < campaign.candidate_count - 1) ++selected;
         if (scan == SCAN_UP && selected > 0) --selected;
-        if (character == KEY_SPACE) {
+        if (character == CH_SPACE) {
             Candidate& c = campaign.candidates[selected];
             c.is_human = static_cast<int16_t>(1 - c.is_human);
             scr_goto(1, selected + 2);
             scr_printf("%s", tag(c));
         }
-        if (character == KEY_ENTER || character == KEY_CTRL_ENTER) break;
+        if (character == CH_ENTER || character == CH_LINE_FEED) break;
     }
-    // 8.
+    // The screen blanked for the campaign.
     scr_clear_rows(campaign.last_row);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "campaign/campaign.h"
+#include "pc/keys.h"
 #include "screens/screens.h"
 #include "toolkit/gfx.h"
 #include "toolkit/keyboard.h"
@@ -12,9 +13,6 @@
 #include "toolkit/screen.h"
 
 namespace {
-
-constexpr int KEY_UP = 72;
-constexpr int KEY_DOWN = 80;
 
 constexpr int SETTINGS_COL = 30;
 constexpr int MARKER_COL = 28;
@@ -90,20 +88,20 @@ void start_screen() {
 
         const uint16_t key = kbd_read();
         scr_puts_at(MARKER_COL, last_row - 4 + selected, "  ");
-        const int scan = key >> 8;
-        const char c = static_cast<char>(key & 0xFF);
+        const int scan = key_scan(key);
+        const char c = static_cast<char>(key_char(key));
 
-        if (c == 27) {
+        if (c == CH_ESC) {
             scr_clear_rows(last_row);
             scr_cursor_on();
             run_exit(1);
         }
-        if (scan == KEY_DOWN) {
+        if (scan == SCAN_DOWN) {
             if (selected < 2) selected++;
-        } else if (scan == KEY_UP) {
+        } else if (scan == SCAN_UP) {
             if (selected > 0) selected--;
         }
-        if (c == ' ') {
+        if (c == CH_SPACE) {
             if (selected == 0) {
                 campaign.wait++;
                 if (campaign.wait > 2) campaign.wait = 0;
@@ -114,7 +112,7 @@ void start_screen() {
                 ask_path();
             }
         }
-        if (c == 13 || c == 10) break;
+        if (c == CH_ENTER || c == CH_LINE_FEED) break;
     }
 
     gfx_clear();

@@ -1,21 +1,12 @@
 // The three questions a person answers: a marker over choices already on
 // the screen, a whole number between two bounds, and a line of free text.
 // Each starts afresh, keeps nothing, and gives its own result for Esc.
+#include "pc/keys.h"
 #include "screens/screens.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-constexpr int KEY_UP = 72;
-constexpr int KEY_DOWN = 80;
-constexpr int KEY_LEFT = 75;
-constexpr int KEY_RIGHT = 77;
-
-constexpr signed char CH_ENTER = 13;
-constexpr signed char CH_LINE_FEED = 10;
-constexpr signed char CH_ESC = 27;
-constexpr signed char CH_BACKSPACE = 8;
 
 bool is_enter(signed char c) {
     return c == CH_ENTER || c == CH_LINE_FEED;
@@ -55,15 +46,15 @@ int16_t menu_select(int col, int row, int last, int step) {
         scr_goto(marker_col, marker_row);
         scr_printf(" ");
 
-        const int scan = key >> 8;
-        const signed char c = static_cast<signed char>(key & 0xFF);
+        const int scan = key_scan(key);
+        const signed char c = static_cast<signed char>(key_char(key));
 
         if (is_enter(c)) return index;
 
-        if (scan == KEY_UP && index > 0) index--;
-        if (scan == KEY_DOWN && index < last) index++;
-        if (scan == KEY_RIGHT && index + rows_per_column <= last) index += rows_per_column;
-        if (scan == KEY_LEFT && index - rows_per_column >= 0) index -= rows_per_column;
+        if (scan == SCAN_UP && index > 0) index--;
+        if (scan == SCAN_DOWN && index < last) index++;
+        if (scan == SCAN_RIGHT && index + rows_per_column <= last) index += rows_per_column;
+        if (scan == SCAN_LEFT && index - rows_per_column >= 0) index -= rows_per_column;
 
         if (c == CH_ESC) return -1;
     }

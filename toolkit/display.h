@@ -5,18 +5,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pc/text_grid.h"
 #include "toolkit/gfx.h"
 
 struct Display {
-    uint8_t image[GFX_IMAGE_BYTES];
+    uint8_t image[IMAGE_BYTES];
     int cursor_col;
     int cursor_row;
     bool cursor_visible;
-    // The text cells (25 rows of 80) where a pixel may be lit. Whatever
+    // The text cells where a pixel may be lit. Whatever
     // draws into the image marks the cells it touches; only what leaves a
     // cell blank for certain (a blank glyph, a clear) unmarks it. A cell
     // left unmarked is blank, so blanks written over it change nothing.
-    uint8_t inked[25][80];
+    uint8_t inked[TEXT_ROWS][TEXT_COLUMNS];
 };
 
 extern Display display;

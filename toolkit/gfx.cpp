@@ -8,7 +8,7 @@
 
 namespace {
 
-bool on_screen(int x, int y) { return x >= 0 && x < GFX_WIDTH && y >= 0 && y < GFX_HEIGHT; }
+bool on_screen(int x, int y) { return x >= 0 && x < IMAGE_WIDTH && y >= 0 && y < IMAGE_HEIGHT; }
 
 void plot(int x, int y, int mode) {
     if (!on_screen(x, y)) return;  // nothing is drawn outside the image
@@ -20,12 +20,12 @@ void plot(int x, int y, int mode) {
 // the bytes at either end under a mask, the whole bytes between at once.
 // A toggle flips each pixel, which is XOR.
 void span(int y, int left, int right, int mode) {
-    uint8_t* line = display.image + (y & 1) * 0x2000 + (y >> 1) * 80;
+    uint8_t* line = display.image + image_row_offset(y);
     const int first = left >> 3, last = right >> 3;
     uint8_t head = static_cast<uint8_t>(0xFF >> (left & 7));
     const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (right & 7)));
     if (first == last) head &= tail;
-    display_ink(y >> 3, first, last);
+    display_ink(y / CELL_PIXELS, first, last);
     auto apply = [mode](uint8_t& b, uint8_t mask) {
         if (mode == GFX_SET)
             b |= mask;
@@ -47,24 +47,25 @@ void span(int y, int left, int right, int mode) {
 }  // namespace
 
 void gfx_clear() {
-    std::memset(display.image, 0, 8000);
-    std::memset(display.image + 0x2000, 0, 8000);
+    std::memset(display.image, 0, IMAGE_BANK_SHOWN_BYTES);
+    std::memset(display.image + IMAGE_BANK_BYTES, 0, IMAGE_BANK_SHOWN_BYTES);
     std::memset(display.inked, 0, sizeof display.inked);
 }
 
 GfxAddress gfx_address(int x, int y) {
     uint16_t ux = static_cast<uint16_t>(x);
     uint16_t uy = static_cast<uint16_t>(y);
-    uint16_t offset = static_cast<uint16_t>((uy & 1) * 0x2000 + (uy >> 1) * 80 + (ux >> 3));
+    uint16_t offset = static_cast<uint16_t>(image_row_offset(uy) + (ux >> 3));
     return {offset, static_cast<uint8_t>(0x80 >> (ux & 7))};
 }
 
 void gfx_apply(int mode, uint16_t offset, uint8_t mask) {
-    if (offset >= GFX_IMAGE_BYTES) return;
-    const int in_bank = offset & 0x1FFF;
-    if (in_bank < 8000) {
-        const int y = in_bank / 80 * 2 + (offset >> 13);
-        display_ink(y >> 3, in_bank % 80, in_bank % 80);
+    if (offset >= IMAGE_BYTES) return;
+    const int in_bank = offset % IMAGE_BANK_BYTES;
+    if (in_bank < IMAGE_BANK_SHOWN_BYTES) {
+        const int y = in_bank / IMAGE_ROW_BYTES * 2 + offset / IMAGE_BANK_BYTES;
+        const int col = in_bank % IMAGE_ROW_BYTES;
+        display_ink(y / CELL_PIXELS, col, col);
     }
     uint8_t& b = display.image[offset];
     if (mode == GFX_SET)
@@ -78,8 +79,8 @@ void gfx_apply(int mode, uint16_t offset, uint8_t mask) {
 void gfx_box(int x1, int y1, int x2, int y2, int mode) {
     // Row by row from (x1, y1) to (x2, y2); what lies outside the image is
     // left out, and a box with its corners the wrong way round is empty.
-    int left = std::max(x1, 0), right = std::min(x2, GFX_WIDTH - 1);
-    int top = std::max(y1, 0), bottom = std::min(y2, GFX_HEIGHT - 1);
+    int left = std::max(x1, 0), right = std::min(x2, IMAGE_WIDTH - 1);
+    int top = std::max(y1, 0), bottom = std::min(y2, IMAGE_HEIGHT - 1);
     if (left > right) return;
     for (int y = top; y <= bottom; ++y) span(y, left, right, mode);
 }
@@ -88,11 +89,11 @@ void gfx_frame(int x1, int y1, int x2, int y2, int mode) {
     if (x1 > x2 || y1 > y2) return;
     // Each edge clipped to the image, so a frame far off the screen costs
     // no more than one on it.
-    int left = std::max(x1, 0), right = std::min(x2, GFX_WIDTH - 1);
-    int top = std::max(y1 + 1, 0), bottom = std::min(y2 - 1, GFX_HEIGHT - 1);
+    int left = std::max(x1, 0), right = std::min(x2, IMAGE_WIDTH - 1);
+    int top = std::max(y1 + 1, 0), bottom = std::min(y2 - 1, IMAGE_HEIGHT - 1);
     if (left <= right) {
-        if (y1 >= 0 && y1 < GFX_HEIGHT) span(y1, left, right, mode);
-        if (y2 >= 0 && y2 < GFX_HEIGHT) span(y2, left, right, mode);
+        if (y1 >= 0 && y1 < IMAGE_HEIGHT) span(y1, left, right, mode);
+        if (y2 >= 0 && y2 < IMAGE_HEIGHT) span(y2, left, right, mode);
     }
     for (int y = top; y <= bottom; ++y) plot(x1, y, mode);
     for (int y = top; y <= bottom; ++y) plot(x2, y, mode);

@@ -1,13 +1,10 @@
-// Drawing straight into the 640x200 one-bit image (CGA layout: even
-// scanlines in bank 0 at 0x0000, odd ones in bank 1 at 0x2000, 80 bytes a
-// scanline, the leftmost pixel in the top bit).
+// Drawing straight into the 640x200 one-bit image, laid out as the PC's
+// video memory (pc/image.h).
 #pragma once
 
 #include <cstdint>
 
-constexpr int GFX_IMAGE_BYTES = 16384;
-constexpr int GFX_WIDTH = 640;
-constexpr int GFX_HEIGHT = 200;
+#include "pc/image.h"
 
 // Drawing modes: 0 sets a pixel, 1 toggles it, any other value clears it.
 constexpr int GFX_SET = 0;

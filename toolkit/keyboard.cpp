@@ -3,6 +3,8 @@
 
 #include "toolkit/machine.h"
 
+#include "pc/keys.h"
+
 namespace {
 
 // The next key press, waiting (without spinning) until one comes.
@@ -29,8 +31,8 @@ char kbd_getch() {
         uint16_t key = next_key();
         // The console hands out a key without a character as a 0 and then
         // its scan code; the 0 is swallowed here.
-        if ((key & 0xFF) != 0) return static_cast<char>(key & 0xFF);
-        if ((key >> 8) != 0) return static_cast<char>(key >> 8);
+        if (key_char(key) != 0) return static_cast<char>(key_char(key));
+        if (key_scan(key) != 0) return static_cast<char>(key_scan(key));
     }
 }
 

@@ -30,13 +30,13 @@ int row_words(uint16_t width) { return (width - 1) / 8 + 1; }
 // on the same bit of its image byte. A pixel that would fall outside the
 // shown image is not drawn: a wide row is not carried into other scanlines.
 void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
-    if (y < 0 || y >= GFX_HEIGHT) return;
-    uint8_t* line = display.image + (y & 1) * 0x2000 + (y >> 1) * 80;
-    const int64_t first = std::max<int64_t>(x, 0), last = std::min<int64_t>(int64_t{x} + width - 1, GFX_WIDTH - 1);
+    if (y < 0 || y >= IMAGE_HEIGHT) return;
+    uint8_t* line = display.image + image_row_offset(static_cast<int>(y));
+    const int64_t first = std::max<int64_t>(x, 0), last = std::min<int64_t>(int64_t{x} + width - 1, IMAGE_WIDTH - 1);
     if (first <= last) display_ink(static_cast<int>(y >> 3), static_cast<int>(first >> 3), static_cast<int>(last >> 3));
     for (int i = s; i < s + width; ++i) {
         int64_t px = int64_t{x} - s + i;
-        if (px < 0 || px >= GFX_WIDTH) continue;
+        if (px < 0 || px >= IMAGE_WIDTH) continue;
         uint8_t mask = static_cast<uint8_t>(0x80 >> (i % 8));
         uint8_t& b = line[px / 8];
         if (buffer[i / 8] & mask)

@@ -7,24 +7,28 @@
 #include <cstring>
 #include <string>
 
-#include "host/font.h"
 #include "toolkit/display.h"
 #include "toolkit/machine.h"
+
+#include "pc/font.h"
+#include "pc/keys.h"
+#include "pc/image.h"
+#include "pc/text_grid.h"
 
 Display display;
 
 namespace {
 
-constexpr int COLUMNS = 80;
-constexpr int ROWS = 25;
-constexpr int LAST_ROW = ROWS - 1;
+constexpr int COLUMNS = TEXT_COLUMNS;
+constexpr int ROWS = TEXT_ROWS;
+constexpr int LAST_ROW = TEXT_LAST_ROW;
 
-uint8_t* scanline(int y) { return display.image + (y & 1) * 0x2000 + (y >> 1) * 80; }
+uint8_t* scanline(int y) { return display.image + image_row_offset(y); }
 
 void draw_glyph(int col, int row, unsigned char code) {
     if (col < 0 || col >= COLUMNS || row < 0 || row > LAST_ROW) return;
-    for (int i = 0; i < 8; ++i) scanline(row * 8 + i)[col] = host::FONT_8X8[code][i];
-    display.inked[row][col] = code != ' ';
+    for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col] = FONT_8X8[code][i];
+    display.inked[row][col] = code != CH_SPACE;
 }
 
 // Rows 1 to the last move up by one; row 0 is lost, the last row is blank.
@@ -47,9 +51,9 @@ void next_row() {
 // The console's teletype output of one character.
 void console_put(unsigned char c) {
     switch (c) {
-        case 13: display.cursor_col = 0; return;
-        case 10: next_row(); return;
-        case 8:
+        case CH_ENTER: display.cursor_col = 0; return;
+        case CH_LINE_FEED: next_row(); return;
+        case CH_BACKSPACE:
             if (display.cursor_col > 0) --display.cursor_col;
             return;
         case 7: machine().beep(); return;
@@ -64,7 +68,7 @@ void console_put(unsigned char c) {
     }
 }
 
-bool is_control(unsigned char c) { return c == 13 || c == 10 || c == 8 || c == 7; }
+bool is_control(unsigned char c) { return c == CH_ENTER || c == CH_LINE_FEED || c == CH_BACKSPACE || c == 7; }
 
 uint64_t load8(const unsigned char* p) {
     uint64_t x;
@@ -74,7 +78,7 @@ uint64_t load8(const unsigned char* p) {
 
 constexpr uint64_t BYTES_01 = 0x0101010101010101ull;
 constexpr uint64_t BYTES_80 = 0x8080808080808080ull;
-constexpr uint64_t BLANKS = BYTES_01 * ' ';
+constexpr uint64_t BLANKS = BYTES_01 * CH_SPACE;
 
 // Whether one of the eight bytes may be a control (every control is below
 // 14, and a byte below 14 always shows).
@@ -92,7 +96,7 @@ size_t printable_prefix(const unsigned char* s, size_t n) {
 bool all_blank(const unsigned char* s, size_t n) {
     if (n < 8) {
         for (size_t k = 0; k < n; ++k)
-            if (s[k] != ' ') return false;
+            if (s[k] != CH_SPACE) return false;
         return true;
     }
     uint64_t differs = load8(s + n - 8) ^ BLANKS;
@@ -120,15 +124,15 @@ void put_run(const unsigned char* s, size_t n) {
     const int col = display.cursor_col, row = display.cursor_row;
     uint8_t* inked = &display.inked[row][col];
     if (!all_blank(s, n)) {
-        for (int i = 0; i < 8; ++i) {
-            uint8_t* line = scanline(row * 8 + i) + col;
-            for (size_t k = 0; k < n; ++k) line[k] = host::FONT_8X8[s[k]][i];
+        for (int i = 0; i < CELL_PIXELS; ++i) {
+            uint8_t* line = scanline(row * CELL_PIXELS + i) + col;
+            for (size_t k = 0; k < n; ++k) line[k] = FONT_8X8[s[k]][i];
         }
-        for (size_t k = 0; k < n; ++k) inked[k] = s[k] != ' ';
+        for (size_t k = 0; k < n; ++k) inked[k] = s[k] != CH_SPACE;
     } else if (any_set(inked, n)) {
         for (size_t k = 0; k < n; ++k) {
             if (inked[k] == 0) continue;
-            for (int i = 0; i < 8; ++i) scanline(row * 8 + i)[col + static_cast<int>(k)] = 0;
+            for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col + static_cast<int>(k)] = 0;
             inked[k] = 0;
         }
     }
@@ -149,7 +153,7 @@ void put_text(const unsigned char* s, size_t n, bool crlf) {
         const unsigned char c = s[i];
         const bool on_grid = display.cursor_col < COLUMNS && display.cursor_row <= LAST_ROW;
         if (is_control(c) || !on_grid) {
-            if (c == 10 && crlf) console_put(13);
+            if (c == CH_LINE_FEED && crlf) console_put(CH_ENTER);
             console_put(c);
             ++i;
             continue;
@@ -209,7 +213,5 @@ void scr_printf(const char* format, ...) {
 
 void scr_pace(int n) {
     machine_present();
-    host::Host& h = machine();
-    uint32_t until = h.now() + static_cast<uint32_t>(n);
-    while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
+    machine_sleep_ticks(static_cast<uint32_t>(n));
 }

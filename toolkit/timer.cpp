@@ -7,7 +7,5 @@ uint16_t tick_count() { return static_cast<uint16_t>(machine().now()); }
 
 void wait_ticks(uint16_t n) {
     machine_before_wait();
-    host::Host& h = machine();
-    uint32_t until = h.now() + n;
-    while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
+    machine_sleep_ticks(n);
 }

@@ -1,4 +1,4 @@
-// The timer: a tick count advanced 1193182/65536 times a second.
+// The timer: the tick count of the host's clock (pc/clock.h).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates host/font_8x8.cpp, the game's 8x8 character generator.
+"""Generates pc/font_8x8.cpp, the game's 8x8 character generator.
 
 The glyphs come from two console fonts of one design that Debian's
 console-setup-linux package ships in /usr/share/consolefonts, Uni2-VGA8 and
@@ -21,7 +21,7 @@ import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_OUT = os.path.join(HERE, "..", "host", "font_8x8.cpp")
+DEFAULT_OUT = os.path.join(HERE, "..", "pc", "font_8x8.cpp")
 
 # Code page 437 as the PC shows it: 0..31 and 127 as their glyph symbols.
 CP437_LOW = ("\u0000☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼")
@@ -225,9 +225,7 @@ def write(font, origin, out_path):
         "// are public domain by nature\", /usr/share/doc/console-setup-linux/",
         "// copyright). Code 158 is drawn in the generator, 169 is 170 mirrored.",
         "// Do not edit: change and re-run the generator.",
-        '#include "host/font.h"',
-        "",
-        "namespace host {",
+        '#include "pc/font.h"',
         "",
         "const uint8_t FONT_8X8[256][8] = {",
     ]
@@ -237,7 +235,7 @@ def write(font, origin, out_path):
         if origin[code] in ("drawn", "derived"):
             note += f" ({origin[code]})"
         lines.append(f"    {{{body}}},  // {code:3d} {note}")
-    lines += ["};", "", "}  // namespace host", ""]
+    lines += ["};", ""]
     with open(out_path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
 

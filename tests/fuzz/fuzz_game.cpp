@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "campaign/campaign.h"
 #include "campaign/report.h"
 #include "fuzz_support.h"
-#include "host/key_script.h"
-#include "report_check.h"
+#include "app/key_script.h"
+#include "pc/keys.h"
+#include "support/report_check.h"
 
 namespace {
 
@@ -45,9 +47,9 @@ std::string key_script(FuzzedDataProvider& in) {
             script += KEYS[b % KEY_COUNT];
         } else if (b & 1) {  // any character a US keyboard types
             const int c = 32 + in.ConsumeIntegral<uint8_t>() % 95;
-            script += host::format_key(host::key_for_char(static_cast<unsigned char>(c)));
+            script += app::format_key(key_for_char(static_cast<unsigned char>(c)));
         } else {  // any key value at all
-            script += host::format_key(in.ConsumeIntegral<uint16_t>());
+            script += app::format_key(in.ConsumeIntegral<uint16_t>());
         }
     }
     return script;

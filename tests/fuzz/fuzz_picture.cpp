@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/image.h"
 #include "fuzz_support.h"
 #include "toolkit/display.h"
 #include "toolkit/gfx.h"
@@ -14,12 +15,12 @@
 
 namespace {
 
-uint8_t before[GFX_IMAGE_BYTES];
-uint8_t want[GFX_IMAGE_BYTES];
+uint8_t before[IMAGE_BYTES];
+uint8_t want[IMAGE_BYTES];
 
 void set_pixel(uint8_t* image, int64_t x, int64_t y, bool lit) {
-    if (x < 0 || x >= GFX_WIDTH || y < 0 || y >= GFX_HEIGHT) return;
-    uint8_t& b = image[(y & 1) * 0x2000 + (y >> 1) * 80 + x / 8];
+    if (x < 0 || x >= IMAGE_WIDTH || y < 0 || y >= IMAGE_HEIGHT) return;
+    uint8_t& b = image[image_row_offset(y) + x / 8];
     const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
     b = lit ? (b | mask) : (b & ~mask);
 }
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write(path, file.data(), file.size());
 
     // A patterned image, so that a pixel wrongly kept or changed shows.
-    for (int i = 0; i < GFX_IMAGE_BYTES; ++i) before[i] = static_cast<uint8_t>(fill ^ (i * 37 >> 3));
+    for (int i = 0; i < IMAGE_BYTES; ++i) before[i] = static_cast<uint8_t>(fill ^ (i * 37 >> 3));
     std::memcpy(display.image, before, sizeof before);
     std::memcpy(want, before, sizeof before);
 

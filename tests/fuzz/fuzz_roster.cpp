@@ -11,7 +11,7 @@
 
 #include "campaign/campaign.h"
 #include "fuzz_support.h"
-#include "toolkit/run.h"
+#include "app/run.h"
 
 namespace {
 
@@ -109,11 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* argv[] = {arg0, arg1, nullptr};
     std::vector<std::string> game_args;
     FUZZ_CHECK(run_start(2, argv, game_args) == -1);
-    campaign_reset();
     std::strcpy(campaign.roster_path, path.c_str());
 
-    const int count = load_roster();
-    run_finish(0);
+    static int count;
+    run_finish(run_game([] { count = load_roster(); }));
 
     const expected_roster want = expect(data, size);
     FUZZ_CHECK(count == want.count, "(the number of candidates read)");

@@ -1,0 +1,49 @@
+// The run around the game: the command line, the host chosen and opened,
+// the type-ahead, the screen log, the recording, the screenshot and the
+// report, and every way the program ends. Everything the run changes is
+// reset in one place, run_reset().
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "host/host.h"
+
+namespace app {
+
+// Opens a host for the options, or returns nullptr with the reason.
+using host_opener = std::unique_ptr<host::Host> (*)(const options& opts, std::string& error);
+
+// The hosts this program was built with besides the headless one.
+struct host_openers {
+    host_opener window = nullptr;
+    host_opener terminal = nullptr;
+};
+
+}  // namespace app
+
+// The whole program: the options, the game, the outputs. Returns the exit
+// status.
+int kavotia_main(int argc, char** argv, const app::host_openers& hosts = {});
+
+// Back to the state of a program just loaded: the run's own, the
+// campaign, the results, the display and the generator.
+void run_reset();
+// Resets the run, takes the host's options (--display, --seed, --keys,
+// --screen-log, ...) out of the arguments and leaves the game's own in
+// game_args. Returns -1 to go on, or an exit status to return at once (2
+// after a usage error, printed on standard error; 0 after --help or
+// --version).
+int run_start(int argc, char** argv, std::vector<std::string>& game_args);
+// Opens the display chosen by the options, installs it under the toolkit,
+// queues the type-ahead and calls play. Returns the run's exit status: 0
+// when play returns, else the one given to run_exit, or the host's (1 when
+// the window is closed, 3 when the key script is used up, 130 on Ctrl+C).
+int run_game(void (*play)(), const app::host_openers& hosts = {});
+// The last screen of the screen log, the screenshot, the recording; closes
+// the display. Returns status.
+int run_finish(int status);
+// The report, to the file of --report if one was given.
+void run_write_report(int status);

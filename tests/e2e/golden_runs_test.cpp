@@ -1,0 +1,74 @@
+// Whole headless runs against what they gave when they were last checked by
+// hand: the screen log, the report, standard error and the screenshot, byte
+// for byte. A change to the drawing, the hosts or the run that alters any of
+// them shows here. After a change that is meant to alter them, run the tests
+// with KAVOTIA_UPDATE_GOLDEN=1 to write the new files, and read the diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string GOLDEN = std::string(FIXTURE_DIR) + "/golden/";
+const std::string ROSTERS = std::string(FIXTURE_DIR) + "/rosters/";
+
+struct golden_case {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+std::vector<golden_case> read_cases() {
+    std::vector<golden_case> cases;
+    std::ifstream in(GOLDEN + "cases.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        golden_case c;
+        std::istringstream fields(line);
+        std::string field;
+        std::getline(fields, c.name, '\t');
+        while (std::getline(fields, field, '\t')) c.args.push_back(field);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class GoldenRuns : public testing::TestWithParam<golden_case> {};
+
+TEST_P(GoldenRuns, SameScreenLogReportAndScreenshot) {
+    const golden_case& c = GetParam();
+    std::string dir = data_dir();
+    for (const auto& roster : fs::directory_iterator(ROSTERS))
+        fs::copy_file(roster.path(), dir + "/" + roster.path().filename().string());
+    std::vector<std::string> args = c.args;
+    args.push_back("--screenshot=" + dir + "/.shot.png");
+    game_result r = run_game_binary(args, dir);
+    const std::string shot = read_file(dir + "/.shot.png");
+    fs::remove_all(dir);
+
+    const std::vector<std::pair<std::string, const std::string*>> outputs = {
+        {".log", &r.screen_log}, {".json", &r.report}, {".err", &r.err}, {".png", &shot}};
+    if (std::getenv("KAVOTIA_UPDATE_GOLDEN") != nullptr) {
+        for (const auto& [suffix, text] : outputs) write_file(GOLDEN + c.name + suffix, *text);
+        return;
+    }
+    for (const auto& [suffix, text] : outputs) {
+        const std::string path = GOLDEN + c.name + suffix;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_TRUE(read_file(path) == *text) << c.name << suffix << " differs from " << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GoldenRuns, testing::ValuesIn(read_cases()),
+                         [](const testing::TestParamInfo<golden_case>& info) { return info.param.name; });
+
+}  // namespace

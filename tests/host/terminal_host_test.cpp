@@ -1,0 +1,615 @@
+// The terminal host: its key decoding and cell rendering as tables, and the
+// game itself played in a tmux pane of 80x25, read back with capture-pane
+// and held against the headless game's screen log for the same seed and
+// keys; the terminal given back on every way out.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/image.h"
+#include "support/game_run.h"
+#include "pc/font.h"
+#include "host/terminal_cells.h"
+#include "host/terminal_keys.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------- keys
+
+std::vector<uint16_t> decode(const std::vector<std::string>& pieces, bool flush_at_end) {
+    host::key_decoder decoder;
+    std::deque<uint16_t> keys;
+    for (const std::string& p : pieces) decoder.feed(p, keys);
+    if (flush_at_end) decoder.flush(keys);
+    return {keys.begin(), keys.end()};
+}
+
+constexpr uint16_t K(int scan, int ch) { return static_cast<uint16_t>(scan << 8 | ch); }
+
+TEST(TerminalKeys, BytesBecomeThePcKeyValues) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<uint16_t> want;
+    } cases[] = {
+        {"letters and digits with their US scan codes", "aZ5", {K(30, 'a'), K(44, 'Z'), K(6, '5')}},
+        {"symbols", "<?~ ", {K(51, '<'), K(53, '?'), K(41, '~'), K(57, ' ')}},
+        {"Enter sends CR", "\r", {K(28, 13)}},
+        {"Ctrl+J sends LF: Ctrl+Enter", "\n", {K(28, 10)}},
+        {"Backspace as DEL", "\x7f", {K(14, 8)}},
+        {"Backspace as BS (Ctrl+H)", "\x08", {K(14, 8)}},
+        {"Tab", "\t", {K(15, 9)}},
+        {"Ctrl with a letter", "\x01\x13\x11", {K(30, 1), K(31, 19), K(16, 17)}},
+        {"Ctrl+backslash is a key, not a quit", "\x1c", {K(43, 28)}},
+        {"arrows, normal mode", "\x1b[A\x1b[B\x1b[D\x1b[C", {K(72, 0), K(80, 0), K(75, 0), K(77, 0)}},
+        {"arrows, application mode", "\x1bOA\x1bOB\x1bOD\x1bOC", {K(72, 0), K(80, 0), K(75, 0), K(77, 0)}},
+        {"arrows with Ctrl or Shift stay arrows", "\x1b[1;5A\x1b[1;2B", {K(72, 0), K(80, 0)}},
+        {"Home and End, three ways", "\x1b[H\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+         {K(71, 0), K(79, 0), K(71, 0), K(79, 0), K(71, 0), K(79, 0)}},
+        {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {K(82, 0), K(83, 0), K(73, 0), K(81, 0)}},
+        {"F1..F4 as SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {K(59, 0), K(60, 0), K(61, 0), K(62, 0)}},
+        {"F5..F12 as CSI ~", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+         {K(63, 0), K(64, 0), K(68, 0), K(133, 0), K(134, 0)}},
+        {"F1 as VT220 and the Linux console", "\x1b[11~\x1b[[A\x1b[[E", {K(59, 0), K(59, 0), K(63, 0)}},
+        {"Shift, Ctrl and Alt with F-keys", "\x1b[1;2P\x1b[15;5~\x1b[21;3~",
+         {K(84, 0), K(98, 0), K(113, 0)}},
+        {"the keypad in application mode: digits with the keypad's scan codes",
+         "\x1bOx\x1bOr\x1bOt\x1bOv\x1bOp\x1bOM",
+         {K(72, '8'), K(80, '2'), K(75, '4'), K(77, '6'), K(82, '0'), K(28, 13)}},
+        {"Shift+Tab", "\x1b[Z", {K(15, 0)}},
+        {"a sequence of no key is dropped whole", "\x1b[200~x\x1b[?1;2cy", {K(45, 'x'), K(21, 'y')}},
+        {"Esc before a letter is Esc, then the letter", "\x1bq", {K(1, 27), K(16, 'q')}},
+        {"Esc twice", "\x1b\x1b[A", {K(1, 27), K(72, 0)}},
+        {"code page 437 letters typed in UTF-8", "\xc3\xa9\xc3\x87", {0x0082, 0x0080}},
+        {"a character the PC has not is dropped", "\xe2\x82\xac!", {K(2, '!')}},
+        {"a stray byte is dropped", "\xff" "a", {K(30, 'a')}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode({c.bytes}, false), c.want) << c.what;
+}
+
+TEST(TerminalKeys, EscWaitsForTheRestOfASequenceUntilFlushed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        bool flush;
+        std::vector<uint16_t> want;
+    } cases[] = {
+        {"a lone Esc is held back", {"\x1b"}, false, {}},
+        {"and is the Esc key once nothing follows", {"\x1b"}, true, {K(1, 27)}},
+        {"an arrow cut in two reads", {"\x1b", "[", "A"}, false, {K(72, 0)}},
+        {"a modified arrow cut in two", {"\x1b[1;", "5A"}, false, {K(72, 0)}},
+        {"Esc and [ typed quickly", {"\x1b["}, true, {K(1, 27), K(26, '[')}},
+        {"a sequence cut off for good is dropped", {"\x1b[1;5"}, true, {}},
+        {"UTF-8 cut in two", {"\xc3", "\xa9"}, false, {0x0082}},
+        {"keys before the held Esc are not held", {"ab\x1b"}, false, {K(30, 'a'), K(48, 'b')}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(c.pieces, c.flush), c.want) << c.what;
+    host::key_decoder d;
+    std::deque<uint16_t> keys;
+    d.feed("\x1b", keys);
+    EXPECT_TRUE(d.escape_pending());
+    d.flush(keys);
+    EXPECT_FALSE(d.escape_pending());
+    // Line noise after CSI is not held back for ever.
+    d.feed("\x1b[" + std::string(40, '1'), keys);
+    EXPECT_FALSE(d.escape_pending());
+}
+
+// ---------------------------------------------------------------- cells
+
+struct image_buffer {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(16384, 0);
+    void put_cell(int col, int row, const uint8_t rows[8]) {
+        for (int i = 0; i < 8; ++i) {
+            int y = row * 8 + i;
+            bytes[image_row_offset(y) + col] = rows[i];
+        }
+    }
+};
+
+std::array<uint8_t, 8> inverse(const uint8_t rows[8]) {
+    std::array<uint8_t, 8> out{};
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(~rows[i]);
+    return out;
+}
+
+TEST(TerminalCells, CellsShowGlyphsInverseGlyphsOrQuadrants) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const host::glyph_table table(true);
+    const uint8_t blank[8] = {};
+    const uint8_t full[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint8_t top_left_8[8] = {0xF0, 0xF0, 0x00, 0x00, 0, 0, 0, 0};  // 8 of 16: lit
+    const uint8_t top_left_7[8] = {0xF0, 0x70, 0x00, 0x00, 0, 0, 0, 0};  // 7 of 16: dark
+    const uint8_t right_half[8] = {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
+    const uint8_t diagonal[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+    const uint8_t bottom_right[8] = {0, 0, 0, 0, 0x0F, 0x1F, 0x3F, 0x0F};
+    auto a_inverse = inverse(FONT_8X8['A']);
+    auto e_inverse = inverse(FONT_8X8[130]);
+    struct Case {
+        const char* what;
+        const uint8_t* rows;
+        host::cell_look want;
+    } cases[] = {
+        {"a blank cell", blank, {U' ', false}},
+        {"a letter", FONT_8X8['A'], {U'A', false}},
+        {"a code page 437 letter", FONT_8X8[130], {U'\u00e9', false}},
+        {"the inverse of a letter: reverse video", a_inverse.data(), {U'A', true}},
+        {"the inverse of an accented letter", e_inverse.data(), {U'\u00e9', true}},
+        {"a box-drawing glyph the screen log does not read", FONT_8X8[0xC4], {U'\u2500', false}},
+        {"a shade", FONT_8X8[0xB1], {U'\u2592', false}},
+        {"all lit: the full block, not a reversed blank", full, {U'\u2588', false}},
+        {"a quarter with half its pixels lit", top_left_8, {U'\u2598', false}},
+        {"a quarter with fewer than half", top_left_7, {U' ', false}},
+        {"the right half", right_half, {U'\u2590', false}},
+        {"two opposite quarters", diagonal, {U'\u259A', false}},
+        {"the bottom right quarter", bottom_right, {U'\u2597', false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(table.look(c.rows), c.want) << c.what;
+
+    // Where two codes share a glyph, the terminal shows what the screen log
+    // reads: the lowest code of its ranges.
+    for (int code = 32; code < 127; ++code) {
+        const int read_as = match_glyph(FONT_8X8[code]);
+        EXPECT_EQ(table.look(FONT_8X8[code]).ch, cp437_to_unicode(static_cast<uint8_t>(read_as)))
+            << code;
+    }
+
+    // Without UTF-8 the terminal gets ASCII only.
+    const host::glyph_table ascii(false);
+    EXPECT_EQ(ascii.look(FONT_8X8['A']), (host::cell_look{U'A', false}));
+    EXPECT_EQ(ascii.look(a_inverse.data()), (host::cell_look{U'A', true}));
+    EXPECT_LT(ascii.look(FONT_8X8[130]).ch, 128u);
+    EXPECT_LT(ascii.look(diagonal).ch, 128u);
+}
+
+TEST(TerminalCells, CellRowsFollowTheTwoBanks) {
+    image_buffer image;
+    const uint8_t rows[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    image.put_cell(79, 24, rows);
+    image.put_cell(0, 1, FONT_8X8['Q']);
+    uint8_t got[8];
+    cell_rows(image.bytes.data(), 79, 24, got);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 8), std::vector<uint8_t>(rows, rows + 8));
+    EXPECT_EQ(image.bytes[0x3F3F], 8);  // pixel row 199 ends bank 1's shown part
+    EXPECT_EQ(image.bytes[0x1F40 - 1], 7);
+    cell_rows(image.bytes.data(), 0, 1, got);
+    EXPECT_EQ(std::memcmp(got, FONT_8X8['Q'], 8), 0);
+}
+
+// ---------------------------------------------------------------- tmux
+
+std::string find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "/usr/bin/" + name;
+}
+
+// Waits for the condition, checking every 20 ms, at most `limit`.
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::string shell_quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// A tmux server of its own (a private socket), holding one session.
+class tmux_session {
+public:
+    tmux_session() : dir_(temp_dir()) {
+        unsetenv("TMUX");  // a server of our own, even when the tests run in tmux
+        static std::atomic<int> count{0};
+        socket_ = "kavotia-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    }
+    ~tmux_session() { tmux({"kill-server"}); }
+    tmux_session(const tmux_session&) = delete;
+    tmux_session& operator=(const tmux_session&) = delete;
+
+    const std::string& dir() const { return dir_; }
+
+    game_result tmux(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{find_program("tmux"), "-u", "-L", socket_, "-f", "/dev/null"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_program(argv, dir_);
+    }
+
+    // The session runs `command` (through sh) in a pane of cols x rows.
+    void start(const std::string& command, int cols = 80, int rows = 25) {
+        game_result r = tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(cols), "-y",
+                              std::to_string(rows), command});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    std::string capture() const { return tmux({"capture-pane", "-p", "-t", "main"}).out; }
+    std::string format(const std::string& f) const {
+        std::string out = tmux({"display-message", "-p", "-t", "main", f}).out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    void send(const std::string& tmux_key) const { tmux({"send-keys", "-t", "main", tmux_key}); }
+    void type(const std::string& text) const { tmux({"send-keys", "-t", "main", "-l", text}); }
+    void resize(int cols, int rows) const {
+        tmux({"resize-window", "-t", "main", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    }
+
+    // Sends the keys of a key script one by one, as a person types them.
+    void send_script(const std::string& script) const {
+        static const std::vector<std::pair<std::string, std::string>> names{
+            {"Enter", "Enter"}, {"C-Enter", "C-j"}, {"Esc", "Escape"}, {"BS", "BSpace"},
+            {"Tab", "Tab"},     {"Space", "Space"}, {"Up", "Up"},      {"Down", "Down"},
+            {"Left", "Left"},   {"Right", "Right"}, {"Home", "Home"},  {"End", "End"},
+            {"PgUp", "PPage"},  {"PgDn", "NPage"},  {"Ins", "IC"},     {"Del", "DC"},
+            {"F1", "F1"},       {"F10", "F10"},     {"lt", "<"}};
+        for (size_t i = 0; i < script.size(); ++i) {
+            if (script[i] != '<') {
+                type(std::string(1, script[i]));
+                continue;
+            }
+            size_t end = script.find('>', i);
+            std::string name = script.substr(i + 1, end - i - 1);
+            bool found = false;
+            for (const auto& [n, key] : names)
+                if (n == name) {
+                    if (n == "lt") type("<");
+                    else send(key);
+                    found = true;
+                }
+            if (!found) ADD_FAILURE() << "no tmux key for <" << name << ">";
+            i = end;
+        }
+    }
+
+    // A script in the session's folder that starts the game on the
+    // terminal in a folder with its data, noting its process id.
+    std::string game_command(const std::vector<std::string>& args) const {
+        std::string game_dir = data_dir();
+        std::string script = "#!/bin/sh\ncd " + shell_quoted(game_dir) + " || exit 99\necho $$ > " +
+                             shell_quoted(dir_ + "/pid") +
+                             "\nexec env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + shell_quoted(KAVOTIA_BIN) +
+                             " --display=terminal";
+        for (const std::string& a : args) script += " " + shell_quoted(a);
+        script += "\n";
+        write_file(dir_ + "/game.sh", script);
+        return "sh " + shell_quoted(dir_ + "/game.sh");
+    }
+
+    // The game has the terminal (its modes set, its screen drawn): keys
+    // typed before that would meet the shell's line editing instead.
+    bool wait_for_game() const {
+        return wait_for([&] {
+            if (format("#{alternate_on}") != "1") return false;
+            return capture().find_first_not_of(" \n") != std::string::npos;
+        });
+    }
+
+    pid_t game_pid() const {
+        std::string text = read_file(dir_ + "/pid");
+        return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+    }
+
+private:
+    std::string dir_;
+    std::string socket_;
+};
+
+std::u32string to_u32(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length && i + k < s.size(); ++k) cp = cp << 6 | (s[i + k] & 0x3F);
+        out += cp;
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+std::vector<std::u32string> rows_of(const std::string& text) {
+    std::vector<std::u32string> rows;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(to_u32(line));
+    rows.resize(25);
+    return rows;
+}
+
+// The cells where the pane differs from the screen log's screen, leaving
+// out the log's "#" cells (graphics); "" when none.
+std::string differences(const std::string& log_screen, const std::string& pane) {
+    const auto want = rows_of(log_screen), got = rows_of(pane);
+    std::string out;
+    int count = 0;
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            char32_t w = col < static_cast<int>(want[row].size()) ? want[row][col] : U' ';
+            char32_t g = col < static_cast<int>(got[row].size()) ? got[row][col] : U' ';
+            if (w == U'#' || w == g) continue;
+            if (++count <= 5)
+                out += "(" + std::to_string(col) + "," + std::to_string(row) + ") ";
+        }
+    if (count > 0) out = std::to_string(count) + " cells differ, first at " + out;
+    return out;
+}
+
+// The headless game's screen at its last wait, with this seed and keys.
+std::string headless_screen(int seed, const std::vector<std::string>& args, const std::string& keys) {
+    std::vector<std::string> all{"--seed=" + std::to_string(seed), "--keys=" + keys};
+    all.insert(all.end(), args.begin(), args.end());
+    game_result r = run_game_binary(all);
+    EXPECT_EQ(r.status, 3) << "the headless game should wait for a key at the end of: " << keys
+                           << "\n" << r.err;
+    return last_screen(r.screen_log);
+}
+
+// Plays the keys in the pane and waits until it shows the headless screen.
+void expect_pane_shows(tmux_session& tmux, const std::string& want, const std::string& what,
+                       std::chrono::milliseconds limit = 30s) {
+    std::string pane;
+    bool same = wait_for([&] {
+        pane = tmux.capture();
+        return differences(want, pane).empty();
+    }, limit);
+    EXPECT_TRUE(same) << what << ": " << differences(want, pane) << "\n--- headless:\n" << want
+                      << "--- terminal:\n" << pane;
+}
+
+// With seed 3 and two days, a person who rests on both days wins.
+const std::string PERSON_WINS = "<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>y";
+
+TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
+    struct Case {
+        const char* what;
+        int seed;
+        std::vector<std::string> args;
+        std::string keys;
+    } cases[] = {
+        {"the start screen and its picture", 5, {}, ""},
+        {"the start screen with settings changed and a path typed", 5, {},
+         "<Down><Space><Space><Down><Space>ab<BS>c<Enter><Up>"},
+        {"the set-up screen", 7, {}, "<Enter><Down><Space><Down>"},
+        {"a person's turn", 3, {"-w0"}, "<Enter><Space><Enter>"},
+        {"a number asked for, the cursor at it", 3, {"-w0"}, "<Enter><Space><Enter><Down><Enter>2"},
+        {"the survey's chart", 3, {"-w0", "-d2"}, "<Enter><Enter>"},
+        {"the vote and the winner", 3, {"-w0", "-d2"}, "<Enter><Enter>x"},
+        {"a person's win and the picture", 3, {"-w0", "-d2"}, PERSON_WINS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string want = headless_screen(c.seed, c.args, c.keys);
+        tmux_session tmux;
+        std::vector<std::string> args{"--seed=" + std::to_string(c.seed)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        tmux.start(tmux.game_command(args));
+        ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+        tmux.send_script(c.keys);
+        expect_pane_shows(tmux, want, c.what);
+    }
+}
+
+TEST(TerminalHost, AGameRecordedOnTheTerminalReplaysHeadless) {
+    // No --seed: the seed comes from the clock (the time of day, as on the
+    // PC) and goes into the recording. These keys end the game with status
+    // 0 whichever of the 256 seeds it gets.
+    tmux_session tmux;
+    const std::string record = tmux.dir() + "/game.rec", report = tmux.dir() + "/report.json";
+    tmux.start(tmux.game_command({"-w0", "-d2", "--record=" + record, "--report=" + report}));
+    ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+    tmux.send_script("<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz");
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }, 60s))
+        << tmux.capture();
+    const std::string played = read_file(report);
+    ASSERT_NE(played.find("\"exit_status\": 0"), std::string::npos) << played;
+    game_result replayed = run_game_binary({"-w0", "-d2", "--replay=" + record});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.report, played);
+}
+
+TEST(TerminalHost, TheCursorShowsWhereTheGameShowsIt) {
+    tmux_session tmux;
+    tmux.start(tmux.game_command({"--seed=5"}));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "0") << "the game hides the cursor";
+    // The path question shows it just after what is typed: "File: " ends
+    // at column 35 of row 22.
+    tmux.send_script("<Down><Down><Space>ab");
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: ab") != std::string::npos; }));
+    EXPECT_TRUE(wait_for([&] { return tmux.format("#{cursor_flag} #{cursor_x} #{cursor_y}") == "1 38 22"; }))
+        << tmux.format("#{cursor_flag} #{cursor_x} #{cursor_y}");
+    tmux.send_script("<Enter>");
+    EXPECT_TRUE(wait_for([&] { return tmux.format("#{cursor_flag}") == "0"; }));
+}
+
+TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
+    const std::string want = headless_screen(5, {}, "<Down><Space>");
+    tmux_session tmux;
+    tmux.start(tmux.game_command({"--seed=5"}), 60, 20);
+    ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x25") != std::string::npos; }))
+        << tmux.capture();
+    EXPECT_NE(tmux.capture().find("this one is 60x20"), std::string::npos) << tmux.capture();
+    tmux.send_script("<Down><Space>");  // keys still reach the game
+    tmux.resize(80, 25);
+    expect_pane_shows(tmux, want, "after the resize");
+    tmux.resize(79, 25);
+    EXPECT_TRUE(wait_for([&] { return tmux.capture().find("this one is 79x25") != std::string::npos; }))
+        << tmux.capture();
+    tmux.resize(100, 30);  // larger: the screen from the top left corner
+    expect_pane_shows(tmux, want, "in a larger terminal");
+}
+
+// A shell in the pane, with job control, that runs the game and then notes
+// its exit status and the terminal's modes in the session's folder.
+void start_game_in_shell(tmux_session& tmux, const std::vector<std::string>& args) {
+    tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i");
+    const std::string d = shell_quoted(tmux.dir());
+    tmux.type(tmux.game_command(args) + "; echo $? > " + d + "/status; stty -a > " + d +
+              "/stty; echo done > " + d + "/done");
+    tmux.send("Enter");
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string w;
+    std::stringstream in(text);
+    while (in >> w) {
+        while (!w.empty() && w.back() == ';') w.pop_back();
+        out.push_back(w);
+    }
+    return out;
+}
+
+bool has_word(const std::string& text, const std::string& word) {
+    for (const std::string& w : words(text))
+        if (w == word) return true;
+    return false;
+}
+
+std::string stty_of(const tmux_session& tmux) {
+    std::string tty = tmux.format("#{pane_tty}");
+    return run_program({find_program("stty"), "-a", "-F", tty}).out;
+}
+
+TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
+    struct Case {
+        const char* what;
+        int signal;             // sent to the game, or 0
+        const char* key;        // else typed in the pane
+        int status;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, nullptr, 128 + SIGHUP},
+        {"SIGINT", SIGINT, nullptr, 130},
+        {"Ctrl+C typed", 0, "C-c", 130},
+        {"a crash (SIGSEGV)", SIGSEGV, nullptr, 128 + SIGSEGV},
+        {"an abort", SIGABRT, nullptr, 128 + SIGABRT},
+        {"the game's own end (Esc on the start screen)", 0, "Escape", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tmux_session tmux;
+        start_game_in_shell(tmux, {"--seed=5"});
+        ASSERT_TRUE(wait_for([&] {
+            return tmux.game_pid() > 0 && tmux.capture().find("Enter to Start") != std::string::npos;
+        })) << tmux.capture();
+        // The game has the terminal: its own modes, its own screen, no cursor.
+        const std::string game_modes = stty_of(tmux);
+        EXPECT_TRUE(has_word(game_modes, "-echo") && has_word(game_modes, "-icanon")) << game_modes;
+        EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "1 0");
+
+        if (c.signal != 0) ASSERT_EQ(kill(tmux.game_pid(), c.signal), 0);
+        else tmux.send(c.key);
+        ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); }))
+            << tmux.capture();
+        EXPECT_EQ(std::atoi(read_file(tmux.dir() + "/status").c_str()), c.status);
+        const std::string modes = read_file(tmux.dir() + "/stty");
+        EXPECT_TRUE(has_word(modes, "echo")) << modes;
+        EXPECT_TRUE(has_word(modes, "icanon")) << modes;
+        EXPECT_TRUE(has_word(modes, "icrnl")) << modes;
+        EXPECT_TRUE(has_word(modes, "isig")) << modes;
+        EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "the game's screen is left";
+        EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the cursor is shown again";
+    }
+}
+
+TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {
+    const std::string want = headless_screen(7, {}, "<Enter><Down><Space>");
+    tmux_session tmux;
+    start_game_in_shell(tmux, {"--seed=7"});
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+        << tmux.capture();
+    tmux.send_script("<Enter><Down>");
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Set up candidates") != std::string::npos; }))
+        << tmux.capture();
+    tmux.send("C-z");
+    ASSERT_TRUE(wait_for([&] { return tmux.format("#{alternate_on}") == "0"; })) << tmux.capture();
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+    EXPECT_TRUE(wait_for([&] { return has_word(stty_of(tmux), "echo"); })) << stty_of(tmux);
+    tmux.type("fg");
+    tmux.send("Enter");
+    ASSERT_TRUE(wait_for([&] { return tmux.format("#{alternate_on}") == "1"; })) << tmux.capture();
+    tmux.send_script("<Space>");  // the game's keys work again
+    expect_pane_shows(tmux, want, "after fg");
+}
+
+TEST(TerminalHost, EscIsTakenWithoutADelay) {
+    // Esc in the path question puts the old path back: the time from the
+    // key to the screen, best of three (a terminal library's usual wait
+    // for the rest of a sequence is a second).
+    tmux_session tmux;
+    tmux.start(tmux.game_command({"--seed=5"}));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
+    tmux.send_script("<Down><Down>");
+    auto best = std::chrono::milliseconds::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        tmux.send_script("<Space>xy");
+        ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: xy") != std::string::npos; }));
+        const auto sent = std::chrono::steady_clock::now();
+        tmux.send("Escape");
+        ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: kavotia.dat") != std::string::npos; }));
+        best = std::min(best, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - sent));
+    }
+    EXPECT_LT(best.count(), 400) << "Esc took " << best.count() << " ms";
+}
+
+TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
+    // Everything typed into the path question is read and recorded.
+    tmux_session tmux;
+    const std::string record = tmux.dir() + "/keys.rec";
+    tmux.start(tmux.game_command({"--seed=5", "--record=" + record}));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
+    tmux.send_script("<Down><Down><Space>");
+    for (const char* key : {"a", "BSpace", "b", "C-h", "Up", "Left", "Home", "End", "F1", "F10", "PPage",
+                            "DC", "Tab", "C-a", "KP8"})
+        tmux.send(key);
+    tmux.type("\xc3\xa9");  // é, typed in UTF-8
+    tmux.send("C-j");       // Ctrl+Enter ends the line
+    tmux.send("Escape");    // and Esc the game
+    ASSERT_TRUE(wait_for([&] { return !read_file(record).empty(); })) << tmux.capture();
+    std::string text = read_file(record);
+    std::string keys;
+    std::stringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "seed=5");
+    while (std::getline(in, line)) keys += line;
+    EXPECT_EQ(keys,
+              "<Down><Down><Space>a<BS>b<BS><Up><Left><Home><End><F1><F10><PgUp><Del><Tab><x1E01>8"
+              "<x0082><C-Enter><Esc>");
+}
+
+}  // namespace

@@ -1,0 +1,616 @@
+// The game in its window, on an X server of its own (Xvfb), driven with
+// xdotool and looked at with ImageMagick's import: it must show what the
+// headless host's screenshot holds for the same seed and keys, pixel for
+// pixel after scaling, take the keyboard's keys as the PC's, and end with
+// status 1 however the window is closed.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "support/game_run.h"
+#include "host/window_look.h"
+#include "support/window_x11_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------
+// Processes
+
+class child {
+public:
+    child() = default;
+    child(const child&) = delete;
+    child& operator=(const child&) = delete;
+    ~child() { stop(); }
+
+    // Starts argv[0] (looked up on PATH) in dir, output into files.
+    void start(const std::vector<std::string>& argv, const std::string& dir, const std::string& out,
+               const std::string& err) {
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+            int in = open("/dev/null", O_RDONLY);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    bool running() {
+        if (pid_ <= 0) return false;
+        int ws = 0;
+        if (waitpid(pid_, &ws, WNOHANG) != pid_) return true;
+        status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+        pid_ = -1;
+        return false;
+    }
+    // Waits for the end; the exit status, or -1 when it was still running.
+    int wait(milliseconds limit) {
+        const auto end = steady_clock::now() + limit;
+        while (running()) {
+            if (steady_clock::now() > end) return -1;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return status_;
+    }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Runs a tool to its end (at most 30 s) and gives its standard output.
+std::string tool(const std::vector<std::string>& argv, int* status = nullptr) {
+    const std::string dir = temp_dir();
+    child c;
+    c.start(argv, "", dir + "/out", dir + "/err");
+    const int s = c.wait(milliseconds(30000));
+    if (status) *status = s;
+    std::string out = read_file(dir + "/out");
+    fs::remove_all(dir);
+    return out;
+}
+
+// An X server with nothing on it, on a display number it picks itself.
+class x_server {
+public:
+    explicit x_server(int w = 1024, int h = 768) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string dir = temp_dir();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        const auto end = steady_clock::now() + milliseconds(15000);
+        while (steady_clock::now() < end && number.find('\n') == std::string::npos) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[16];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) return;
+        display_ = ":" + number.substr(0, number.find('\n'));
+        setenv("DISPLAY", display_.c_str(), 1);
+    }
+    ~x_server() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// ---------------------------------------------------------------------
+// Pictures
+
+struct rgb_image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;  // r, g, b
+    host::colour at(int x, int y) const {
+        const uint8_t* p = px.data() + (static_cast<size_t>(y) * w + x) * 3;
+        return {p[0], p[1], p[2]};
+    }
+};
+
+// The window's contents, as the X server has them.
+bool capture(unsigned long window, rgb_image& img) {
+    const std::string dir = temp_dir();
+    const std::string path = dir + "/shot.ppm";
+    int status = 0;
+    tool({"import", "-window", std::to_string(window), "-depth", "8", "ppm:" + path}, &status);
+    const std::string data = read_file(path);
+    fs::remove_all(dir);
+    if (status != 0) return false;
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> img.w >> img.h >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || img.w <= 0 || img.h <= 0) return false;
+    img.px.resize(static_cast<size_t>(img.w) * img.h * 3);
+    in.read(reinterpret_cast<char*>(img.px.data()), static_cast<std::streamsize>(img.px.size()));
+    return static_cast<size_t>(in.gcount()) == img.px.size();
+}
+
+// A 640x200 PNG (the headless host's screenshot, F12's file) as 0/1 bits.
+std::vector<uint8_t> read_png_bits(const std::string& path) {
+    grey_image png = read_png_grey(path);
+    if (png.width != 640 || png.height != 200) return {};
+    for (uint8_t& g : png.grey) g = g >= 128;
+    return png.grey;
+}
+
+int distance(host::colour a, host::colour b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+struct picture_check {
+    int wrong = 0;   // samples that show the other colour
+    int impure = 0;  // samples that are neither colour (blurred)
+    int dirty_border = 0;
+    std::string first;
+    bool cursor_seen = false;
+};
+
+// Samples the centre of every scaled image pixel of the letterboxed
+// picture. With allow_cursor, the samples of one text cell may all be lit
+// where the image is dark: the cursor's block over it.
+picture_check compare(const rgb_image& shot, const std::vector<uint8_t>& bits, const host::phosphor& ink,
+                      bool allow_cursor = false) {
+    picture_check r;
+    const host::box b = host::picture_box(shot.w, shot.h);
+    std::vector<int> wrong_in_cell(80 * 25, 0), lit_in_cell(80 * 25, 0);
+    std::vector<std::string> firsts(80 * 25);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const int sx = b.x + static_cast<int>((x + 0.5) * b.w / 640);
+            const int sy = b.y + static_cast<int>((y + 0.5) * b.h / 200);
+            const host::colour c = shot.at(sx, sy);
+            const int to_lit = distance(c, ink.lit), to_dark = distance(c, ink.dark);
+            const bool lit = to_lit < to_dark;
+            if (std::min(to_lit, to_dark) > 24) ++r.impure;
+            const int cell = (y / 8) * 80 + x / 8;
+            if (lit) ++lit_in_cell[cell];
+            if (lit != (bits[y * 640 + x] != 0)) {
+                if (wrong_in_cell[cell]++ == 0) {
+                    std::ostringstream s;
+                    s << "pixel (" << x << "," << y << ") at (" << sx << "," << sy << ") shows "
+                      << (lit ? "lit" : "dark") << " in a " << shot.w << "x" << shot.h << " window";
+                    firsts[cell] = s.str();
+                }
+            }
+        }
+    }
+    int cursor_cell = -1;
+    if (allow_cursor) {
+        for (int cell = 0; cell < 80 * 25; ++cell)
+            if (wrong_in_cell[cell] > 0 && lit_in_cell[cell] == 64) {
+                cursor_cell = cell;
+                break;
+            }
+    }
+    for (int cell = 0; cell < 80 * 25; ++cell) {
+        if (cell == cursor_cell) continue;
+        if (wrong_in_cell[cell] && r.first.empty()) r.first = firsts[cell];
+        r.wrong += wrong_in_cell[cell];
+    }
+    r.cursor_seen = cursor_cell >= 0;
+    // The border around the picture is black.
+    for (int y = 0; y < shot.h; y += 7)
+        for (int x = 0; x < shot.w; x += 7) {
+            const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+            if (!inside && distance(shot.at(x, y), {0, 0, 0}) > 0) ++r.dirty_border;
+        }
+    return r;
+}
+
+// ---------------------------------------------------------------------
+// The game in the window
+
+class window_game {
+public:
+    window_game() : dir_(data_dir()) {}
+
+    const std::string& dir() const { return dir_; }
+    void start(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{KAVOTIA_BIN, "--display=window", "--report=" + dir_ + "/.report.json"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        proc_.start(argv, dir_, dir_ + "/.out", dir_ + "/.err");
+    }
+    // The game's window once it is on the screen (0 when it never came).
+    unsigned long window(milliseconds limit = milliseconds(20000)) {
+        if (window_) return window_;
+        const auto end = steady_clock::now() + limit;
+        while (steady_clock::now() < end && proc_.running()) {
+            std::istringstream ids(tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(proc_.pid())}));
+            if (ids >> window_) return window_;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return 0;
+    }
+    // Types keys into the window, as xdotool names them.
+    void keys(const std::vector<std::string>& names) {
+        ASSERT_NE(window(), 0u) << err();
+        tool({"xdotool", "windowfocus", std::to_string(window_)});
+        std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
+        argv.insert(argv.end(), names.begin(), names.end());
+        int status = 0;
+        tool(argv, &status);
+        ASSERT_EQ(status, 0);
+    }
+    // Waits until the window shows the picture; the last look at it.
+    picture_check wait_for(const std::vector<uint8_t>& bits, const host::phosphor& ink, bool allow_cursor = false,
+                           milliseconds limit = milliseconds(20000)) {
+        picture_check r;
+        r.wrong = -1;
+        r.first = "no picture of the window";
+        const auto end = steady_clock::now() + limit;
+        while (steady_clock::now() < end) {
+            rgb_image shot;
+            if (window() && capture(window_, shot)) {
+                last_ = shot;
+                r = compare(shot, bits, ink, allow_cursor);
+                if (r.wrong == 0) return r;
+            }
+            if (!proc_.running()) break;
+            std::this_thread::sleep_for(milliseconds(100));
+        }
+        return r;
+    }
+    const rgb_image& last_shot() const { return last_; }
+    int wait_exit(milliseconds limit = milliseconds(20000)) { return proc_.wait(limit); }
+    bool running() { return proc_.running(); }
+    std::string err() const { return read_file(dir_ + "/.err"); }
+    std::string report() const { return read_file(dir_ + "/.report.json"); }
+
+private:
+    std::string dir_;
+    child proc_;
+    unsigned long window_ = 0;
+    rgb_image last_;
+};
+
+// What the headless host shows after the same arguments (seed, keys).
+std::vector<uint8_t> headless_picture(const std::vector<std::string>& args) {
+    const std::string dir = data_dir();
+    std::vector<std::string> all = args;
+    all.push_back("--screenshot=" + dir + "/expected.png");
+    const game_result r = run_game_binary(all, dir);
+    EXPECT_TRUE(r.status == 3 || r.status == 0) << "headless run: " << r.status << " " << r.err;
+    return read_png_bits(dir + "/expected.png");
+}
+
+const host::phosphor WHITE = host::phosphor_named("white");
+
+class WindowHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The sanitizers' leak check would count libdbus's own keeping.
+        std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+        lsan += std::string(lsan.empty() ? "" : ":") + "suppressions=" FIXTURE_DIR "/window_lsan.supp:print_suppressions=0";
+        setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+    }
+    void start_x(int w = 1024, int h = 768) {
+        x_ = std::make_unique<x_server>(w, h);
+        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+    }
+    std::unique_ptr<x_server> x_;
+};
+
+// ---------------------------------------------------------------------
+// The picture
+
+TEST_F(WindowHost, ShowsWhatTheHeadlessHostShows) {
+    start_x();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"the start screen", {"--seed=3"}},
+        {"the start screen with its settings changed", {"--seed=3", "--keys=<Down><Space><Space><Down><Space>"}},
+        {"the set-up screen", {"--seed=4", "--keys=<Enter>"}},
+        {"a person's first turn", {"--seed=5", "-w0", "--keys=<Enter><Space><Enter>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> expected = headless_picture(c.args);
+        ASSERT_EQ(expected.size(), 640u * 200u);
+        window_game g;
+        g.start(c.args);
+        ASSERT_NE(g.window(), 0u) << g.err();
+        const picture_check r = g.wait_for(expected, WHITE);
+        EXPECT_EQ(r.wrong, 0) << r.first;
+        // 640x480 on a 1024x768 desktop: each pixel one wide and 2.4 tall,
+        // and sharp: no sample at a pixel's centre is blurred.
+        EXPECT_EQ(g.last_shot().w, 640);
+        EXPECT_EQ(g.last_shot().h, 480);
+        EXPECT_EQ(r.impure, 0);
+    }
+}
+
+TEST_F(WindowHost, OpensAtTheLargestWholeSizeThatFitsTheDesktop) {
+    start_x(2000, 1100);
+    const std::vector<std::string> args{"--seed=6", "--keys=<Enter>"};
+    const std::vector<uint8_t> expected = headless_picture(args);
+    window_game g;
+    g.start(args);
+    const picture_check r = g.wait_for(expected, WHITE);
+    EXPECT_EQ(r.wrong, 0) << r.first;
+    EXPECT_EQ(g.last_shot().w, 1280);
+    EXPECT_EQ(g.last_shot().h, 960);
+    EXPECT_EQ(r.impure, 0);
+}
+
+TEST_F(WindowHost, ResizedWindowsLetterboxThePicture) {
+    start_x();
+    const std::vector<std::string> args{"--seed=7", "--keys=<Enter>"};
+    const std::vector<uint8_t> expected = headless_picture(args);
+    window_game g;
+    g.start(args);
+    ASSERT_EQ(g.wait_for(expected, WHITE).wrong, 0);
+    // The capture holds what is on the screen: the window goes to the
+    // corner, where each size fits. (Below 640x480 a pixel is narrower
+    // than a pixel of the screen and not every one can be told apart.)
+    tool({"xdotool", "windowmove", std::to_string(g.window()), "0", "0"});
+    const struct {
+        int w, h;
+    } sizes[] = {{1000, 600}, {700, 760}, {900, 480}, {1021, 767}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        tool({"xdotool", "windowsize", std::to_string(g.window()), std::to_string(s.w), std::to_string(s.h)});
+        picture_check r;
+        const auto end = steady_clock::now() + milliseconds(20000);
+        do {
+            r = g.wait_for(expected, WHITE, false, milliseconds(2000));
+        } while ((g.last_shot().w != s.w || g.last_shot().h != s.h || r.wrong != 0) && steady_clock::now() < end);
+        EXPECT_EQ(g.last_shot().w, s.w);
+        EXPECT_EQ(g.last_shot().h, s.h);
+        EXPECT_EQ(r.wrong, 0) << r.first;
+        EXPECT_EQ(r.dirty_border, 0);
+    }
+}
+
+TEST_F(WindowHost, PalettesColourTheLitAndDarkPixels) {
+    start_x();
+    for (const char* name : {"green", "amber", "paper"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> args{"--seed=8", std::string("--palette=") + name};
+        const std::vector<uint8_t> expected = headless_picture(args);
+        window_game g;
+        g.start(args);
+        const picture_check r = g.wait_for(expected, host::phosphor_named(name));
+        EXPECT_EQ(r.wrong, 0) << r.first;
+        // Every sample is one of the palette's two colours exactly.
+        EXPECT_EQ(r.impure, 0);
+    }
+}
+
+TEST_F(WindowHost, FullscreenFromTheCommandLineAndWithF11AndAltEnter) {
+    start_x(1280, 800);
+    const std::vector<std::string> args{"--seed=9", "--fullscreen"};
+    const std::vector<uint8_t> expected = headless_picture(args);
+    window_game g;
+    g.start(args);
+    auto shows_at = [&](int w, int h) {
+        picture_check r;
+        const auto end = steady_clock::now() + milliseconds(20000);
+        do {
+            r = g.wait_for(expected, WHITE, false, milliseconds(2000));
+        } while ((g.last_shot().w != w || g.last_shot().h != h || r.wrong != 0) && steady_clock::now() < end);
+        EXPECT_EQ(g.last_shot().w, w);
+        EXPECT_EQ(g.last_shot().h, h);
+        EXPECT_EQ(r.wrong, 0) << r.first;
+        EXPECT_EQ(r.dirty_border, 0);
+    };
+    shows_at(1280, 800);  // the whole screen, the picture 1066x800 in the middle
+    g.keys({"F11"});
+    shows_at(640, 480);
+    g.keys({"alt+Return"});
+    shows_at(1280, 800);
+    // None of these keys reached the game: the start screen is as it was.
+    EXPECT_TRUE(g.running());
+}
+
+// ---------------------------------------------------------------------
+// Keys
+
+TEST_F(WindowHost, KeysFromTheKeyboardAreThePcKeys) {
+    start_x();
+    const struct {
+        const char* what;
+        std::string type_ahead;
+        std::vector<std::string> typed;  // xdotool's names
+        std::string same_as;             // the same keys in the key-script notation
+        bool cursor;
+    } cases[] = {
+        {"the start screen's Space, Down and Up", "",
+         {"space", "Down", "space", "space", "Up", "Down", "Down"},
+         "<Space><Down><Space><Space><Up><Down><Down>", false},
+        // Typed at once, while the roster loads with its waits: none is lost.
+        {"the set-up screen's keys, typed during the loading waits", "<Enter>",
+         {"Down", "space", "Down", "Down", "space", "Up", "KP_Down", "space"},
+         "<Enter><Down><Space><Down><Down><Space><Up><Down><Space>", false},
+        {"Shift, Caps Lock, digits, signs and the keypad in a typed line", "<Down><Down><Space>",
+         {"shift+k", "a", "Caps_Lock", "v", "shift+o", "Caps_Lock", "1", "shift+2", "minus", "shift+slash", "KP_2",
+          "x", "BackSpace", "period"},
+         "<Down><Down><Space>KaVo1@-?<x5032>x<BS>.", true},
+        {"Ctrl+Enter ends the set-up screen as Enter does", "<Enter><Space>", {"ctrl+Return"},
+         "<Enter><Space><C-Enter>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> expected = headless_picture({"--seed=10", "-w0", "--keys=" + c.same_as});
+        window_game g;
+        g.start({"--seed=10", "-w0", "--keys=" + c.type_ahead});
+        g.keys(c.typed);
+        const picture_check r = g.wait_for(expected, WHITE, c.cursor);
+        EXPECT_EQ(r.wrong, 0) << r.first << "\n" << g.err();
+    }
+}
+
+TEST_F(WindowHost, EscOnTheStartScreenEndsWithStatus1) {
+    start_x();
+    window_game g;
+    g.start({"--seed=11"});
+    g.keys({"Escape"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
+}
+
+TEST_F(WindowHost, ClosingTheWindowEndsTheRunWithStatus1) {
+    start_x();
+    const struct {
+        const char* what;
+        std::string keys;
+        bool by_window_manager;  // WM_DELETE_WINDOW, else the window destroyed
+    } cases[] = {
+        {"close button at the start screen", "", true},
+        {"close button while the roster loads", "<Enter>", true},
+        {"close button at a person's turn", "<Enter><Space><Enter>", true},
+        {"window destroyed at the start screen", "", false},
+        {"window destroyed while the roster loads", "<Enter>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_game g;
+        g.start({"--seed=12", "--keys=" + c.keys});
+        const unsigned long w = g.window();
+        ASSERT_NE(w, 0u) << g.err();
+        if (c.by_window_manager) {
+            std::string error;
+            ASSERT_TRUE(send_wm_delete(x_->display(), w, error)) << error;
+        } else {
+            tool({"xdotool", "windowclose", std::to_string(w)});
+        }
+        EXPECT_EQ(g.wait_exit(), 1) << g.err();
+        EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
+        EXPECT_EQ(g.err().find("X Error"), std::string::npos) << g.err();
+    }
+}
+
+// A game played in the window, recorded, plays the same headless: the seed
+// the window's clock gave and every key the game read.
+TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
+    start_x();
+    window_game g;
+    const std::string recording = g.dir() + "/game.keys";
+    g.start({"-w0", "-d2", "--record=" + recording});
+    // The start screen's days to 3, the set-up screen left at once; then a
+    // key now and then for the survey's and the vote's "press any key".
+    g.keys({"Down", "space", "Return", "Return"});
+    int status = -1;
+    const auto end = steady_clock::now() + milliseconds(90000);
+    while ((status = g.wait_exit(milliseconds(500))) < 0 && steady_clock::now() < end) g.keys({"space"});
+    ASSERT_EQ(status, 0) << g.err();
+    const std::string played = g.report();
+    ASSERT_NE(played.find("\"days_total\": 3"), std::string::npos) << played;
+    ASSERT_NE(played.find("\"winner\""), std::string::npos) << played;
+
+    const game_result replayed = run_game_binary({"-w0", "-d2", "--replay=" + recording});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.report, played) << read_file(recording);
+}
+
+// ---------------------------------------------------------------------
+// The cursor and F12
+
+TEST_F(WindowHost, F12SavesNumberedPicturesOfTheImageWithoutTheCursor) {
+    start_x();
+    const std::string typing = "--keys=<Down><Down><Space>ab";
+    const std::vector<uint8_t> expected = headless_picture({"--seed=13", typing});
+    window_game g;
+    write_file(g.dir() + "/kavotia-001.png", "taken");
+    g.start({"--seed=13", typing});
+    ASSERT_EQ(g.wait_for(expected, WHITE, true).wrong, 0);
+    g.keys({"F12", "F12"});
+    const auto end = steady_clock::now() + milliseconds(20000);
+    while (!(fs::exists(g.dir() + "/kavotia-003.png")) && steady_clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(50));
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(read_file(g.dir() + "/kavotia-001.png"), "taken");
+    EXPECT_EQ(read_png_bits(g.dir() + "/kavotia-002.png"), expected);
+    EXPECT_EQ(read_png_bits(g.dir() + "/kavotia-003.png"), expected);
+    EXPECT_FALSE(fs::exists(g.dir() + "/kavotia-004.png"));
+    // The game never saw F12: the line goes on with the next letter.
+    g.keys({"c"});
+    const picture_check r = g.wait_for(headless_picture({"--seed=13", typing + "c"}), WHITE, true);
+    EXPECT_EQ(r.wrong, 0) << r.first;
+}
+
+TEST_F(WindowHost, TheCursorBlinksOverItsCell) {
+    start_x();
+    const std::string typing = "--keys=<Down><Down><Space>ab";
+    const std::vector<uint8_t> expected = headless_picture({"--seed=14", typing});
+    window_game g;
+    g.start({"--seed=14", typing});
+    ASSERT_EQ(g.wait_for(expected, WHITE, true).wrong, 0);
+    // The line is read at column 36 of row 22; after "ab" the cursor
+    // stands on column 38.
+    const host::box cell = host::cell_box(host::picture_box(640, 480), 38, 22);
+    bool block = false, dark = false;
+    const auto end = steady_clock::now() + milliseconds(20000);
+    while (!(block && dark) && steady_clock::now() < end) {
+        rgb_image shot;
+        if (!capture(g.window(), shot)) continue;
+        const picture_check r = compare(shot, expected, WHITE, true);
+        ASSERT_EQ(r.wrong, 0) << r.first;
+        int lit = 0;
+        for (int y = cell.y; y < cell.y + cell.h; ++y)
+            for (int x = cell.x; x < cell.x + cell.w; ++x) lit += distance(shot.at(x, y), WHITE.lit) == 0;
+        if (lit == cell.w * cell.h) block = true;
+        if (lit == 0) dark = true;
+    }
+    EXPECT_TRUE(block) << "the cursor's block was never seen";
+    EXPECT_TRUE(dark) << "the cursor never blinked off";
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The window's picture: a 4:3 monitor letterboxed in any window, the first
+// window size on common desktops, and the sharp enlargement.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "host/window_look.h"
+
+namespace {
+
+using host::box;
+
+TEST(WindowLook, PictureIsTheLargestCentred4By3Box) {
+    const struct {
+        int w, h;
+        box want;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {1280, 960, {0, 0, 1280, 960}},
+        {1000, 600, {100, 0, 800, 600}},     // wide: bars left and right
+        {700, 900, {0, 187, 700, 525}},      // tall: bars above and below
+        {1280, 1024, {0, 32, 1280, 960}},
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::picture_box(c.w, c.h), c.want) << c.w << "x" << c.h;
+}
+
+TEST(WindowLook, OpensAtTheLargestWholeSizeThatFitsTheDesktop) {
+    const struct {
+        int desk_w, desk_h, w, h;
+    } cases[] = {
+        {1024, 768, 640, 480},     // Xvfb's usual screen
+        {1366, 728, 640, 480},     // a laptop less its panel
+        {1920, 1040, 1280, 960},
+        {2560, 1400, 1280, 960},   // 1440 tall less a panel: 3 x 480 does not fit
+        {3840, 2120, 2560, 1920},
+        {800, 500, 581, 436},      // not even 640x480: the largest 4:3 that fits
+    };
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        host::opening_size(c.desk_w, c.desk_h, w, h);
+        EXPECT_EQ(w, c.w) << c.desk_w << "x" << c.desk_h;
+        EXPECT_EQ(h, c.h) << c.desk_w << "x" << c.desk_h;
+    }
+}
+
+TEST(WindowLook, CursorCoversItsScaledCell) {
+    const box pic{100, 0, 800, 600};
+    EXPECT_EQ(host::cell_box(pic, 0, 0), (box{100, 0, 10, 24}));
+    EXPECT_EQ(host::cell_box(pic, 79, 24), (box{890, 576, 10, 24}));
+    // At 640x480 a cell is 8 pixels wide and 19 or 20 tall; the cells of a
+    // column tile it without gaps.
+    const box one{0, 0, 640, 480};
+    int y = 0;
+    for (int row = 0; row < 25; ++row) {
+        const box c = host::cell_box(one, 3, row);
+        EXPECT_EQ(c.x, 24);
+        EXPECT_EQ(c.w, 8);
+        EXPECT_EQ(c.y, y);
+        EXPECT_TRUE(c.h == 19 || c.h == 20) << c.h;
+        y += c.h;
+    }
+    EXPECT_EQ(y, 480);
+}
+
+// Sharp: every image pixel becomes a block of picture pixels, with at most
+// one blended pixel where two meet, none at whole multiples, and the centre
+// of each block mostly its own pixel.
+TEST(WindowLook, EnlargementIsSharp) {
+    const struct {
+        int in, out;
+    } cases[] = {
+        {640, 640}, {640, 1280}, {200, 400}, {200, 600},   // whole multiples
+        {200, 480}, {200, 960}, {200, 1080}, {640, 800},   // 2.4, 4.8, 5.4, 1.25
+        {640, 1066}, {200, 525}, {640, 1440}, {200, 241},
+    };
+    for (const auto& c : cases) {
+        const host::scale_axis a = host::make_scale_axis(c.in, c.out);
+        ASSERT_EQ(static_cast<int>(a.first.size()), c.out);
+        const bool whole = c.out % c.in == 0;
+        std::vector<int> blends_at(c.in, 0);  // blended picture pixels where pixel j - 1 meets j
+        for (int i = 0; i < c.out; ++i) {
+            ASSERT_TRUE(a.second[i] == a.first[i] || a.second[i] == a.first[i] + 1) << c.in << "->" << c.out;
+            if (i > 0) {
+                ASSERT_GE(a.first[i], a.first[i - 1]);
+            }
+            if (a.first[i] != a.second[i] && a.weight[i] != 0) ++blends_at[a.second[i]];
+        }
+        for (int j = 0; j < c.in; ++j) {
+            EXPECT_LE(blends_at[j], whole ? 0 : 1) << c.in << "->" << c.out << " between pixels " << j - 1 << " and " << j;
+        }
+        EXPECT_EQ(a.first.front(), 0);
+        EXPECT_EQ(a.second.back(), c.in - 1);
+        for (int j = 0; j < c.in; ++j) {
+            const int centre = static_cast<int>((j + 0.5) * c.out / c.in);
+            const int own = (a.first[centre] == j ? 256 - a.weight[centre] : 0) +
+                            (a.second[centre] == j && a.second[centre] != a.first[centre] ? a.weight[centre] : 0);
+            EXPECT_GT(own, 128) << c.in << "->" << c.out << ": pixel " << j;
+        }
+    }
+}
+
+host::pixel_plane random_plane(std::mt19937& rng) {
+    host::pixel_plane p(IMAGE_WIDTH * IMAGE_HEIGHT);
+    for (auto& v : p) v = rng() & 1;
+    return p;
+}
+
+std::vector<uint32_t> draw_all(const host::pixel_plane& p, const host::scale_axis& cols, const host::scale_axis& rows,
+                               const uint32_t shade[257], int w, int h) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xDEADBEEF);
+    host::draw_picture(p, cols, rows, shade, {0, 0, w, h}, px.data(), w);
+    return px;
+}
+
+// The window draws only what changed: drawing the changed area over the
+// old picture must give exactly the picture drawn afresh.
+TEST(WindowLook, RedrawingTheChangedAreaGivesTheWholeNewPicture) {
+    uint32_t shade[257];
+    for (int i = 0; i <= 256; ++i) shade[i] = static_cast<uint32_t>(i);
+    std::mt19937 rng(7);
+    const struct {
+        int w, h;
+    } sizes[] = {{640, 480}, {800, 600}, {1066, 800}, {321, 241}};
+    for (const auto& s : sizes) {
+        const host::scale_axis cols = host::make_scale_axis(IMAGE_WIDTH, s.w);
+        const host::scale_axis rows = host::make_scale_axis(IMAGE_HEIGHT, s.h);
+        for (int trial = 0; trial < 8; ++trial) {
+            const host::pixel_plane before = random_plane(rng);
+            host::pixel_plane after = before;
+            // A change as the game makes them: a character cell, a bar, a
+            // single pixel at an edge.
+            const int x0 = static_cast<int>(rng() % 640), y0 = static_cast<int>(rng() % 200);
+            const int x1 = std::min(640, x0 + 1 + static_cast<int>(rng() % (trial < 4 ? 8 : 40)));
+            const int y1 = std::min(200, y0 + 1 + static_cast<int>(rng() % 8));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) after[y * 640 + x] ^= 1;
+
+            std::vector<uint32_t> glass = draw_all(before, cols, rows, shade, s.w, s.h);
+            host::box area;
+            ASSERT_TRUE(host::changed_area(before, after, cols, rows, area));
+            host::draw_picture(after, cols, rows, shade, area, glass.data(), s.w);
+            EXPECT_EQ(glass, draw_all(after, cols, rows, shade, s.w, s.h))
+                << s.w << "x" << s.h << ", change " << x0 << "," << y0 << " to " << x1 << "," << y1;
+        }
+        host::box area;
+        const host::pixel_plane same = random_plane(rng);
+        EXPECT_FALSE(host::changed_area(same, same, cols, rows, area));
+    }
+}
+
+TEST(WindowLook, ImageUnpacksFromTheCgaBanks) {
+    uint8_t image[16384] = {};
+    image[0] = 0x80;           // (0, 0)
+    image[0x2000] = 0x01;      // (7, 1)
+    image[0x3F3F] = 0x01;      // (639, 199)
+    image[80 + 1] = 0x40;      // (9, 2)
+    host::pixel_plane p;
+    host::unpack_image(image, p);
+    int lit = 0;
+    for (uint8_t v : p) lit += v;
+    EXPECT_EQ(lit, 4);
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[1 * 640 + 7], 1);
+    EXPECT_EQ(p[199 * 640 + 639], 1);
+    EXPECT_EQ(p[2 * 640 + 9], 1);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "support/game_run.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+temp_folder::temp_folder() {
+    std::string pattern = (fs::temp_directory_path() / "kavotia-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_folder::~temp_folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+// The folder that holds every temp_dir() of this test program, removed with
+// all it holds when the program ends, whether its tests passed or failed.
+const temp_folder& test_root() {
+    static const temp_folder root;
+    return root;
+}
+
+}  // namespace
+
+std::string temp_dir() {
+    std::string pattern = test_root().path() + "/XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::string data_dir() {
+    std::string dir = temp_dir();
+    fs::copy_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.dat", dir + "/kavotia.dat");
+    fs::copy_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.cg2", dir + "/kavotia.cg2");
+    return dir;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<int> report_numbers(const std::string& report, const std::string& key) {
+    std::vector<int> out;
+    const std::string needle = "\"" + key + "\": ";
+    for (size_t pos = report.find(needle); pos != std::string::npos; pos = report.find(needle, pos + 1))
+        out.push_back(std::stoi(report.substr(pos + needle.size())));
+    return out;
+}
+
+grey_image read_png_grey(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_GRAY;
+    grey_image out;
+    out.grey.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.grey.data(), 0, nullptr)) return {};
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+game_result run_program(const std::vector<std::string>& argv, const std::string& where) {
+    game_result r;
+    r.dir = where.empty() ? temp_dir() : where;
+    std::string out_path = r.dir + "/.stdout", err_path = r.dir + "/.stderr";
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (chdir(r.dir.c_str()) != 0) _exit(126);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    // No run of the game takes anywhere near this long; a hang is a failure.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int wstatus = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
+}
+
+game_result run_game_binary(const std::vector<std::string>& args, const std::string& where) {
+    std::string dir = where.empty() ? data_dir() : where;
+    std::vector<std::string> argv{KAVOTIA_BIN, "--display=none", "--screen-log=" + dir + "/.screen.log",
+                                  "--report=" + dir + "/.report.json"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    game_result r = run_program(argv, dir);
+    r.screen_log = read_file(dir + "/.screen.log");
+    r.report = read_file(dir + "/.report.json");
+    return r;
+}
+
+std::vector<std::string> screens(const std::string& log) {
+    std::vector<std::string> blocks;
+    size_t pos = 0;
+    while ((pos = log.find("--- screen ", pos)) != std::string::npos) {
+        size_t start = log.find('\n', pos);
+        if (start == std::string::npos) break;
+        ++start;
+        size_t next = log.find("--- screen ", start);
+        blocks.push_back(log.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        pos = start;
+    }
+    return blocks;
+}
+
+std::string last_screen(const std::string& log) {
+    std::vector<std::string> all = screens(log);
+    return all.empty() ? std::string() : all.back();
+}
+
+std::string screen_row(const std::string& screen, int row) {
+    std::istringstream in(screen);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i)
+        if (i == row) return line;
+    return std::string();
+}
+
+#include "app/run.h"
+
+int run_play(const std::vector<std::string>& args, void (*play)()) {
+    std::vector<std::string> all{"kavotia"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    std::vector<std::string> game_args;
+    int status = run_start(static_cast<int>(argv.size()), argv.data(), game_args);
+    if (status >= 0) return status;
+    return run_finish(run_game(play));
+}

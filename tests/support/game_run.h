@@ -1,0 +1,70 @@
+// Running the game binary headless from the tests, and reading what it left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct game_result {
+    int status = -1;          // exit status (128 + signal when killed)
+    std::string screen_log;   // --screen-log
+    std::string report;       // --report (JSON)
+    std::string err;          // standard error
+    std::string out;          // standard output
+    std::string dir;          // where it ran
+};
+
+// Runs the built kavotia with --display=none, a screen log and a report, in
+// `dir` (default: a fresh folder holding copies of the built kavotia.dat and
+// kavotia.cg2), with standard input from /dev/null.
+game_result run_game_binary(const std::vector<std::string>& args, const std::string& dir = "");
+
+// Runs any program with these arguments in dir; fills status, out and err.
+game_result run_program(const std::vector<std::string>& argv, const std::string& dir = "");
+
+// The text of every "--- screen N ---" block, and of the last one.
+std::vector<std::string> screens(const std::string& screen_log);
+std::string last_screen(const std::string& screen_log);
+
+// One row (0..24) of a screen block.
+std::string screen_row(const std::string& screen, int row);
+
+// A fresh empty folder in the temporary folder, removed with everything in
+// it when the object goes, also when a test fails.
+class temp_folder {
+public:
+    temp_folder();
+    ~temp_folder();
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A fresh empty folder, and a fresh folder with the game's data files; both
+// inside one temp_folder of the test program, removed when it ends.
+std::string temp_dir();
+std::string data_dir();
+
+// The value of every "key": n in a report, in order.
+std::vector<int> report_numbers(const std::string& report, const std::string& key);
+
+// A PNG as grey levels 0..255, row by row; width 0 when it cannot be read.
+struct grey_image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> grey;
+    int at(int x, int y) const { return grey[static_cast<size_t>(y) * width + x]; }
+    bool lit(int x, int y) const { return at(x, y) >= 128; }
+};
+grey_image read_png_grey(const std::string& path);
+
+void write_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+
+// Runs a play function in this process as the game would run: the host's
+// options from args (after a program name), then run_game and run_finish.
+// Returns the exit status.
+int run_play(const std::vector<std::string>& args, void (*play)());

@@ -1,0 +1,33 @@
+// Every in-process test starts with a headless host under the toolkit, as
+// a freshly started run has one: the game's code can wait and read keys
+// (from kbd_push) without a run around it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/headless.h"
+#include "toolkit/seam.h"
+
+namespace {
+
+class headless_machine : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        host_ = host::open_headless_host();
+        toolkit_reset();
+        toolkit_install(host_.get(), ToolkitHooks{nullptr, nullptr});
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr});
+        host_.reset();
+    }
+
+    std::unique_ptr<host::Host> host_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new headless_machine);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,24 @@
+// The seam under the toolkit: how the run outside the game puts a host
+// under it. The toolkit never chooses, opens or names a host of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+
+// What the run wants to hear of from the toolkit; either may be nullptr.
+struct ToolkitHooks {
+    // Before every wait for a key or for ticks, before the picture goes to
+    // the glass (the screen log takes its next screen here).
+    void (*before_wait)();
+    // A key press the game has taken from the queue (the recording).
+    void (*key_taken)(uint16_t key);
+};
+
+// Puts a host (owned by the caller; nullptr for none) and the hooks under
+// the toolkit. Until a host is installed, anything that needs the machine
+// ends the program with a message.
+void toolkit_install(host::Host* host, const ToolkitHooks& hooks);
+// The machine as it is switched on: a blank image, the cursor hidden at
+// (0, 0), no key press waiting.
+void toolkit_reset();
