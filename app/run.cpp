@@ -31,6 +31,7 @@ struct Run {
     file_ptr screen_log{nullptr, &std::fclose};
     file_ptr record{nullptr, &std::fclose};
     int screens = 0;
+    app::screen_memo screen_memo;  // the screen before, for the screen log
     std::vector<uint16_t> taken;
 };
 
@@ -40,7 +41,7 @@ void write_screen_log() {
     FILE* f = run.screen_log.get();
     if (f == nullptr) return;
     const std::string text =
-        "--- screen " + std::to_string(++run.screens) + " ---\n" + app::screen_text(display.image);
+        "--- screen " + std::to_string(++run.screens) + " ---\n" + app::screen_text(display.image, display.inked, &run.screen_memo);
     std::fwrite(text.data(), 1, text.size(), f);
 }
 

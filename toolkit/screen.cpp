@@ -85,23 +85,14 @@ constexpr uint64_t BLANKS = BYTES_01 * CH_SPACE;
 bool may_hold_control(uint64_t x) { return ((x - BYTES_01 * 14) & ~x & BYTES_80) != 0; }
 
 // How many of the first n characters hold no control, eight at a time
-// where they can.
-size_t printable_prefix(const unsigned char* s, size_t n) {
+// where they can, and whether those are all blanks.
+size_t printable_prefix(const unsigned char* s, size_t n, bool& blank) {
     size_t k = 0;
-    while (k + 8 <= n && !may_hold_control(load8(s + k))) k += 8;
-    while (k < n && !is_control(s[k])) ++k;
+    uint64_t differs = 0;
+    for (uint64_t x; k + 8 <= n && !may_hold_control(x = load8(s + k)); k += 8) differs |= x ^ BLANKS;
+    for (; k < n && !is_control(s[k]); ++k) differs |= s[k] ^ CH_SPACE;
+    blank = differs == 0;
     return k;
-}
-
-bool all_blank(const unsigned char* s, size_t n) {
-    if (n < 8) {
-        for (size_t k = 0; k < n; ++k)
-            if (s[k] != CH_SPACE) return false;
-        return true;
-    }
-    uint64_t differs = load8(s + n - 8) ^ BLANKS;
-    for (size_t k = 0; k + 8 <= n; k += 8) differs |= load8(s + k) ^ BLANKS;
-    return differs == 0;
 }
 
 // Whether any of the n bytes is not zero; eight at a time, the last eight
@@ -117,13 +108,14 @@ bool any_set(const uint8_t* bytes, size_t n) {
     return any != 0;
 }
 
-// A run of n printable characters that fits on the cursor's row, written
-// scanline by scanline; the cursor moves as the teletype would move it.
-// Blanks change only the cells that may hold a lit pixel.
-void put_run(const unsigned char* s, size_t n) {
+// A run of n printable characters (blank: all of them blanks) that fits on
+// the cursor's row, written scanline by scanline; the cursor moves as the
+// teletype would move it. Blanks change only the cells that may hold a lit
+// pixel.
+void put_run(const unsigned char* s, size_t n, bool blank) {
     const int col = display.cursor_col, row = display.cursor_row;
     uint8_t* inked = &display.inked[row][col];
-    if (!all_blank(s, n)) {
+    if (!blank) {
         for (int i = 0; i < CELL_PIXELS; ++i) {
             uint8_t* line = scanline(row * CELL_PIXELS + i) + col;
             for (size_t k = 0; k < n; ++k) line[k] = FONT_8X8[s[k]][i];
@@ -159,8 +151,9 @@ void put_text(const unsigned char* s, size_t n, bool crlf) {
             continue;
         }
         const size_t room = static_cast<size_t>(COLUMNS - display.cursor_col);
-        const size_t run = printable_prefix(s + i, std::min(n - i, room));
-        put_run(s + i, run);
+        bool blank = false;
+        const size_t run = printable_prefix(s + i, std::min(n - i, room), blank);
+        put_run(s + i, run, blank);
         i += run;
     }
 }

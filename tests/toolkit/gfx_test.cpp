@@ -143,11 +143,11 @@ TEST_F(Gfx, BoxesAndFramesMatchDrawingPixelByPixel) {
         {30, 20, 50, 170},   {20, 30, 60, 180},  {100, 50, 100, 90}, {40, 7, 300, 7},  {16, 16, 23, 23},
         {0, 40, 330, 160},   {2, 42, 328, 158},  {639, 199, 639, 199}, {-20, 100, -1, 120}, {50, 60, 40, 70},
     };
-    uint8_t pattern[GFX_IMAGE_BYTES];
-    for (int i = 0; i < GFX_IMAGE_BYTES; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
-    uint8_t expected[GFX_IMAGE_BYTES];
+    uint8_t pattern[IMAGE_BYTES];
+    for (int i = 0; i < IMAGE_BYTES; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
+    uint8_t expected[IMAGE_BYTES];
     auto pixel = [](int x, int y, int mode) {
-        if (x < 0 || x >= GFX_WIDTH || y < 0 || y >= GFX_HEIGHT) return;
+        if (x < 0 || x >= IMAGE_WIDTH || y < 0 || y >= IMAGE_HEIGHT) return;
         GfxAddress a = gfx_address(x, y);
         gfx_apply(mode, a.offset, a.mask);
     };

@@ -195,7 +195,7 @@ TEST_F(Text, BlanksEraseWhateverAnyDrawingLeftInTheirCells) {
 // A teletype a character at a time, over its own image: what the screen
 // must show after any text, however the toolkit draws it.
 struct teletype {
-    uint8_t image[GFX_IMAGE_BYTES] = {};
+    uint8_t image[IMAGE_BYTES] = {};
     int col = 0, row = 0;
 
     uint8_t* line(int y) { return image + (y & 1) * 0x2000 + (y >> 1) * 80; }
@@ -217,7 +217,7 @@ struct teletype {
             if (col > 0) --col;
         } else {
             if (col < 80 && row < 25)
-                for (int i = 0; i < 8; ++i) line(row * 8 + i)[col] = host::FONT_8X8[c][i];
+                for (int i = 0; i < 8; ++i) line(row * 8 + i)[col] = FONT_8X8[c][i];
             if (col >= 79) {
                 col = 0;
                 next_row();
