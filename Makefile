@@ -1,6 +1,8 @@
 # kavotia: `make play` to play, `make test` to run the tests, `make
 # test-fast` for the quick unit tests alone. Each installs the Debian
 # packages it needs first (through sudo when not root).
+# `make install` (PREFIX, DESTDIR) and `make uninstall` put the game in place
+# and take it away again; `make deb` builds the Debian package.
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -8,16 +10,22 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 15
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+DEB_BUILD  ?= build-deb
 
 # What building and playing need.
 PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev
 # What the tests and the benchmarks need besides.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
-                xvfb xauth xdotool x11-utils x11-apps imagemagick tmux
+                xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
+                mandoc man-db desktop-file-utils
+# What building the Debian package needs besides (the tests build it too).
+PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: all play test test-fast test-build bench fuzz setup setup-test setup-fuzz clean
+.PHONY: all play test test-fast test-build bench fuzz install uninstall deb setup setup-test setup-fuzz setup-packaging clean
 
 all: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
@@ -33,7 +41,7 @@ test: test-build
 test-fast: test-build
 	cd $(TEST_BUILD) && ctest -j $(JOBS) --output-on-failure -L unit
 
-test-build: setup setup-test
+test-build: setup setup-test setup-packaging
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAVOTIA_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
@@ -48,6 +56,33 @@ fuzz: setup setup-fuzz
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_all.sh $(FUZZ_BUILD)
 
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Takes away what an install with this PREFIX lays out: the same install,
+# made into a folder of its own, says which files those are. Of the folders
+# only the game's own go, and only when nothing else is left in them.
+uninstall:
+	@[ -f $(BUILD)/CMakeCache.txt ] || { echo "make uninstall: nothing built in $(BUILD); run make first" >&2; exit 1; }
+	@stage=$$(mktemp -d) && \
+	DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	( cd "$$stage" && find . -type f -o -type l ) | sed 's|^\.||' | while IFS= read -r f; do \
+		rm -f "$(DESTDIR)$$f" && echo "-- Removed: $(DESTDIR)$$f"; \
+	done; \
+	rm -rf "$$stage"; \
+	for d in share/doc/kavotia share/kavotia; do rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; done
+
+# The package is built from a copy of the tracked and new files (no build
+# folders), so that dpkg-buildpackage leaves its files in $(DEB_BUILD).
+deb: setup setup-packaging
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/src
+	git ls-files -z --cached --others --exclude-standard | \
+		tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C $(DEB_BUILD)/src
+	cd $(DEB_BUILD)/src && dpkg-buildpackage -b -us -uc -j$(JOBS)
+	lintian --fail-on error,warning $(DEB_BUILD)/kavotia_*.changes
+	@ls $(DEB_BUILD)/kavotia_*.deb
+
 setup:
 	@PACKAGES="$(PACKAGES)" tools/install_packages.sh
 
@@ -57,5 +92,8 @@ setup-test:
 setup-fuzz:
 	@PACKAGES="$(FUZZ_PACKAGES)" tools/install_packages.sh
 
+setup-packaging:
+	@PACKAGES="$(PACKAGING_PACKAGES)" tools/install_packages.sh
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

@@ -12,7 +12,8 @@ namespace {
 
 #ifdef KAVOTIA_HAVE_WINDOW
 std::unique_ptr<host::Host> open_window(const app::options& opts, std::string& error) {
-    return host::open_window_host(host::window_options{opts.fullscreen, opts.palette}, error);
+    return host::open_window_host(
+        host::window_options{opts.fullscreen, opts.palette, opts.width, opts.height, opts.scaling}, error);
 }
 #endif
 #ifdef KAVOTIA_HAVE_TERMINAL

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "app/key_script.h"
+#include "app/outputs.h"
+#include "app/settings.h"
 
 namespace app {
 
@@ -76,13 +78,30 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
         };
         std::string v;
         auto bad = [&](const std::string& why) {
-            error = "kavotia: " + arg + ": " + why;
+            error = "kavotia: " + escaped(arg) + ": " + escaped(why);
             return parse_result::usage_error;
         };
         if (arg == "--help") return parse_result::help;
         if (arg == "--version") return parse_result::version;
         if (arg == "--fullscreen") {
             opts.fullscreen = true;
+        } else if (arg == "--windowed") {
+            opts.fullscreen = false;
+        } else if (arg == "--no-config") {
+            opts.no_config = true;
+        } else if (arg == "--save-settings") {
+            opts.save_settings = true;
+        } else if (value_of("--config", v)) {
+            if (v.empty()) return bad("needs a file name");
+            opts.config = v;
+        } else if (value_of("--size", v)) {
+            window_size size;
+            if (!parse_window_size(v, size)) return bad("expected WIDTHxHEIGHT, from 320x240 to 16384x16384");
+            opts.width = size.width;
+            opts.height = size.height;
+        } else if (value_of("--scaling", v)) {
+            if (v != "fit" && v != "whole" && v != "stretch") return bad("expected fit, whole or stretch");
+            opts.scaling = v;
         } else if (value_of("--display", v)) {
             if (v != "window" && v != "terminal" && v != "none") return bad("expected window, terminal or none");
             opts.display = v;
@@ -96,9 +115,11 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
             std::string text, why;
             if (!read_whole(v, text, why)) return bad(why);
             if (!parse_key_script(text, true, opts.keys, why)) return bad(why);
+            opts.keys_files.push_back(v);
         } else if (value_of("--replay", v)) {
             std::string why;
             if (!read_recording(v, opts, why)) return bad(why);
+            opts.replay = v;
         } else if (value_of("--screen-log", v)) {
             if (v.empty()) return bad("needs a file name");
             opts.screen_log = v;
@@ -117,7 +138,8 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
             opts.palette = v;
         } else if (arg == "--display" || arg == "--seed" || arg == "--keys" || arg == "--keys-file" ||
                    arg == "--replay" || arg == "--screen-log" || arg == "--screenshot" ||
-                   arg == "--report" || arg == "--record" || arg == "--palette") {
+                   arg == "--report" || arg == "--record" || arg == "--palette" || arg == "--config" ||
+                   arg == "--size" || arg == "--scaling") {
             return bad("needs a value after \"=\"");
         } else {
             rest.push_back(arg);
@@ -145,6 +167,11 @@ Host options:
                   where to play (default: a window when there is a desktop,
                   else the terminal, else none)
   --fullscreen    open the window full screen (Alt+Enter or F11 toggle it)
+  --windowed      open it in a window, whatever the settings file says
+  --size=WxH      the window's inner size when it opens (320x240 and up)
+  --scaling=fit|whole|stretch
+                  the largest 4:3 picture (default), the largest whole
+                  multiple of 640x480, or the whole window
   --palette=white|green|amber|paper
                   the window's phosphor (default white)
   --seed=N        seed the game with N (0 to 4294967295)
@@ -158,14 +185,29 @@ Host options:
   --screenshot=FILE
                   write the image at the end of the run as a PNG
   --report=FILE   write the state at the end of the run as JSON (- for stdout)
+  --config=FILE   read the settings from FILE
+  --no-config     read no settings file
+  --save-settings write this run's display, palette, fullscreen, size and
+                  scaling into the settings file, keeping its other lines
   --help, --version
+
+Files: a roster or picture file named by a bare name (kavotia.dat,
+kavotia.cg2) is taken from the current folder, else from the first of
+$XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
+the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
+/usr/share). A name with a folder in it is taken as it is.
+Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
+key = value for display, palette, fullscreen, size, scaling, days, wait,
+show-actions and roster; the command line beats them. A run with
+--display=none reads none unless --config names one. See kavotia(6).
 
 Key scripts: a character types itself; <Enter> <C-Enter> <Esc> <BS> <Tab>
 <Space> <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>
 <F1>..<F10>, <lt> for "<", <xHHHH> for any key value (scan code << 8 | char).
 
 Exit status: 0 after the vote or when the roster cannot be used, 1 when the
-player quits, 2 on a usage error, 3 when a headless run runs out of keys.
+player quits, 2 on a usage error, 3 when a headless run runs out of keys, 4
+when an output could not be written, 128 + N after signal N.
 )";
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/outputs.h"
 #include "host/host.h"
 
 namespace app {
@@ -37,13 +38,19 @@ void run_reset();
 // after a usage error, printed on standard error; 0 after --help or
 // --version).
 int run_start(int argc, char** argv, std::vector<std::string>& game_args);
+// After the game's options: refuses an output that is the same file as an
+// input (these, the pictures, the keys files, the recording replayed) or
+// as another output. Returns -1 to go on, or 2 after the usage error.
+int run_check_files(const std::vector<app::named_file>& inputs);
 // Opens the display chosen by the options, installs it under the toolkit,
 // queues the type-ahead and calls play. Returns the run's exit status: 0
 // when play returns, else the one given to run_exit, or the host's (1 when
-// the window is closed, 3 when the key script is used up, 130 on Ctrl+C).
+// the window is closed, 3 when the key script is used up, 128 + its number
+// after a signal).
 int run_game(void (*play)(), const app::host_openers& hosts = {});
 // The last screen of the screen log, the screenshot, the recording; closes
-// the display. Returns status.
+// the display. Returns status, or 4 in place of 0 when an output was lost.
 int run_finish(int status);
-// The report, to the file of --report if one was given.
-void run_write_report(int status);
+// The report, to the file of --report if one was given. Returns the run's
+// status: 4 (app::EXIT_OUTPUT_FAILED) in place of 0 when an output was lost.
+int run_write_report(int status);

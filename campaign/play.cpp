@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "campaign/campaign.h"
+#include "pc/escape.h"
 #include "screens/screens.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
@@ -58,7 +59,7 @@ int read_options(int count, const char* const* args) {
             const char* path = option_value(arg);
             if (std::strlen(path) > ROSTER_PATH_CHARS) {
                 std::fprintf(stderr, "kavotia: the roster path of %s is longer than %d characters\n",
-                             arg, ROSTER_PATH_CHARS);
+                             escaped(arg).c_str(), ROSTER_PATH_CHARS);
                 return 2;
             }
             std::strcpy(campaign.roster_path, path);

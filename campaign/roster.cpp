@@ -7,6 +7,8 @@
 
 #include "campaign/campaign.h"
 #include "campaign/roster_file.h"
+#include "pc/dos_file.h"
+#include "toolkit/files.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
 
@@ -63,8 +65,11 @@ int read_error() {
 }  // namespace
 
 int load_roster() {
-    // Without the file the game cannot start.
-    RosterFile file(std::fopen(campaign.roster_path, "rb"));
+    // Without the file the game cannot start. A bare name may be found in
+    // the game's data folders; the message names the file as it was given.
+    char path[FILE_PATH_CHARS + 1];
+    file_find(campaign.roster_path, path);
+    RosterFile file(dos_open_read(path));
     if (!file.is_open()) {
         scr_printf("\nError: %s can't be found.", campaign.roster_path);
         return 0;

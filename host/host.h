@@ -51,6 +51,13 @@ public:
 
     // The bell: a short beep, or nothing.
     virtual void beep() {}
+
+    // The game has ended by itself with this image on the screen, text
+    // the person has had no key to read (as the PC left it in place): the
+    // window keeps showing it until a key or its close button, the terminal
+    // puts its text rows on the ordinary screen once it is given back. A
+    // host whose own end (closed, a signal) ended the run does nothing.
+    virtual void keep_last_screen(const uint8_t* image) { (void)image; }
 };
 
 }  // namespace host

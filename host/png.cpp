@@ -1,51 +1,56 @@
-// The image as a one-bit PNG, through libpng.
+// PNG files made in memory through libpng.
 #include "host/png.h"
 
 #include <png.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "pc/image.h"
 
 namespace host {
 
-bool write_png(const std::string& path, const uint8_t* image, std::string& error) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+namespace {
+
+void append(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void no_flush(png_structp) {}
+
+// The PNG of a picture whose rows row_at gives; "" only when libpng runs
+// out of memory.
+template <class RowAt>
+std::string encode(int w, int h, int depth, int colour, RowAt row_at) {
+    std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": out of memory";
-        return false;
+        return "";
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": cannot write the PNG";
-        return false;
+        return "";
     }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, IMAGE_WIDTH, IMAGE_HEIGHT, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, &out, append, no_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colour,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < IMAGE_HEIGHT; ++y) {
-        // A scanline of the image is already a PNG row of one-bit pixels.
-        png_bytep row = const_cast<png_bytep>(image + image_row_offset(y));
-        png_write_row(png, row);
-    }
+    for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(row_at(y)));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return out;
+}
+
+}  // namespace
+
+std::string png_of_image(const uint8_t* image) {
+    // A scanline of the image is already a PNG row of one-bit pixels.
+    return encode(IMAGE_WIDTH, IMAGE_HEIGHT, 1, PNG_COLOR_TYPE_GRAY,
+                  [image](int y) { return image + image_row_offset(y); });
+}
+
+std::string png_of_rgb(int w, int h, const uint8_t* rgb) {
+    return encode(w, h, 8, PNG_COLOR_TYPE_RGB,
+                  [rgb, w](int y) { return rgb + static_cast<size_t>(y) * static_cast<size_t>(w) * 3; });
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
-// The image as a 640x200 PNG file.
+// Pictures as PNG files, made in memory: the image as the 640x200 one-bit
+// picture it is, and a picture in colour as a person saw it.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +7,11 @@
 
 namespace host {
 
-// Writes the CGA-layout image as a 640x200 one-bit PNG (lit pixels white).
-// Returns false, with the reason in error, when the file cannot be written.
-bool write_png(const std::string& path, const uint8_t* image, std::string& error);
+// The CGA-layout image as a 640x200 one-bit PNG (lit pixels white).
+std::string png_of_image(const uint8_t* image);
+
+// A picture of w x h pixels, three bytes (red, green, blue) a pixel, row
+// by row, as a PNG.
+std::string png_of_rgb(int w, int h, const uint8_t* rgb);
 
 }  // namespace host

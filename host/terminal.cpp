@@ -23,6 +23,7 @@
 
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
+#include "host/stop_signals.h"
 #include "host/terminal_signals.h"
 #include "pc/clock.h"
 #include "pc/font.h"
@@ -82,6 +83,7 @@ public:
     void beep() override {
         if (g_active) ::beep();
     }
+    void keep_last_screen(const uint8_t* image) override;
 
 private:
     int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
@@ -107,6 +109,8 @@ private:
     int cursor_drawn_ = -1;  // the cursor's visibility as last set, -1 unknown
     int drawn_col_ = -1, drawn_row_ = -1;
     bool too_small_ = false;
+    int left_ = 0, top_ = 0;  // where the 80x25 screen stands, centred
+    std::string last_screen_;  // put on the ordinary screen once given back
 
     key_decoder decoder_;
     int64_t escape_since_ns_ = 0;
@@ -175,13 +179,13 @@ bool Terminal::start(std::string& error) {
 }
 
 Terminal::~Terminal() {
-    alarm(0);
     if (screen_ != nullptr) {
         if (g_active) {
             g_active = 0;
             curs_set(1);
             endwin();
             write_all(terminfo_string("Se"));
+            write_all(last_screen_);
         }
         delscreen(screen_);
     }
@@ -242,6 +246,8 @@ void Terminal::fit_to_size() {
         (ws.ws_row != LINES || ws.ws_col != COLS))
         resizeterm(ws.ws_row, ws.ws_col);
     too_small_ = LINES < ROWS || COLS < COLUMNS;
+    left_ = too_small_ ? 0 : (COLS - COLUMNS) / 2;
+    top_ = too_small_ ? 0 : (LINES - ROWS) / 2;
     clearok(curscr, TRUE);
     werase(stdscr);
     shown_valid_ = false;
@@ -272,7 +278,7 @@ void Terminal::draw() {
             const wchar_t text[2] = {static_cast<wchar_t>(looks_[i].ch), 0};
             cchar_t cell;
             setcchar(&cell, text, looks_[i].reverse ? A_REVERSE : A_NORMAL, 0, nullptr);
-            mvwadd_wch(stdscr, row, col, &cell);
+            mvwadd_wch(stdscr, top_ + row, left_ + col, &cell);
             shown_[i] = looks_[i];
             changed = true;
         }
@@ -282,7 +288,7 @@ void Terminal::draw() {
                          cursor_.row >= 0 && cursor_.row < ROWS;
     bool moved = false;
     if (visible) {
-        wmove(stdscr, cursor_.row, cursor_.col);
+        wmove(stdscr, top_ + cursor_.row, left_ + cursor_.col);
         moved = cursor_.col != drawn_col_ || cursor_.row != drawn_row_;
         drawn_col_ = cursor_.col;
         drawn_row_ = cursor_.row;
@@ -315,6 +321,30 @@ void Terminal::present(const uint8_t* image, const cursor_state& cursor) {
     draw();
 }
 
+void Terminal::keep_last_screen(const uint8_t* image) {
+    if (g_stop_signal != 0 || hung_up_ || !g_active) return;
+    present(image, cursor_state{});
+    // The text rows as the terminal showed them, the blanks at each row's
+    // end and the blank rows at the end left off.
+    std::string text;
+    size_t kept = 0;
+    for (int row = 0; row < ROWS; ++row) {
+        std::string line;
+        size_t line_kept = 0;
+        for (int col = 0; col < COLUMNS; ++col) {
+            const char32_t ch = looks_[row * COLUMNS + col].ch;
+            if (glyphs_.unicode() || ch < 128) append_utf8(ch, line);
+            else line += '?';
+            if (ch != U' ') line_kept = line.size();
+        }
+        line.resize(line_kept);
+        text += line + "\r\n";
+        if (line_kept > 0) kept = text.size();
+    }
+    text.resize(kept);
+    last_screen_ = text;
+}
+
 // Reads the bytes waiting on the terminal into keys; a held-back Esc that
 // has waited long enough becomes the Esc key.
 void Terminal::pump() {
@@ -338,6 +368,9 @@ void Terminal::pump() {
     }
     if (decoder_.escape_pending() && elapsed_ns() - escape_since_ns_ >= ESCAPE_WAIT_NS)
         decoder_.flush(keys_);
+    // Behind the size message the game cannot be seen: what is typed
+    // there is not meant for it.
+    if (too_small_) keys_.clear();
 }
 
 void Terminal::take_keys(std::deque<uint16_t>& queue) {

@@ -29,6 +29,7 @@ public:
     // the rest falls back to plain look-alikes.
     explicit glyph_table(bool unicode);
     cell_look look(const uint8_t rows[8]) const;
+    bool unicode() const { return unicode_; }
 
 private:
     bool unicode_;

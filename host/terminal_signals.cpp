@@ -2,6 +2,8 @@
 // may run at any moment, so everything here is async-signal-safe.
 #include "host/terminal_signals.h"
 
+#include "host/stop_signals.h"
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,18 +16,12 @@
 namespace host {
 
 volatile sig_atomic_t g_active = 0;
-volatile sig_atomic_t g_stop_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_suspend = 0;
 volatile sig_atomic_t g_continued = 0;
 int g_wake_fd = -1;
 
 namespace {
-
-// After SIGINT, SIGTERM or SIGHUP the game ends at its next wait; should it
-// not get there in this time, the terminal is given back and the program
-// ends from the signal.
-constexpr unsigned STOP_GRACE_SECONDS = 3;
 
 termios g_shell_modes;
 bool g_have_shell_modes = false;
@@ -34,10 +30,11 @@ bool g_have_shell_modes = false;
 char g_restore[512];
 size_t g_restore_length = 0;
 
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 struct sigaction g_old_crash[std::size(CRASH_SIGNALS)];
 // The handlers in place before the terminal was taken, given back after.
-constexpr int OTHER_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGWINCH, SIGTSTP, SIGCONT};
+// The signals that end the process are the stop signals' (stop_signals.h).
+constexpr int OTHER_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
 struct sigaction g_old_other[std::size(OTHER_SIGNALS)];
 
 }  // namespace
@@ -61,22 +58,6 @@ void wake_sleeper() {
         (void)ignored;
     }
     errno = saved;
-}
-
-void on_stop_signal(int sig) {
-    if (g_stop_signal != 0) {  // asked twice: end now
-        restore_terminal_now();
-        _exit(128 + g_stop_signal);
-    }
-    g_stop_signal = sig;
-    alarm(STOP_GRACE_SECONDS);
-    wake_sleeper();
-}
-
-void on_alarm(int) {
-    if (g_stop_signal == 0) return;
-    restore_terminal_now();
-    _exit(128 + g_stop_signal);
 }
 
 void on_resize(int) {
@@ -112,11 +93,9 @@ void restore_at_exit() { restore_terminal_now(); }
 
 void (*handler_for(int sig))(int) {
     switch (sig) {
-        case SIGALRM: return on_alarm;
         case SIGWINCH: return on_resize;
         case SIGTSTP: return on_suspend;
-        case SIGCONT: return on_continue;
-        default: return on_stop_signal;  // SIGINT, SIGTERM, SIGHUP
+        default: return on_continue;
     }
 }
 
@@ -130,6 +109,7 @@ void install_signal_handlers(int wake_fd) {
         std::atexit(restore_at_exit);
         at_exit_registered = true;
     }
+    catch_stop_signals(wake_sleeper, restore_terminal_now);
     for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i) {
         struct sigaction sa {};
         sa.sa_handler = handler_for(OTHER_SIGNALS[i]);
@@ -146,11 +126,11 @@ void install_signal_handlers(int wake_fd) {
 }
 
 void uninstall_signal_handlers() {
+    release_stop_signals();
     for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i)
         sigaction(OTHER_SIGNALS[i], &g_old_other[i], nullptr);
     for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
         sigaction(CRASH_SIGNALS[i], &g_old_crash[i], nullptr);
-    g_stop_signal = 0;
     g_resized = 0;
     g_suspend = 0;
     g_continued = 0;

@@ -9,16 +9,15 @@
 namespace host {
 
 extern volatile sig_atomic_t g_active;       // the terminal is in the game's modes
-extern volatile sig_atomic_t g_stop_signal;  // SIGINT, SIGTERM or SIGHUP came
 extern volatile sig_atomic_t g_resized;
 extern volatile sig_atomic_t g_suspend;      // Ctrl+Z
 extern volatile sig_atomic_t g_continued;
 extern int g_wake_fd;  // the write end of the pipe that wakes a sleep
 
-// Takes over SIGINT, SIGTERM, SIGHUP (the run ends at its next wait, or
-// after a grace period from the signal), SIGWINCH, SIGTSTP, SIGCONT and the
-// crash signals (the terminal given back first); wake_fd is written to wake
-// a sleep. Call before curses starts, so that it keeps its own handlers out
+// Takes over the stop signals (stop_signals.h: the run ends at its next
+// wait, or the terminal is given back and the process ends after a grace
+// period), SIGWINCH, SIGTSTP, SIGCONT and the crash signals (the terminal
+// given back first); wake_fd is written to wake a sleep. Call before curses starts, so that it keeps its own handlers out
 // of the way. Also gives the terminal back at exit.
 void install_signal_handlers(int wake_fd);
 // The handlers that were there before, the flags cleared, wake_fd closed.

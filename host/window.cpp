@@ -12,16 +12,21 @@
 #include "host/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "host/png.h"
+#include "host/stop_signals.h"
 #include "host/window_bell.h"
+#include "host/window_icon.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
 #include "host/window_x11.h"
@@ -41,11 +46,57 @@ using sdl_ptr = std::unique_ptr<T, sdl_deleter>;
 
 constexpr const char* TITLE = "kavotia";
 
+// A signal that ends the run wakes the window's wait through a pipe that a
+// thread of its own watches and turns into an event.
+int g_signal_pipe[2] = {-1, -1};
+
+void wake_from_signal() {
+    const int saved = errno;
+    if (g_signal_pipe[1] >= 0) {
+        ssize_t ignored = ::write(g_signal_pipe[1], "s", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+class signal_watch {
+public:
+    signal_watch() {
+        if (pipe2(g_signal_pipe, O_CLOEXEC) != 0) return;
+        catch_stop_signals(wake_from_signal, nullptr);
+        thread_ = std::thread([] {
+            char c = 0;
+            while (::read(g_signal_pipe[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            if (c != 's') return;  // the window closes
+            SDL_Event ev{};
+            ev.type = SDL_USEREVENT;
+            SDL_PushEvent(&ev);
+        });
+    }
+    ~signal_watch() {
+        if (g_signal_pipe[1] < 0) return;
+        release_stop_signals();
+        ssize_t ignored = ::write(g_signal_pipe[1], "q", 1);
+        (void)ignored;
+        thread_.join();
+        ::close(g_signal_pipe[0]);
+        ::close(g_signal_pipe[1]);
+        g_signal_pipe[0] = g_signal_pipe[1] = -1;
+    }
+    signal_watch(const signal_watch&) = delete;
+    signal_watch& operator=(const signal_watch&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b}; }
 
 class window_host final : public Host {
 public:
-    explicit window_host(const window_options& opts) : colours_(phosphor_named(opts.palette)) {
+    explicit window_host(const window_options& opts)
+        : colours_(phosphor_named(opts.palette)), scaling_(scaling_named(opts.scaling)) {
         for (int i = 0; i <= 256; ++i) {
             auto mix = [i](uint8_t dark, uint8_t lit) {
                 return static_cast<uint8_t>((dark * (256 - i) + lit * i + 128) / 256);
@@ -62,6 +113,7 @@ public:
     uint32_t now() override;
     void sleep(uint32_t until, bool wake_on_key) override;
     void beep() override;
+    void keep_last_screen(const uint8_t* image) override;
 
 private:
     // The tick clock in nanoseconds, from local midnight of the day the
@@ -88,11 +140,13 @@ private:
     // SDL's hold on the display.
     x11_watch watch_;
     std::unique_ptr<sdl_subsystem> video_;
+    std::unique_ptr<signal_watch> signals_;
     sdl_ptr<SDL_Window> window_;
     bell bell_;
 
     // What the game gave.
     phosphor colours_;
+    scaling scaling_;
     Uint32 shade_[257];
     uint8_t image_[IMAGE_BYTES] = {};
     cursor_state cursor_;
@@ -129,16 +183,28 @@ bool window_host::open(const window_options& opts, std::string& error) {
     // The picture is drawn here; the window system's own shared-memory
     // surface is all it needs (no GPU, no window replaced underneath).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The signals are the run's (stop_signals.h), each ending it with its
+    // own status, not SDL's one quit event for all.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     video_ = std::make_unique<sdl_subsystem>(SDL_INIT_VIDEO);
     if (!video_->ok()) {
         error = std::string("no graphical display (") + SDL_GetError() + ")";
         return false;
     }
+    // SDL falls back on drivers that show nothing: a game nobody can see
+    // would run for ever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        error = std::string("no graphical display (SDL found only its \"") + (driver ? driver : "") +
+                "\" driver, which shows nothing)";
+        return false;
+    }
+    signals_ = std::make_unique<signal_watch>();
 
     SDL_Rect desk{0, 0, 640, 480 + 64};
     if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
-    int w = 640, h = 480;
-    opening_size(desk.w, desk.h, w, h);
+    int w = opts.width, h = opts.height;
+    if (w <= 0 || h <= 0) opening_size(desk.w, desk.h, w, h);
     // Hidden until it has its place, so that a fullscreen start does not
     // flash a window first.
     window_.reset(SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -148,6 +214,7 @@ bool window_host::open(const window_options& opts, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+    set_window_icon(window_.get());
     if (!SDL_GetWindowSurface(window_.get())) {
         error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         return false;
@@ -257,11 +324,25 @@ void window_host::beep() {
     if (bell_.ring()) bell_off_ = counter() + seconds(0.5);
 }
 
+void window_host::keep_last_screen(const uint8_t* image) {
+    if (ended_) return;
+    present(image, cursor_state{});
+    SDL_SetWindowTitle(window_.get(), (std::string(TITLE) + " - the game has ended; a key closes").c_str());
+    title_reset_ = 0;
+    keys_.clear();
+    try {
+        while (keys_.empty()) sleep(FOREVER, true);
+    } catch (const run_end&) {
+        // Closed, or a signal: as good as a key.
+    }
+}
+
 void window_host::pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     // Destroyed by another client: as good as closed.
     if (watch_.gone()) end(1);
+    if (g_stop_signal != 0) end(128 + g_stop_signal);
 }
 
 void window_host::end(int status) {
@@ -272,9 +353,8 @@ void window_host::end(int status) {
 void window_host::handle(const SDL_Event& ev) {
     switch (ev.type) {
     case SDL_QUIT:
-        // Only a signal (Ctrl+C, a kill) gets here: closing the window
-        // ends the run on its own event first.
-        end(130);
+        // The desktop's session ends, or the last window went: as closed.
+        end(1);
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -349,32 +429,59 @@ void window_host::toggle_fullscreen() {
     frame_due_ = true;
 }
 
+// F12: the picture as the player sees it (4:3, at the window's size, in
+// the phosphor's colours, without the blinking cursor) in the first free
+// kavotia-NNN.png of the current folder; the title says where, or why not.
 void window_host::save_screenshot() {
-    std::string name;
-    for (int n = 1; n < 1000000; ++n) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "kavotia-%03d.png", n);
-        std::error_code ec;
-        if (!std::filesystem::exists(buf, ec) && !ec) {
-            name = buf;
+    const int w = glass_ ? picture_.w : 640, h = glass_ ? picture_.h : 480;
+    pixel_plane plane;
+    unpack_image(image_, plane);
+    const scale_axis cols = make_scale_axis(IMAGE_WIDTH, w), rows = make_scale_axis(IMAGE_HEIGHT, h);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    draw_picture(plane, cols, rows, shade_, box{0, 0, w, h}, pixels.data(), w);
+    std::vector<uint8_t> rgb(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    const std::string png = png_of_rgb(w, h, rgb.data());
+
+    std::string title, why = png.empty() ? "out of memory" : "no free file name";
+    for (int n = 1; n < 1000 && title.empty() && !png.empty(); ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kavotia-%03d.png", n);
+        // A new file only: an older picture is never written over.
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            why = std::strerror(errno);
             break;
         }
-    }
-    std::string error = "no free file name";
-    std::string title;
-    if (!name.empty() && write_png(name, image_, error)) {
+        size_t done = 0;
+        int error = 0;
+        while (done < png.size() && error == 0) {
+            const ssize_t k = ::write(fd, png.data() + done, png.size() - done);
+            if (k > 0) done += static_cast<size_t>(k);
+            else if (k < 0 && errno != EINTR) error = errno;
+            else if (k == 0) error = EIO;
+        }
+        if (::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            ::unlink(name);
+            why = std::strerror(error);
+            break;
+        }
         title = std::string(TITLE) + " - saved " + name;
-    } else {
-        std::fprintf(stderr, "kavotia: cannot save the screenshot: %s\n", error.c_str());
-        title = std::string(TITLE) + " - screenshot not saved";
     }
+    if (title.empty()) title = std::string(TITLE) + " - screenshot not saved: " + why;
     SDL_SetWindowTitle(window_.get(), title.c_str());
     title_reset_ = counter() + seconds(3.0);
 }
 
 void window_host::lay_out(int w, int h) {
     glass_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    picture_ = picture_box(w, h);
+    picture_ = picture_box(w, h, scaling_);
     cols_ = make_scale_axis(IMAGE_WIDTH, picture_.w);
     rows_ = make_scale_axis(IMAGE_HEIGHT, picture_.h);
 }

@@ -13,9 +13,18 @@ phosphor phosphor_named(const std::string& name) {
     return {{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}};
 }
 
-box picture_box(int w, int h) {
+scaling scaling_named(const std::string& name) {
+    if (name == "whole") return scaling::whole;
+    if (name == "stretch") return scaling::stretch;
+    return scaling::fit;
+}
+
+box picture_box(int w, int h, scaling mode) {
     w = std::max(w, 0);
     h = std::max(h, 0);
+    if (mode == scaling::stretch) return {0, 0, w, h};
+    const int n = std::min(w / 640, h / 480);
+    if (mode == scaling::whole && n >= 1) return {(w - 640 * n) / 2, (h - 480 * n) / 2, 640 * n, 480 * n};
     int bw = w;
     int bh = w * 3 / 4;
     if (bh > h) {

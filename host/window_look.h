@@ -31,8 +31,16 @@ struct box {
     bool operator==(const box&) const = default;
 };
 
-// The largest 4:3 box that fits an area of w x h pixels, centred in it.
-box picture_box(int w, int h);
+// How the picture fills the window: the largest 4:3 box (fit), the largest
+// whole multiple of 640x480 (whole; fit when not even 640x480 fits), or the
+// whole window (stretch).
+enum class scaling { fit, whole, stretch };
+
+// The mode of --scaling=fit|whole|stretch; fit for any other name.
+scaling scaling_named(const std::string& name);
+
+// The picture's box in an area of w x h pixels, centred in it.
+box picture_box(int w, int h, scaling mode = scaling::fit);
 
 // The window's first inner size on a desktop whose usable area is w x h:
 // the largest multiple of 640x480 that fits with room for the window's

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "toolkit/display.h"
+#include "toolkit/files.h"
 #include "toolkit/run.h"
 #include "toolkit/seam.h"
 
@@ -24,6 +25,7 @@ void toolkit_install(host::Host* host, const ToolkitHooks& run_hooks) {
 void toolkit_reset() {
     display = Display{};
     key_queue.clear();
+    file_set_folders({});
 }
 
 host::Host& machine() {

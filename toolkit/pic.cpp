@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "toolkit/display.h"
+#include "toolkit/files.h"
 #include "toolkit/gfx.h"
+#include "pc/dos_file.h"
 
 namespace {
 
@@ -48,8 +50,10 @@ void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
 
 }  // namespace
 
-int pic_show(const char* path, int index, int x, int y) {
-    file_ptr file(std::fopen(path, "rb"), &std::fclose);
+int pic_show(const char* name, int index, int x, int y) {
+    char path[FILE_PATH_CHARS + 1];
+    file_find(name, path);
+    file_ptr file(dos_open_read(path), &std::fclose);
     if (!file) return 0;
     FILE* f = file.get();
 

@@ -2,6 +2,7 @@
 // after another, each a run of rows (width, pixel words) ended by a 0 word.
 #pragma once
 
-// Draws picture `index` of the file at `path` with its top-left pixel at
-// (x, y). Returns 1 when the picture was drawn to its end word, else 0.
-int pic_show(const char* path, int index, int x, int y);
+// Draws picture `index` of the file `name` (looked for as file_find says)
+// with its top-left pixel at (x, y). Returns 1 when the picture was drawn to
+// its end word, else 0.
+int pic_show(const char* name, int index, int x, int y);

@@ -13,19 +13,17 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "tools/image_files.h"
+
 namespace {
 
-constexpr int MAX_WIDTH = 640;   // the screen's width
-constexpr int MAX_HEIGHT = 200;  // the screen's height
+using namespace images;
 
 constexpr const char* USAGE =
     "usage: cg2tool pack OUT.cg2 IN0.pbm [IN1.pbm ...]\n"
@@ -56,168 +54,7 @@ constexpr const char* HELP =
     "Exit status: 0 done, 1 a file that cannot be read or written or is\n"
     "malformed, 2 a usage error.\n";
 
-// A failure with a message for standard error; exits with status 1.
-struct failure {
-    std::string message;
-};
-
-[[noreturn]] void fail(const std::string& message) { throw failure{message}; }
-
-std::string errno_text() { return std::strerror(errno); }
-
-using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
-
-std::vector<uint8_t> read_whole_file(const std::string& path) {
-    file_ptr file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) fail(path + ": " + errno_text());
-    std::vector<uint8_t> data;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        data.insert(data.end(), buffer, buffer + got);
-    if (std::ferror(file.get())) fail(path + ": " + errno_text());
-    return data;
-}
-
-void write_whole_file(const std::string& path, const std::vector<uint8_t>& data) {
-    file_ptr file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) fail(path + ": " + errno_text());
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() ||
-        std::fflush(file.get()) != 0) {
-        std::string reason = errno_text();
-        file.reset();
-        std::remove(path.c_str());  // leave no half-written file behind
-        fail(path + ": " + reason);
-    }
-}
-
-// A one-bit image, one byte per pixel (1 lit).
-struct bitmap {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
-    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// ---- PBM --------------------------------------------------------------------
-
-class pbm_reader {
-public:
-    pbm_reader(const std::string& path, const std::vector<uint8_t>& data) : path_(path), data_(data) {}
-
-    bitmap read() {
-        if (data_.size() < 2 || data_[0] != 'P' || (data_[1] != '1' && data_[1] != '4'))
-            fail(path_ + ": not a PBM image (P1 or P4)");
-        bool plain = data_[1] == '1';
-        pos_ = 2;
-        long width = header_number("width");
-        long height = header_number("height");
-        if (width < 1 || width > MAX_WIDTH)
-            fail(path_ + ": width " + std::to_string(width) + " is not 1 to " + std::to_string(MAX_WIDTH));
-        if (height < 1 || height > MAX_HEIGHT)
-            fail(path_ + ": height " + std::to_string(height) + " is not 1 to " + std::to_string(MAX_HEIGHT));
-        bitmap image{static_cast<int>(width), static_cast<int>(height), {}};
-        image.pixels.resize(static_cast<size_t>(width) * height);
-        if (plain) {
-            for (int y = 0; y < image.height; ++y)
-                for (int x = 0; x < image.width; ++x) image.at(x, y) = plain_bit();
-        } else {
-            // One whitespace character ends the header; then whole bytes per row.
-            if (pos_ >= data_.size() || !is_space(data_[pos_])) fail(path_ + ": malformed PBM header");
-            ++pos_;
-            size_t row_bytes = (static_cast<size_t>(width) + 7) / 8;
-            if (data_.size() - pos_ < row_bytes * height) fail(path_ + ": the pixels end early");
-            for (int y = 0; y < image.height; ++y)
-                for (int x = 0; x < image.width; ++x)
-                    image.at(x, y) = (data_[pos_ + y * row_bytes + x / 8] >> (7 - x % 8)) & 1;
-        }
-        return image;
-    }
-
-private:
-    static bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-    void skip_space_and_comments() {
-        while (pos_ < data_.size()) {
-            if (is_space(data_[pos_])) {
-                ++pos_;
-            } else if (data_[pos_] == '#') {
-                while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
-            } else {
-                break;
-            }
-        }
-    }
-
-    long header_number(const char* what) {
-        skip_space_and_comments();
-        if (pos_ >= data_.size() || data_[pos_] < '0' || data_[pos_] > '9')
-            fail(path_ + ": malformed PBM header (no " + what + ")");
-        long value = 0;
-        while (pos_ < data_.size() && data_[pos_] >= '0' && data_[pos_] <= '9') {
-            value = value * 10 + (data_[pos_] - '0');
-            if (value > 1000000) fail(path_ + ": " + what + " too large");
-            ++pos_;
-        }
-        return value;
-    }
-
-    uint8_t plain_bit() {
-        skip_space_and_comments();
-        if (pos_ >= data_.size()) fail(path_ + ": the pixels end early");
-        uint8_t c = data_[pos_++];
-        if (c != '0' && c != '1') fail(path_ + ": a plain PBM pixel must be 0 or 1");
-        return c == '1';
-    }
-
-    const std::string& path_;
-    const std::vector<uint8_t>& data_;
-    size_t pos_ = 0;
-};
-
-bitmap read_pbm(const std::string& path) {
-    std::vector<uint8_t> data = read_whole_file(path);
-    return pbm_reader(path, data).read();
-}
-
-void write_pbm(const std::string& path, const bitmap& image) {
-    std::string header = "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
-    std::vector<uint8_t> data(header.begin(), header.end());
-    size_t row_bytes = (static_cast<size_t>(image.width) + 7) / 8;
-    for (int y = 0; y < image.height; ++y) {
-        size_t start = data.size();
-        data.resize(start + row_bytes, 0);
-        for (int x = 0; x < image.width; ++x)
-            if (image.at(x, y)) data[start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    }
-    write_whole_file(path, data);
-}
-
 // ---- PNG --------------------------------------------------------------------
-
-// Returns an empty string when written, else the reason. Kept free of
-// objects with destructors between setjmp and the calls that may longjmp.
-std::string write_png_rows(FILE* file, int width, int height, const std::vector<std::vector<uint8_t>>& rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        return "out of memory";
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return "cannot write the PNG";
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rows[y].data()));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return "";
-}
 
 void write_png(const std::string& path, const bitmap& image) {
     // One-bit grey: 1 is white, so lit pixels come out white on black.
@@ -226,11 +63,7 @@ void write_png(const std::string& path, const bitmap& image) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             if (image.at(x, y)) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    file_ptr file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) fail(path + ": " + errno_text());
-    std::string error = write_png_rows(file.get(), image.width, image.height, rows);
-    if (!error.empty()) fail(path + ": " + error);
-    if (std::fflush(file.get()) != 0) fail(path + ": " + errno_text());
+    images::write_png(path, image.width, image.height, 1, PNG_COLOR_TYPE_GRAY, rows);
 }
 
 // ---- The picture file ---------------------------------------------------------

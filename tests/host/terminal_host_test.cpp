@@ -24,6 +24,8 @@
 
 #include "pc/image.h"
 #include "support/game_run.h"
+#include "support/process.h"
+#include "support/tmux_session.h"
 #include "pc/font.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_keys.h"
@@ -194,137 +196,6 @@ TEST(TerminalCells, CellRowsFollowTheTwoBanks) {
     EXPECT_EQ(std::memcmp(got, FONT_8X8['Q'], 8), 0);
 }
 
-// ---------------------------------------------------------------- tmux
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "/usr/bin/" + name;
-}
-
-// Waits for the condition, checking every 20 ms, at most `limit`.
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-// A tmux server of its own (a private socket), holding one session.
-class tmux_session {
-public:
-    tmux_session() : dir_(temp_dir()) {
-        unsetenv("TMUX");  // a server of our own, even when the tests run in tmux
-        static std::atomic<int> count{0};
-        socket_ = "kavotia-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
-    }
-    ~tmux_session() { tmux({"kill-server"}); }
-    tmux_session(const tmux_session&) = delete;
-    tmux_session& operator=(const tmux_session&) = delete;
-
-    const std::string& dir() const { return dir_; }
-
-    game_result tmux(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{find_program("tmux"), "-u", "-L", socket_, "-f", "/dev/null"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_program(argv, dir_);
-    }
-
-    // The session runs `command` (through sh) in a pane of cols x rows.
-    void start(const std::string& command, int cols = 80, int rows = 25) {
-        game_result r = tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(cols), "-y",
-                              std::to_string(rows), command});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-
-    std::string capture() const { return tmux({"capture-pane", "-p", "-t", "main"}).out; }
-    std::string format(const std::string& f) const {
-        std::string out = tmux({"display-message", "-p", "-t", "main", f}).out;
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
-    }
-    void send(const std::string& tmux_key) const { tmux({"send-keys", "-t", "main", tmux_key}); }
-    void type(const std::string& text) const { tmux({"send-keys", "-t", "main", "-l", text}); }
-    void resize(int cols, int rows) const {
-        tmux({"resize-window", "-t", "main", "-x", std::to_string(cols), "-y", std::to_string(rows)});
-    }
-
-    // Sends the keys of a key script one by one, as a person types them.
-    void send_script(const std::string& script) const {
-        static const std::vector<std::pair<std::string, std::string>> names{
-            {"Enter", "Enter"}, {"C-Enter", "C-j"}, {"Esc", "Escape"}, {"BS", "BSpace"},
-            {"Tab", "Tab"},     {"Space", "Space"}, {"Up", "Up"},      {"Down", "Down"},
-            {"Left", "Left"},   {"Right", "Right"}, {"Home", "Home"},  {"End", "End"},
-            {"PgUp", "PPage"},  {"PgDn", "NPage"},  {"Ins", "IC"},     {"Del", "DC"},
-            {"F1", "F1"},       {"F10", "F10"},     {"lt", "<"}};
-        for (size_t i = 0; i < script.size(); ++i) {
-            if (script[i] != '<') {
-                type(std::string(1, script[i]));
-                continue;
-            }
-            size_t end = script.find('>', i);
-            std::string name = script.substr(i + 1, end - i - 1);
-            bool found = false;
-            for (const auto& [n, key] : names)
-                if (n == name) {
-                    if (n == "lt") type("<");
-                    else send(key);
-                    found = true;
-                }
-            if (!found) ADD_FAILURE() << "no tmux key for <" << name << ">";
-            i = end;
-        }
-    }
-
-    // A script in the session's folder that starts the game on the
-    // terminal in a folder with its data, noting its process id.
-    std::string game_command(const std::vector<std::string>& args) const {
-        std::string game_dir = data_dir();
-        std::string script = "#!/bin/sh\ncd " + shell_quoted(game_dir) + " || exit 99\necho $$ > " +
-                             shell_quoted(dir_ + "/pid") +
-                             "\nexec env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + shell_quoted(KAVOTIA_BIN) +
-                             " --display=terminal";
-        for (const std::string& a : args) script += " " + shell_quoted(a);
-        script += "\n";
-        write_file(dir_ + "/game.sh", script);
-        return "sh " + shell_quoted(dir_ + "/game.sh");
-    }
-
-    // The game has the terminal (its modes set, its screen drawn): keys
-    // typed before that would meet the shell's line editing instead.
-    bool wait_for_game() const {
-        return wait_for([&] {
-            if (format("#{alternate_on}") != "1") return false;
-            return capture().find_first_not_of(" \n") != std::string::npos;
-        });
-    }
-
-    pid_t game_pid() const {
-        std::string text = read_file(dir_ + "/pid");
-        return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
-    }
-
-private:
-    std::string dir_;
-    std::string socket_;
-};
-
 std::u32string to_u32(const std::string& s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
@@ -453,7 +324,22 @@ TEST(TerminalHost, TheCursorShowsWhereTheGameShowsIt) {
     EXPECT_TRUE(wait_for([&] { return tmux.format("#{cursor_flag}") == "0"; }));
 }
 
+// The 80x25 screen at (left, top) of a larger pane.
+std::string pane_part(const std::string& pane, int left, int top) {
+    std::stringstream in(pane);
+    std::string line, out;
+    for (int row = 0; std::getline(in, line); ++row) {
+        if (row < top || row >= top + 25) continue;
+        std::u32string cells = to_u32(line);
+        cells = cells.size() > static_cast<size_t>(left) ? cells.substr(static_cast<size_t>(left)) : U"";
+        for (char32_t c : cells) append_utf8(c, out);
+        out += '\n';
+    }
+    return out;
+}
+
 TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
+    const std::string untouched = headless_screen(5, {}, "");
     const std::string want = headless_screen(5, {}, "<Down><Space>");
     tmux_session tmux;
     tmux.start(tmux.game_command({"--seed=5"}), 60, 20);
@@ -461,14 +347,22 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x25") != std::string::npos; }))
         << tmux.capture();
     EXPECT_NE(tmux.capture().find("this one is 60x20"), std::string::npos) << tmux.capture();
-    tmux.send_script("<Down><Space>");  // keys still reach the game
+    // Keys typed behind the message are not for the hidden game.
+    tmux.send_script("<Down><Space><Enter>");
+    std::this_thread::sleep_for(300ms);
     tmux.resize(80, 25);
-    expect_pane_shows(tmux, want, "after the resize");
+    expect_pane_shows(tmux, untouched, "after the resize, untouched by the keys typed before");
+    tmux.send_script("<Down><Space>");
+    expect_pane_shows(tmux, want, "keys once it is seen");
     tmux.resize(79, 25);
     EXPECT_TRUE(wait_for([&] { return tmux.capture().find("this one is 79x25") != std::string::npos; }))
         << tmux.capture();
-    tmux.resize(100, 30);  // larger: the screen from the top left corner
-    expect_pane_shows(tmux, want, "in a larger terminal");
+    tmux.resize(100, 31);  // larger: the screen in the middle
+    std::string part;
+    EXPECT_TRUE(wait_for([&] {
+        part = pane_part(tmux.capture(), 10, 3);
+        return differences(want, part).empty();
+    })) << differences(want, part) << "\n" << tmux.capture();
 }
 
 // A shell in the pane, with job control, that runs the game and then notes
@@ -476,7 +370,7 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
 void start_game_in_shell(tmux_session& tmux, const std::vector<std::string>& args) {
     tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i");
     const std::string d = shell_quoted(tmux.dir());
-    tmux.type(tmux.game_command(args) + "; echo $? > " + d + "/status; stty -a > " + d +
+    tmux.type("stty -a > " + d + "/stty-before; " + tmux.game_command(args) + "; echo $? > " + d + "/status; stty -a > " + d +
               "/stty; echo done > " + d + "/done");
     tmux.send("Enter");
 }
@@ -516,6 +410,13 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
         {"Ctrl+C typed", 0, "C-c", 130},
         {"a crash (SIGSEGV)", SIGSEGV, nullptr, 128 + SIGSEGV},
         {"an abort", SIGABRT, nullptr, 128 + SIGABRT},
+        {"SIGUSR1", SIGUSR1, nullptr, 128 + SIGUSR1},
+        {"SIGUSR2", SIGUSR2, nullptr, 128 + SIGUSR2},
+        {"SIGPIPE from another process", SIGPIPE, nullptr, 128 + SIGPIPE},
+        {"SIGXFSZ from another process", SIGXFSZ, nullptr, 128 + SIGXFSZ},
+        {"SIGALRM", SIGALRM, nullptr, 128 + SIGALRM},
+        {"SIGVTALRM", SIGVTALRM, nullptr, 128 + SIGVTALRM},
+        {"a real-time signal", SIGRTMIN + 1, nullptr, 128 + SIGRTMIN + 1},
         {"the game's own end (Esc on the start screen)", 0, "Escape", 1},
     };
     for (const Case& c : cases) {
@@ -536,6 +437,7 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
             << tmux.capture();
         EXPECT_EQ(std::atoi(read_file(tmux.dir() + "/status").c_str()), c.status);
         const std::string modes = read_file(tmux.dir() + "/stty");
+        EXPECT_EQ(words(modes), words(read_file(tmux.dir() + "/stty-before"))) << "the modes as they were";
         EXPECT_TRUE(has_word(modes, "echo")) << modes;
         EXPECT_TRUE(has_word(modes, "icanon")) << modes;
         EXPECT_TRUE(has_word(modes, "icrnl")) << modes;
@@ -543,6 +445,63 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
         EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "the game's screen is left";
         EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the cursor is shown again";
     }
+}
+
+TEST(TerminalHost, AResizedGameLeavesNoneOfItsCellsOnTheShell) {
+    tmux_session tmux;
+    tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i", 60, 20);
+    const std::string d = shell_quoted(tmux.dir());
+    tmux.type("clear; " + tmux.game_command({"--seed=3", "-w0", "-d2"}) + "; echo done > " + d + "/done");
+    tmux.send("Enter");
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal") != std::string::npos; }))
+        << tmux.capture();
+    tmux.resize(80, 25);
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+        << tmux.capture();
+    tmux.resize(120, 40);
+    std::this_thread::sleep_for(200ms);
+    tmux.send_script("<Enter><Enter>");  // to the survey's chart on the first day
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Survey") != std::string::npos ||
+                                      tmux.capture().find("survey") != std::string::npos; }, 30s))
+        << tmux.capture();
+    tmux.send("C-c");
+    ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();
+    const std::string shell = tmux.capture();
+    for (const char* piece : {"Survey", "survey", "\u2588", "\u2580", "\u2584", "|"})
+        EXPECT_EQ(shell.find(piece), std::string::npos) << piece << " left on the shell:\n" << shell;
+}
+
+TEST(TerminalHost, TheLastScreenStaysOnTheShellWhenTheGameEndsByItself) {
+    tmux_session tmux;
+    start_game_in_shell(tmux, {"--seed=5"});
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+        << tmux.capture();
+    tmux.send_script("<Down><Down><Space>nosuch.dat<Enter><Enter>");
+    ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();
+    EXPECT_EQ(read_file(tmux.dir() + "/status"), "0\n");
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
+    EXPECT_NE(tmux.capture().find("Error: nosuch.dat can't be found."), std::string::npos) << tmux.capture();
+}
+
+TEST(TerminalHost, AStaleDisplayIsNoWindowAndTheGamePlaysInTheTerminal) {
+    // No X server answers at :99: the default choice says why there is no
+    // window, at once, and plays in the pane.
+    tmux_session tmux;
+    std::string command = tmux.game_command({"--seed=5"});
+    std::string script = read_file(tmux.dir() + "/game.sh");
+    const size_t at = script.find(" --display=terminal");
+    script.replace(at, std::string(" --display=terminal").size(), "");
+    script.replace(script.find("exec env "), 9, "exec env DISPLAY=:99 ");
+    write_file(tmux.dir() + "/game.sh", script);
+    const auto started = std::chrono::steady_clock::now();
+    tmux.start(command + " 2>" + shell_quoted(tmux.dir() + "/err"));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }, 10s))
+        << tmux.capture();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    tmux.send("Escape");
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }));
+    EXPECT_NE(read_file(tmux.dir() + "/err").find("kavotia: not in a window: "), std::string::npos)
+        << read_file(tmux.dir() + "/err");
 }
 
 TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <thread>
 
 #include "support/game_run.h"
+#include "support/process.h"
+#include "support/x_server.h"
 #include "host/window_look.h"
 #include "support/window_x11_client.h"
 
@@ -27,127 +30,15 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// ---------------------------------------------------------------------
-// Processes
-
-class child {
-public:
-    child() = default;
-    child(const child&) = delete;
-    child& operator=(const child&) = delete;
-    ~child() { stop(); }
-
-    // Starts argv[0] (looked up on PATH) in dir, output into files.
-    void start(const std::vector<std::string>& argv, const std::string& dir, const std::string& out,
-               const std::string& err) {
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-            int in = open("/dev/null", O_RDONLY);
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(in, 0);
-            dup2(o, 1);
-            dup2(e, 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    bool running() {
-        if (pid_ <= 0) return false;
-        int ws = 0;
-        if (waitpid(pid_, &ws, WNOHANG) != pid_) return true;
-        status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-        pid_ = -1;
-        return false;
-    }
-    // Waits for the end; the exit status, or -1 when it was still running.
-    int wait(milliseconds limit) {
-        const auto end = steady_clock::now() + limit;
-        while (running()) {
-            if (steady_clock::now() > end) return -1;
-            std::this_thread::sleep_for(milliseconds(20));
-        }
-        return status_;
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
-
-// Runs a tool to its end (at most 30 s) and gives its standard output.
+// Runs a tool to its end and gives its standard output.
 std::string tool(const std::vector<std::string>& argv, int* status = nullptr) {
-    const std::string dir = temp_dir();
-    child c;
-    c.start(argv, "", dir + "/out", dir + "/err");
-    const int s = c.wait(milliseconds(30000));
-    if (status) *status = s;
-    std::string out = read_file(dir + "/out");
-    fs::remove_all(dir);
-    return out;
+    std::vector<std::string> with_path = argv;
+    with_path[0] = find_program(argv[0]);
+    const temp_folder where;
+    game_result r = run_program(with_path, where.path());
+    if (status) *status = r.status;
+    return r.out;
 }
-
-// An X server with nothing on it, on a display number it picks itself.
-class x_server {
-public:
-    explicit x_server(int w = 1024, int h = 768) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string dir = temp_dir();
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        const auto end = steady_clock::now() + milliseconds(15000);
-        while (steady_clock::now() < end && number.find('\n') == std::string::npos) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
-            char buf[16];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) return;
-        display_ = ":" + number.substr(0, number.find('\n'));
-        setenv("DISPLAY", display_.c_str(), 1);
-    }
-    ~x_server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // ---------------------------------------------------------------------
 // Pictures
@@ -309,6 +200,7 @@ public:
     const rgb_image& last_shot() const { return last_; }
     int wait_exit(milliseconds limit = milliseconds(20000)) { return proc_.wait(limit); }
     bool running() { return proc_.running(); }
+    pid_t pid() const { return proc_.pid(); }
     std::string err() const { return read_file(dir_ + "/.err"); }
     std::string report() const { return read_file(dir_ + "/.report.json"); }
 
@@ -419,6 +311,37 @@ TEST_F(WindowHost, ResizedWindowsLetterboxThePicture) {
     }
 }
 
+TEST_F(WindowHost, ShowsTheGamesIcon) {
+    start_x();
+    window_game g;
+    g.start({"--seed=3"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    // _NET_WM_ICON: the width, the height, then ARGB pixels row by row.
+    std::string out = tool({"xprop", "-id", std::to_string(g.window()), "-f", "_NET_WM_ICON", "32c", " = $0+\n",
+                            "_NET_WM_ICON"});
+    const size_t eq = out.find('=');
+    ASSERT_NE(eq, std::string::npos) << out;
+    std::replace(out.begin(), out.end(), ',', ' ');
+    std::istringstream values(out.substr(eq + 1));
+    unsigned long w = 0, h = 0;
+    values >> w >> h;
+    ASSERT_EQ(w, 64u);
+    ASSERT_EQ(h, 64u);
+    // The same picture as the installed 64x64 icon.
+    const grey_image icon = read_png_grey(ICON_DIR "/64x64/apps/kavotia.png");
+    ASSERT_EQ(icon.width, 64);
+    int wrong = 0, lit = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned long argb = 0;
+            ASSERT_TRUE(values >> argb) << "pixel " << x << "," << y;
+            if ((argb >> 24) != 0xFF || static_cast<int>(argb & 0xFF) != icon.at(x, y)) ++wrong;
+            lit += icon.lit(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 64 * 64 / 4);  // a picture, not a blank
+}
+
 TEST_F(WindowHost, PalettesColourTheLitAndDarkPixels) {
     start_x();
     for (const char* name : {"green", "amber", "paper"}) {
@@ -432,6 +355,47 @@ TEST_F(WindowHost, PalettesColourTheLitAndDarkPixels) {
         // Every sample is one of the palette's two colours exactly.
         EXPECT_EQ(r.impure, 0);
     }
+}
+
+TEST_F(WindowHost, TheSettingsFileColoursTheWindowAndTheCommandLineBeatsIt) {
+    start_x();
+    const std::string dir = temp_dir();
+    write_file(dir + "/kavotia.conf", "palette = amber\nscaling = stretch\nsize = 800x480\n");
+    const std::vector<std::string> args{"--seed=8", "--config=" + dir + "/kavotia.conf"};
+    const std::vector<uint8_t> expected = headless_picture(args);
+    for (const char* palette : {"amber", "green"}) {
+        SCOPED_TRACE(palette);
+        window_game g;
+        std::vector<std::string> run = args;
+        if (std::string(palette) == "green") run.push_back("--palette=green");
+        g.start(run);
+        ASSERT_NE(g.window(), 0u) << g.err();
+        // Stretched over the whole 800x480 window: the picture box is the window.
+        picture_check r;
+        const auto end = steady_clock::now() + milliseconds(20000);
+        do {
+            rgb_image shot;
+            if (capture(g.window(), shot) && shot.w == 800 && shot.h == 480) {
+                int wrong = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        const host::colour c = shot.at(static_cast<int>((x + 0.5) * 800 / 640),
+                                                       static_cast<int>((y + 0.5) * 480 / 200));
+                        const host::phosphor ink = host::phosphor_named(palette);
+                        const bool lit = distance(c, ink.lit) < distance(c, ink.dark);
+                        if (lit != (expected[y * 640 + x] != 0) || std::min(distance(c, ink.lit), distance(c, ink.dark)) > 96)
+                            ++wrong;
+                    }
+                r.wrong = wrong;
+                if (wrong == 0) break;
+            } else {
+                r.wrong = -1;
+            }
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (steady_clock::now() < end);
+        EXPECT_EQ(r.wrong, 0);
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(WindowHost, FullscreenFromTheCommandLineAndWithF11AndAltEnter) {
@@ -563,7 +527,19 @@ TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
 // ---------------------------------------------------------------------
 // The cursor and F12
 
-TEST_F(WindowHost, F12SavesNumberedPicturesOfTheImageWithoutTheCursor) {
+// A PNG of F12 as the picture the window shows (grey levels for each of
+// red, green and blue: the white phosphor's two colours).
+bool read_png_shot(const std::string& path, rgb_image& img) {
+    const grey_image png = read_png_grey(path);
+    if (png.width == 0) return false;
+    img.w = png.width;
+    img.h = png.height;
+    img.px.clear();
+    for (uint8_t g : png.grey) img.px.insert(img.px.end(), {g, g, g});
+    return true;
+}
+
+TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
     start_x();
     const std::string typing = "--keys=<Down><Down><Space>ab";
     const std::vector<uint8_t> expected = headless_picture({"--seed=13", typing});
@@ -577,13 +553,63 @@ TEST_F(WindowHost, F12SavesNumberedPicturesOfTheImageWithoutTheCursor) {
         std::this_thread::sleep_for(milliseconds(50));
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(read_file(g.dir() + "/kavotia-001.png"), "taken");
-    EXPECT_EQ(read_png_bits(g.dir() + "/kavotia-002.png"), expected);
-    EXPECT_EQ(read_png_bits(g.dir() + "/kavotia-003.png"), expected);
+    for (const char* name : {"/kavotia-002.png", "/kavotia-003.png"}) {
+        SCOPED_TRACE(name);
+        rgb_image shot;
+        ASSERT_TRUE(read_png_shot(g.dir() + name, shot));
+        // The 640x480 window's picture: 4:3, sharp, in the phosphor's colours.
+        EXPECT_EQ(shot.w, 640);
+        EXPECT_EQ(shot.h, 480);
+        const picture_check r = compare(shot, expected, WHITE);
+        EXPECT_EQ(r.wrong, 0) << r.first;
+        EXPECT_EQ(r.impure, 0);
+    }
     EXPECT_FALSE(fs::exists(g.dir() + "/kavotia-004.png"));
+    std::string title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
+    EXPECT_NE(title.find("saved kavotia-003.png"), std::string::npos) << title;
     // The game never saw F12: the line goes on with the next letter.
     g.keys({"c"});
     const picture_check r = g.wait_for(headless_picture({"--seed=13", typing + "c"}), WHITE, true);
     EXPECT_EQ(r.wrong, 0) << r.first;
+}
+
+TEST_F(WindowHost, SignalsEndTheRunWithTheirOwnStatus) {
+    start_x();
+    const struct {
+        const char* what;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGUSR1", SIGUSR1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_game g;
+        g.start({"--seed=15"});
+        ASSERT_NE(g.window(), 0u) << g.err();
+        ASSERT_EQ(kill(g.pid(), c.signal), 0);
+        EXPECT_EQ(g.wait_exit(), 128 + c.signal) << g.err();
+        // Ended by the run, not by the signal: the report is written.
+        EXPECT_NE(g.report().find("\"exit_status\": " + std::to_string(128 + c.signal)), std::string::npos)
+            << g.report();
+    }
+}
+
+TEST_F(WindowHost, TheLastScreenStaysUntilAKey) {
+    start_x();
+    window_game g;
+    g.start({"--seed=16", "-lnosuch.dat", "--keys=<Enter>"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    std::string title;
+    const auto end = steady_clock::now() + milliseconds(20000);
+    while (title.find("ended") == std::string::npos && steady_clock::now() < end) {
+        title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_NE(title.find("the game has ended"), std::string::npos) << title;
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(g.running()) << "the window waits for a key";
+    const std::vector<uint8_t> expected = headless_picture({"--seed=16", "-lnosuch.dat", "--keys=<Enter>"});
+    EXPECT_EQ(g.wait_for(expected, WHITE).wrong, 0);
+    g.keys({"space"});
+    EXPECT_EQ(g.wait_exit(), 0) << g.err();
 }
 
 TEST_F(WindowHost, TheCursorBlinksOverItsCell) {

@@ -26,6 +26,30 @@ TEST(WindowLook, PictureIsTheLargestCentred4By3Box) {
     for (const auto& c : cases) EXPECT_EQ(host::picture_box(c.w, c.h), c.want) << c.w << "x" << c.h;
 }
 
+TEST(WindowLook, PictureInTheOtherScalings) {
+    using host::scaling;
+    const struct {
+        scaling mode;
+        int w, h;
+        box want;
+    } cases[] = {
+        {scaling::whole, 640, 480, {0, 0, 640, 480}},
+        {scaling::whole, 1000, 600, {180, 60, 640, 480}},   // 1 x 640x480, not 800x600
+        {scaling::whole, 1920, 1080, {320, 60, 1280, 960}},
+        {scaling::whole, 1279, 959, {319, 239, 640, 480}},
+        {scaling::whole, 600, 400, {33, 0, 533, 400}},      // smaller than 640x480: as fit
+        {scaling::stretch, 1000, 600, {0, 0, 1000, 600}},
+        {scaling::stretch, 321, 977, {0, 0, 321, 977}},
+        {scaling::stretch, -5, 10, {0, 0, 0, 10}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::picture_box(c.w, c.h, c.mode), c.want) << int(c.mode) << " " << c.w << "x" << c.h;
+    EXPECT_EQ(host::scaling_named("whole"), scaling::whole);
+    EXPECT_EQ(host::scaling_named("stretch"), scaling::stretch);
+    EXPECT_EQ(host::scaling_named("fit"), scaling::fit);
+    EXPECT_EQ(host::scaling_named("zoom"), scaling::fit);
+}
+
 TEST(WindowLook, OpensAtTheLargestWholeSizeThatFitsTheDesktop) {
     const struct {
         int desk_w, desk_h, w, h;

@@ -1,5 +1,7 @@
 #include "support/game_run.h"
 
+#include "support/process.h"
+
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -15,6 +17,20 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every game the tests start sees no settings file and no data folder of
+// this machine's (an installed kavotia, a player's own), only what a test
+// gives it.
+const bool isolated = [] {
+    setenv("XDG_CONFIG_HOME", "/nonexistent/kavotia-tests", 1);
+    setenv("XDG_DATA_HOME", "/nonexistent/kavotia-tests", 1);
+    setenv("XDG_DATA_DIRS", "/nonexistent/kavotia-tests", 1);
+    return true;
+}();
+
+}  // namespace
 
 temp_folder::temp_folder() {
     std::string pattern = (fs::temp_directory_path() / "kavotia-test-XXXXXX").string();
@@ -89,36 +105,14 @@ game_result run_program(const std::vector<std::string>& argv, const std::string&
     game_result r;
     r.dir = where.empty() ? temp_dir() : where;
     std::string out_path = r.dir + "/.stdout", err_path = r.dir + "/.stderr";
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (chdir(r.dir.c_str()) != 0) _exit(126);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    child c;
+    if (!c.start(argv, r.dir, out_path, err_path)) throw std::runtime_error("fork failed");
     // No run of the game takes anywhere near this long; a hang is a failure.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int wstatus = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    r.status = c.wait(std::chrono::seconds(120));
+    if (r.status < 0) {
+        c.stop();
+        r.status = 128 + SIGKILL;
     }
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;

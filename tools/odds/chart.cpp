@@ -1,5 +1,5 @@
 // The win shares as a bar chart, drawn with the game's own toolkit into its
-// 640x200 image (the look of the vote's chart) and written as a PNG.
+// 640x200 image (the look of the vote's chart), as a PNG.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +35,7 @@ void text_at(int col, int row, const std::string& text) {
 
 }  // namespace
 
-bool write_chart(const table& t, const std::string& path, std::string& error) {
+std::string chart_png(const table& t) {
     toolkit_reset();
     const int count = static_cast<int>(t.candidates.size());
     double top = 0.1;  // the scale: the highest share, up to the next tenth
@@ -69,7 +69,7 @@ bool write_chart(const table& t, const std::string& path, std::string& error) {
         const std::string name = shown(c.name, static_cast<size_t>(std::max(1, cols - 1)));
         text_at(centre / 8 - static_cast<int>(name.size()) / 2, NAME_ROW, name);
     }
-    return host::write_png(path, display.image, error);
+    return host::png_of_image(display.image);
 }
 
 }  // namespace odds

@@ -234,7 +234,7 @@ bool play_in_workers(const settings& s, int jobs, std::vector<odds::outcome>& ou
 }
 
 bool write_text(const std::string& path, const std::string& text, const char* what) {
-    FILE* f = std::fopen(path.c_str(), "w");
+    FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f != nullptr && std::fclose(f) != 0) ok = false;
     if (!ok) std::fprintf(stderr, "kavotia-odds: %s=%s: %s\n", what, path.c_str(), std::strerror(errno));
@@ -290,12 +290,6 @@ int main(int argc, char** argv) {
     bool written = true;
     if (!s.json.empty()) written = write_text(s.json, odds::table_json(t, roster, days), "--json") && written;
     if (!s.csv.empty()) written = write_text(s.csv, odds::outcomes_csv(outcomes, names), "--csv") && written;
-    if (!s.chart.empty()) {
-        std::string error;
-        if (!odds::write_chart(t, s.chart, error)) {
-            std::fprintf(stderr, "kavotia-odds: --chart: %s\n", error.c_str());
-            written = false;
-        }
-    }
+    if (!s.chart.empty()) written = write_text(s.chart, odds::chart_png(t), "--chart") && written;
     return written ? 0 : 1;
 }

@@ -66,7 +66,7 @@ table tally(const std::vector<outcome>& outcomes, const std::vector<std::string>
 std::string table_text(const table& t, const std::string& roster, int days);
 std::string table_json(const table& t, const std::string& roster, int days);
 std::string outcomes_csv(const std::vector<outcome>& outcomes, const std::vector<std::string>& names);
-// The win shares as a bar chart, written as a PNG; false with the reason.
-bool write_chart(const table& t, const std::string& path, std::string& error);
+// The win shares as a bar chart: the bytes of a PNG file.
+std::string chart_png(const table& t);
 
 }  // namespace odds

@@ -1,0 +1,95 @@
+// The run's lasting choices: the settings file.
+#include "app/lasting.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/settings.h"
+
+namespace app {
+
+namespace {
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool has_arg(const std::vector<std::string>& args, const std::string& wanted) {
+    for (const std::string& a : args)
+        if (a == wanted) return true;
+    return false;
+}
+
+// The last --config=FILE, or "".
+std::string config_arg(const std::vector<std::string>& args) {
+    std::string path;
+    for (const std::string& a : args)
+        if (a.rfind("--config=", 0) == 0) path = a.substr(9);
+    return path;
+}
+
+}  // namespace
+
+std::string settings_file_for(const std::vector<std::string>& args) {
+    if (has_arg(args, "--no-config")) return "";
+    const std::string config = config_arg(args);
+    if (!config.empty()) return config;
+    if (has_arg(args, "--display=none")) return "";
+    return settings_path(env_or_empty("HOME"), env_or_empty("XDG_CONFIG_HOME"));
+}
+
+int apply_settings(const std::vector<std::string>& args, options& opts, std::vector<std::string>& game_defaults) {
+    const std::string path = settings_file_for(args);
+    if (path.empty()) return 0;
+    std::string text, why;
+    if (!read_settings_file(path, text, why)) {
+        // The user's own file is there only once it is made; a file named
+        // on the command line must be there, unless it is to be made now.
+        if (config_arg(args).empty() || has_arg(args, "--save-settings")) return 0;
+        std::fprintf(stderr, "kavotia: --config=%s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
+    std::vector<std::string> complaints;
+    const settings s = parse_settings(text, path, complaints);
+    for (const std::string& c : complaints) std::fprintf(stderr, "kavotia: %s\n", c.c_str());
+    if (s.display) opts.display = *s.display;
+    if (s.palette) opts.palette = *s.palette;
+    if (s.fullscreen) opts.fullscreen = *s.fullscreen;
+    if (s.size) {
+        opts.width = s.size->width;
+        opts.height = s.size->height;
+    }
+    if (s.scaling) opts.scaling = *s.scaling;
+    // The game reads its options in order, a later one winning; a roster
+    // path may hold letters that read as other options ("/d", "-w"), so
+    // the days and the wait always follow it.
+    if (s.roster || s.days || s.wait || s.show_actions) {
+        if (s.roster) game_defaults.push_back("-l" + *s.roster);
+        game_defaults.push_back("-d" + std::to_string(s.days.value_or(30)));
+        game_defaults.push_back("-w" + std::to_string(s.wait.value_or(1)));
+        if (s.show_actions.value_or(false)) game_defaults.push_back("-s");
+    }
+    return 0;
+}
+
+void save_settings(const std::vector<std::string>& args, const options& opts) {
+    std::string path = config_arg(args);
+    if (path.empty()) path = settings_path(env_or_empty("HOME"), env_or_empty("XDG_CONFIG_HOME"));
+    if (path.empty()) {
+        std::fprintf(stderr, "kavotia: --save-settings: no HOME to keep the settings in\n");
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> values;
+    if (!opts.display.empty()) values.emplace_back("display", opts.display);
+    values.emplace_back("palette", opts.palette);
+    values.emplace_back("fullscreen", opts.fullscreen ? "yes" : "no");
+    if (opts.width > 0) values.emplace_back("size", std::to_string(opts.width) + "x" + std::to_string(opts.height));
+    values.emplace_back("scaling", opts.scaling);
+    std::string old_text, why;
+    read_settings_file(path, old_text, why);  // none yet is an empty one
+    if (!write_settings_file(path, updated_settings(old_text, values), why))
+        std::fprintf(stderr, "kavotia: --save-settings: %s: %s\n", path.c_str(), why.c_str());
+}
+
+}  // namespace app

@@ -1,0 +1,28 @@
+// The run's lasting choices: the settings file read before the command line
+// (which beats it), and written back for --save-settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace app {
+
+// The settings file this command line asks for: --config's, none for
+// --no-config or for --display=none without --config, else the user's.
+std::string settings_file_for(const std::vector<std::string>& args);
+
+// Reads the settings file of this command line (not yet parsed) into opts,
+// and gives the game's defaults it sets as game options to go before the
+// command line's. Each bad line is reported on standard error. Returns 2
+// when a file named with --config cannot be read (and is not to be made by
+// --save-settings), else 0.
+int apply_settings(const std::vector<std::string>& args, options& opts, std::vector<std::string>& game_defaults);
+
+// Writes the host's choices of opts (display, palette, fullscreen, size,
+// scaling) into the settings file, keeping its other lines. Reports a
+// failure on standard error.
+void save_settings(const std::vector<std::string>& args, const options& opts);
+
+}  // namespace app

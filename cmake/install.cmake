@@ -1,0 +1,14 @@
+# What an install lays out under its prefix (PREFIX/bin, or games for the
+# Debian package, PREFIX/share/...). The game finds its data from its own
+# place: BINDIR/../share/kavotia, so BINDIR is one folder below the prefix.
+include(GNUInstallDirs)
+
+install(TARGETS kavotia cg2tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KAVOTIA_DATA_DIR}/kavotia.dat ${KAVOTIA_DATA_DIR}/kavotia.cg2
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kavotia)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/kavotia.6 ${CMAKE_SOURCE_DIR}/docs/cg2tool.6
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_SOURCE_DIR}/data/kavotia.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${KAVOTIA_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/docs/font.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,0 +1,253 @@
+// The files a run writes and the words it prints: an output never takes
+// the place of an input, a lost output is said and ends the run with
+// status 4, outside bytes never reach the terminal raw, and a roster or
+// picture file that is no file reads as the PC read it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/outputs.h"
+#include "support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A headless run of the game in dir with these arguments only.
+game_result run_in(const std::string& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{KAVOTIA_BIN, "--display=none", "--seed=1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, dir);
+}
+
+bool has_raw_control_byte(const std::string& text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+    return false;
+}
+
+const char* const OUTPUT_OPTIONS[] = {"--screen-log", "--record", "--screenshot", "--report"};
+
+TEST(Outputs, AnOutputNamingAnInputIsRefusedAndTheInputKept) {
+    struct Input {
+        const char* what;
+        const char* file;               // in the game's folder
+        std::vector<std::string> args;  // that make it an input of the run
+    } inputs[] = {
+        {"the default roster", "kavotia.dat", {}},
+        {"the roster of -l", "other.dat", {"-lother.dat"}},
+        {"the pictures", "kavotia.cg2", {}},
+        {"a keys file", "keys.txt", {"--keys-file=keys.txt"}},
+        {"the recording replayed", "game.rec", {"--replay=game.rec"}},
+    };
+    // The same file by other names: a link, a path through "./".
+    const struct {
+        const char* how;
+        std::string (*name)(const std::string& file);
+    } spellings[] = {
+        {"by its name", [](const std::string& f) { return f; }},
+        {"through ./", [](const std::string& f) { return "./" + f; }},
+        {"through a link", [](const std::string&) { return std::string("link"); }},
+    };
+    for (const Input& in : inputs)
+        for (const auto& spelling : spellings)
+            for (const char* option : OUTPUT_OPTIONS) {
+                SCOPED_TRACE(std::string(in.what) + " " + spelling.how + " as " + option);
+                const std::string dir = data_dir();
+                fs::copy_file(dir + "/kavotia.dat", dir + "/other.dat");
+                write_file(dir + "/keys.txt", "<Enter>");
+                write_file(dir + "/game.rec", "seed=1\n<Enter>\n");
+                fs::create_symlink(in.file, dir + "/link");
+                const std::string before = read_file(dir + "/" + in.file);
+                std::vector<std::string> args = in.args;
+                args.push_back(std::string(option) + "=" + spelling.name(in.file));
+                const game_result r = run_in(dir, args);
+                EXPECT_EQ(r.status, 2) << r.err;
+                EXPECT_NE(r.err.find(option), std::string::npos) << r.err;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                EXPECT_EQ(read_file(dir + "/" + in.file), before);
+                fs::remove_all(dir);
+            }
+}
+
+TEST(Outputs, TwoOutputsNamingOneFileAreRefused) {
+    const std::string dir = data_dir();
+    const game_result r = run_in(dir, {"--report=out", "--screen-log=./out", "--keys=<Esc>"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/out"));
+    fs::remove_all(dir);
+}
+
+TEST(Outputs, AnOutputThatCannotBeWrittenIsSaidAndEndsWithStatus4) {
+    // A full device loses what is written at the end; a folder is refused
+    // before the game starts, like any other place no file can be made.
+    struct Place {
+        const char* what;
+        const char* path;
+        int status;
+        const char* reason;
+    } places[] = {
+        {"a full disk", "/dev/full", 4, "No space left on device"},
+        {"a folder", "adir", 2, "Is a directory"},
+    };
+    for (const Place& p : places)
+        for (const char* option : OUTPUT_OPTIONS) {
+            SCOPED_TRACE(std::string(option) + " at " + p.what);
+            const std::string dir = data_dir();
+            fs::create_directory(dir + "/adir");
+            // The roster cannot be used: the game ends by itself with 0.
+            const game_result r =
+                run_in(dir, {"-lnone.dat", "--keys=<Enter>", std::string(option) + "=" + p.path});
+            EXPECT_EQ(r.status, p.status) << r.err;
+            const std::string line = std::string("kavotia: ") + option + "=" + p.path + ": " + p.reason + "\n";
+            EXPECT_EQ(r.err, line);
+            EXPECT_TRUE(fs::is_directory(dir + "/adir"));
+            EXPECT_TRUE(fs::is_empty(dir + "/adir"));
+            fs::remove_all(dir);
+        }
+}
+
+TEST(Outputs, TheReportOnAFullOrBrokenStandardOutputIsSaid) {
+    struct Case {
+        const char* what;
+        const char* redirect;
+        const char* reason;
+    } cases[] = {
+        {"a full standard output", " >/dev/full", "No space left on device"},
+        // The reader is gone long before the game has played: a broken
+        // pipe, which is said, not a SIGPIPE that ends the game in silence.
+        {"a pipe nobody reads", " | true", "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = data_dir();
+        const std::string command = std::string("{ ") + KAVOTIA_BIN +
+                                    " --display=none --seed=1 -lnone.dat --keys='<Enter>' --report=-" +
+                                    "; echo $? >status; }" + c.redirect;
+        const game_result r = run_program({"/bin/sh", "-c", command}, dir);
+        EXPECT_EQ(read_file(dir + "/status"), "4\n") << r.err;
+        EXPECT_NE(r.err.find(std::string("kavotia: --report=-: ") + c.reason), std::string::npos) << r.err;
+        fs::remove_all(dir);
+    }
+}
+
+TEST(Outputs, ARunThatFailsLeavesTheOlderReportAndScreenshotWhole) {
+    // The screenshot fails on a full disk at the end; the report of an
+    // earlier run, written over only once the new one is whole, stays as
+    // it was when the new report cannot be made.
+    const std::string dir = data_dir();
+    write_file(dir + "/r.json", "older report");
+    std::string reason;
+    EXPECT_TRUE(app::write_file_whole(dir + "/r.json", "new report", reason)) << reason;
+    EXPECT_EQ(read_file(dir + "/r.json"), "new report");
+    EXPECT_FALSE(app::write_file_whole(dir + "/nofolder/r.json", "x", reason));
+    EXPECT_FALSE(app::write_file_whole(dir, "x", reason));
+    EXPECT_EQ(reason, "Is a directory");
+    // Nothing is left beside the file: no temporary file stays.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3u);  // kavotia.dat, kavotia.cg2, r.json
+    // A link is written through: the file it leads to is replaced.
+    fs::create_symlink("r.json", dir + "/link.json");
+    EXPECT_TRUE(app::write_file_whole(dir + "/link.json", "through the link", reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.json"));
+    EXPECT_EQ(read_file(dir + "/r.json"), "through the link");
+    fs::remove_all(dir);
+}
+
+TEST(Outputs, OutsideBytesReachStandardErrorEscaped) {
+    struct Case {
+        const char* what;
+        std::string keys_file;  // the keys file's bytes, or "" for none
+        std::string argument;   // an argument, keys file named keys.txt
+    } cases[] = {
+        {"a title sequence in a keys file", "<\x1b]2;owned\x07>", "--keys-file=keys.txt"},
+        {"a control byte alone in a keys file", std::string("ab\x1b[2Jcd"), "--keys-file=keys.txt"},
+        {"a clear-screen sequence in a path", "", "--keys-file=no\x1b[2Jsuch"},
+        {"a control byte in an output's path", "", std::string("--report=/nonexistent/\x1b[2J/r")},
+        {"a control byte in a too long roster path", "", "-l" + std::string(300, 'x') + "\x1b[2J"},
+        {"a DEL and a C1 control", "", "--keys=<\x7f\xc2\x9b>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = data_dir();
+        if (!c.keys_file.empty()) write_file(dir + "/keys.txt", c.keys_file);
+        const game_result r = run_in(dir, {c.argument});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_FALSE(has_raw_control_byte(r.err)) << r.err;
+        EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("kavotia: "), std::string::npos) << r.err;
+        fs::remove_all(dir);
+    }
+}
+
+TEST(Outputs, EscapedShowsControlBytesAndBrokenUtf8AsEscapes) {
+    struct Case {
+        std::string text, want;
+    } cases[] = {
+        {"plain path/name.dat", "plain path/name.dat"},
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"bell\x07", "bell\\x07"},
+        {"del\x7f", "del\\x7f"},
+        {"tab\tnewline\n", "tab\\x09newline\\x0a"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},      // whole UTF-8 stays
+        {"csi \xc2\x9b", "csi \\xc2\\x9b"},                             // a C1 control
+        {"lone \x9b and \xff", "lone \\x9b and \\xff"},                  // no part of UTF-8
+        {"cut \xe2\x82", "cut \\xe2\\x82"},                              // a character cut off
+        {"long \xc0\xaf", "long \\xc0\\xaf"},                            // an over-long form
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::escaped(c.text), c.want) << c.text;
+}
+
+TEST(Outputs, AFolderOrDeviceAsTheRosterCannotBeFound) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"a folder with -l", {"-ladir", "--keys=<Enter>"}, "Error: adir can't be found."},
+        {"a folder typed on the start screen",
+         {"--keys=<Down><Down><Space>adir<Enter><Enter>"},
+         "Error: adir can't be found."},
+        {"a device", {"-l/dev/zero", "--keys=<Enter>"}, "Error: /dev/zero can't be found."},
+        {"a pipe with no writer", {"-lapipe", "--keys=<Enter>"}, "Error: apipe can't be found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = data_dir();
+        fs::create_directory(dir + "/adir");
+        ASSERT_EQ(mkfifo((dir + "/apipe").c_str(), 0600), 0);
+        std::vector<std::string> args = c.args;
+        args.push_back("--screen-log=log");
+        const game_result r = run_in(dir, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(last_screen(read_file(dir + "/log")).find(c.message), std::string::npos)
+            << last_screen(read_file(dir + "/log"));
+        fs::remove_all(dir);
+    }
+}
+
+TEST(Outputs, AFolderAsThePictureFileDrawsNoPicture) {
+    // The start screen of a folder where kavotia.cg2 is a folder is the
+    // start screen with no picture: the same as with no picture file.
+    auto start_screen = [](bool folder) {
+        const std::string dir = data_dir();
+        fs::remove(dir + "/kavotia.cg2");
+        if (folder) fs::create_directory(dir + "/kavotia.cg2");
+        const game_result r = run_in(dir, {"--screen-log=log"});
+        EXPECT_EQ(r.status, 3) << r.err;
+        const std::string log = read_file(dir + "/log");
+        fs::remove_all(dir);
+        return log;
+    };
+    const std::string without = start_screen(false);
+    EXPECT_FALSE(without.empty());
+    EXPECT_EQ(start_screen(true), without);
+}
+
+}  // namespace
