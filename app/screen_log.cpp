@@ -1,6 +1,7 @@
 // Reading the image back as text.
 #include "app/screen_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/font.h"
@@ -47,6 +48,13 @@ std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMN
     text.reserve(TEXT_ROWS * 32);
     for (int row = 0; row < TEXT_ROWS; ++row) {
         const uint8_t* inked_row = inked != nullptr ? inked[row] : nullptr;
+        const auto blank = [](uint8_t c) { return c == 0; };
+        if (inked_row != nullptr && std::all_of(inked_row, inked_row + TEXT_COLUMNS, blank)) {
+            // Not a pixel lit in the row: an empty line, nothing to read.
+            if (memo != nullptr) memo->known[row] = false;
+            text += '\n';
+            continue;
+        }
         if (memo == nullptr) {
             text += row_text(image, inked_row, row);
             text += '\n';

@@ -1,7 +1,8 @@
 // A 30-day campaign of the eight computer candidates of the default roster,
 // from the start screen to the closing screen, in the headless host and in
 // this process: the whole run as the program makes it, the options read
-// again every time; once as it is, once writing its screen log to a file.
+// again every time; as it is, writing its screen log to a file, and with
+// the screen log thrown away.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -54,9 +55,14 @@ void BM_ThirtyDayCampaignScreenLog(benchmark::State& state) {
     unlink(path);
 }
 
+// The screen log read and formatted but thrown away: its cost without the
+// file system's.
+void BM_ThirtyDayCampaignScreenLogDiscarded(benchmark::State& state) { play_campaigns(state, "/dev/null"); }
+
 }  // namespace
 
 BENCHMARK(BM_ThirtyDayCampaign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThirtyDayCampaignScreenLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyDayCampaignScreenLogDiscarded)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
