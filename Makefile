@@ -1,6 +1,7 @@
 # kavotia: `make play` to play, `make test` to run the tests, `make
-# test-fast` for the quick unit tests alone. Each installs the Debian
-# packages it needs first (through sudo when not root).
+# test-fast` for the quick unit tests alone, `make web` for the page and
+# `make serve` to try it. Each installs the Debian packages it needs first
+# (through sudo when not root).
 # `make install` (PREFIX, DESTDIR) and `make uninstall` put the game in place
 # and take it away again; `make deb` builds the Debian package.
 
@@ -8,6 +9,8 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
+PORT       ?= 8000
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 15
 PREFIX     ?= /usr/local
@@ -24,8 +27,15 @@ TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
 PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
+# What the web build and its tests need besides (node and npm come from
+# Debian only where there are none).
+WEB_PACKAGES = emscripten chromium python3
+# Debian's emscripten finds its optimiser's modules there.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+# The page's test drives Chromium with puppeteer-core, pinned in its lockfile.
+WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 
-.PHONY: all play test test-fast test-build bench fuzz install uninstall deb setup setup-test setup-fuzz setup-packaging clean
+.PHONY: all play test test-fast test-build bench fuzz web serve install uninstall deb setup setup-test setup-fuzz setup-packaging setup-web clean
 
 all: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
@@ -35,7 +45,9 @@ all: setup
 play: all
 	@cd $(BUILD)/data && ../kavotia $(ARGS) || [ $$? -eq 1 ]
 
-test: test-build
+# The whole suite, with the web build's node program and page.
+test: web $(WEB_TEST_MODULES)
+	$(MAKE) test-build CMAKE_ARGS="$(CMAKE_ARGS) -DKAVOTIA_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)"
 	cd $(TEST_BUILD) && ctest -j $(JOBS) --output-on-failure
 
 test-fast: test-build
@@ -55,6 +67,25 @@ fuzz: setup setup-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVOTIA_TESTS=OFF -DKAVOTIA_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_all.sh $(FUZZ_BUILD)
+
+# The site in $(WEB_BUILD)/site (index.html, kavotia.js, kavotia.wasm) and
+# the headless program for node in $(WEB_BUILD)/node; the pictures are
+# packed by the native build's cg2tool.
+web: setup setup-web
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target game_data
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DKAVOTIA_WINDOW=OFF -DKAVOTIA_TERMINAL=OFF -DKAVOTIA_TESTS=OFF \
+	    -DKAVOTIA_WEB_DATA=$(CURDIR)/$(BUILD)/data
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page on this machine alone, at http://127.0.0.1:$(PORT)/
+serve: web
+	@echo "kavotia: http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	cd $(WEB_BUILD)/site && python3 -m http.server --bind 127.0.0.1 $(PORT)
+
+$(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json | setup-web
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -95,5 +126,10 @@ setup-fuzz:
 setup-packaging:
 	@PACKAGES="$(PACKAGING_PACKAGES)" tools/install_packages.sh
 
+setup-web:
+	@PACKAGES="$(WEB_PACKAGES)" tools/install_packages.sh
+	@if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then \
+	    PACKAGES="nodejs npm" tools/install_packages.sh; fi
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_BUILD)

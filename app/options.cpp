@@ -2,8 +2,9 @@
 #include "app/options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 
 #include "app/key_script.h"
 #include "app/outputs.h"
@@ -18,21 +19,22 @@ namespace {
 constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
 
 bool read_whole(const std::string& path, std::string& text, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!in) {
         why = "cannot be read";
         return false;
     }
     text.clear();
     char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+        text.append(chunk, got);
         if (text.size() > SCRIPT_MAX_BYTES) {
             why = "is larger than 16 MiB";
             return false;
         }
     }
-    if (in.bad()) {
+    if (std::ferror(in.get())) {
         why = "cannot be read";
         return false;
     }

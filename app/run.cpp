@@ -133,6 +133,7 @@ std::unique_ptr<host::Host> open_chosen(app::host_opener open, const char* name,
 std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::string& error) {
     const std::string& d = run.opts.display;
     if (d == "none") return host::open_headless_host();
+    if (hosts.browser != nullptr) return hosts.browser(run.opts, error);
     if (d == "window") return open_chosen(hosts.window, "window", error);
     if (d == "terminal") return open_chosen(hosts.terminal, "terminal", error);
     // The default: a window where there is a desktop, else the terminal

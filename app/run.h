@@ -21,6 +21,7 @@ using host_opener = std::unique_ptr<host::Host> (*)(const options& opts, std::st
 struct host_openers {
     host_opener window = nullptr;
     host_opener terminal = nullptr;
+    host_opener browser = nullptr;  // the page's canvas: the only display there is
 };
 
 }  // namespace app

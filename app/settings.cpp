@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
+#include <memory>
 
 namespace app {
 
@@ -135,15 +135,15 @@ bool read_settings_file(const std::string& path, std::string& text, std::string&
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return why = std::strerror(errno), false;
     if (S_ISDIR(st.st_mode)) return why = std::strerror(EISDIR), false;
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!in) return why = std::strerror(errno), false;
     text.clear();
     char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
+        text.append(chunk, got);
         if (text.size() > SETTINGS_MAX_BYTES) return why = "larger than 64 KiB", false;
     }
-    if (in.bad()) return why = "cannot be read", false;
+    if (std::ferror(in.get())) return why = "cannot be read", false;
     return true;
 }
 

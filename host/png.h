@@ -14,4 +14,9 @@ std::string png_of_image(const uint8_t* image);
 // by row, as a PNG.
 std::string png_of_rgb(int w, int h, const uint8_t* rgb);
 
+// The same pictures as PNGs whose rows are stored without compression:
+// what png_of_image and png_of_rgb give where there is no libpng.
+std::string stored_png_of_image(const uint8_t* image);
+std::string stored_png_of_rgb(int w, int h, const uint8_t* rgb);
+
 }  // namespace host

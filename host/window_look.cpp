@@ -6,13 +6,6 @@
 
 namespace host {
 
-phosphor phosphor_named(const std::string& name) {
-    if (name == "green") return {{0x33, 0xFF, 0x33}, {0x00, 0x00, 0x00}};
-    if (name == "amber") return {{0xFF, 0xB0, 0x00}, {0x00, 0x00, 0x00}};
-    if (name == "paper") return {{0x20, 0x20, 0x20}, {0xF4, 0xF0, 0xE4}};
-    return {{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}};
-}
-
 scaling scaling_named(const std::string& name) {
     if (name == "whole") return scaling::whole;
     if (name == "stretch") return scaling::stretch;

@@ -1,4 +1,4 @@
-// How the window shows the 640x200 image: the phosphor colours, the
+// How the window shows the 640x200 image in its phosphor's colours: the
 // geometry of a 4:3 monitor letterboxed in a window of any size, and the
 // sharp enlargement: each pixel first repeated a whole number of times,
 // then that filtered (bilinear) to the size of the picture.
@@ -8,23 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/phosphor.h"
 #include "pc/image.h"
 
 namespace host {
-
-struct colour {
-    uint8_t r, g, b;
-    bool operator==(const colour&) const = default;
-};
-
-struct phosphor {
-    colour lit;     // a pixel at 1
-    colour dark;    // a pixel at 0
-};
-
-// The colours of --palette=white|green|amber|paper; white for any other
-// name. The border around the picture is always black.
-phosphor phosphor_named(const std::string& name);
 
 struct box {
     int x, y, w, h;

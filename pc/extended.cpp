@@ -3,6 +3,7 @@
 #include "pc/extended.h"
 
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -121,7 +122,8 @@ Extended ext_from_int32(int32_t v) {
 }
 
 Extended ext_from_double(double d) {
-    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
     const uint16_t negative = static_cast<uint16_t>(bits >> 63);
     const int32_t exponent = static_cast<int32_t>((bits >> 52) & 0x7FF);
     const uint64_t fraction = bits & ((1ULL << 52) - 1);

@@ -19,36 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string GOLDEN = std::string(FIXTURE_DIR) + "/golden/";
-const std::string ROSTERS = std::string(FIXTURE_DIR) + "/rosters/";
-
-struct golden_case {
-    std::string name;
-    std::vector<std::string> args;
-};
-
-std::vector<golden_case> read_cases() {
-    std::vector<golden_case> cases;
-    std::ifstream in(GOLDEN + "cases.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        golden_case c;
-        std::istringstream fields(line);
-        std::string field;
-        std::getline(fields, c.name, '\t');
-        while (std::getline(fields, field, '\t')) c.args.push_back(field);
-        cases.push_back(c);
-    }
-    return cases;
-}
-
 class GoldenRuns : public testing::TestWithParam<golden_case> {};
 
 TEST_P(GoldenRuns, SameScreenLogReportAndScreenshot) {
     const golden_case& c = GetParam();
-    std::string dir = data_dir();
-    for (const auto& roster : fs::directory_iterator(ROSTERS))
-        fs::copy_file(roster.path(), dir + "/" + roster.path().filename().string());
+    std::string dir = rosters_dir();
     std::vector<std::string> args = c.args;
     args.push_back("--screenshot=" + dir + "/.shot.png");
     game_result r = run_game_binary(args, dir);
@@ -68,7 +43,7 @@ TEST_P(GoldenRuns, SameScreenLogReportAndScreenshot) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GoldenRuns, testing::ValuesIn(read_cases()),
+INSTANTIATE_TEST_SUITE_P(Table, GoldenRuns, testing::ValuesIn(golden_cases()),
                          [](const testing::TestParamInfo<golden_case>& info) { return info.param.name; });
 
 }  // namespace

@@ -73,6 +73,29 @@ void write_file(const std::string& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string rosters_dir() {
+    std::string dir = data_dir();
+    for (const auto& roster : fs::directory_iterator(fs::path(FIXTURE_DIR) / "rosters"))
+        fs::copy_file(roster.path(), dir + "/" + roster.path().filename().string());
+    return dir;
+}
+
+std::vector<golden_case> golden_cases() {
+    std::vector<golden_case> cases;
+    std::ifstream in(std::string(FIXTURE_DIR) + "/golden/cases.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        golden_case c;
+        std::istringstream fields(line);
+        std::string field;
+        std::getline(fields, c.name, '\t');
+        while (std::getline(fields, field, '\t')) c.args.push_back(field);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 std::vector<int> report_numbers(const std::string& report, const std::string& key) {
     std::vector<int> out;
     const std::string needle = "\"" + key + "\": ";

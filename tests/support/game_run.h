@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ private:
 // inside one temp_folder of the test program, removed when it ends.
 std::string temp_dir();
 std::string data_dir();
+
+// A fresh folder with the game's data files and every roster of
+// tests/fixtures/rosters, which the runs of the golden table use.
+std::string rosters_dir();
+
+// A headless run of the golden table: its name and the game's arguments.
+struct golden_case {
+    std::string name;
+    std::vector<std::string> args;
+};
+inline void PrintTo(const golden_case& c, std::ostream* os) { *os << c.name; }
+// The runs of tests/fixtures/golden/cases.txt, in order.
+std::vector<golden_case> golden_cases();
 
 // The value of every "key": n in a report, in order.
 std::vector<int> report_numbers(const std::string& report, const std::string& key);

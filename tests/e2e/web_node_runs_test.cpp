@@ -1,0 +1,80 @@
+// The web build's game, run headless by node, against the native game:
+// the same screen log, report, standard error, exit status and screenshot
+// pixels on every run of the golden table and on runs whose vote shares
+// fall where the PC's extended arithmetic and IEEE quad part ways.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<golden_case> read_cases() {
+    std::vector<golden_case> cases = golden_cases();
+    // Two people print 42 and 8 posters: the vote is 21 to 4, whose bars
+    // are 125 and 24 pixels in extended precision but 126 and 24 in quad.
+    const std::string posters = "<Enter><Space><Down><Space><Enter><Right><Enter>42<Enter><Right><Enter>8<Enter>";
+    cases.push_back({"shares_21_of_25", {"--seed=1", "-d2", "-lshares.dat",
+                                         "--keys=" + posters + "<Enter><Right><Down><Enter><Right><Down><Enter><Enter><Enter><Enter>"}});
+    cases.push_back({"shares_survey", {"--seed=2", "-d4", "-s", "-lshares.dat", "--keys=" + posters + "<Enter>"}});
+    return cases;
+}
+
+struct run_output {
+    game_result result;
+    grey_image shot;
+    std::vector<fs::perms> modes;  // of the screen log, the report and the screenshot
+};
+
+run_output run_in(const std::vector<std::string>& program, const std::vector<std::string>& args) {
+    const std::string dir = rosters_dir();
+    std::vector<std::string> argv = program;
+    argv.insert(argv.end(), {"--display=none", "--screen-log=" + dir + "/.screen.log",
+                             "--report=" + dir + "/.report.json", "--screenshot=" + dir + "/.shot.png"});
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_output out{run_program(argv, dir), {}, {}};
+    out.result.screen_log = read_file(dir + "/.screen.log");
+    out.result.report = read_file(dir + "/.report.json");
+    out.shot = read_png_grey(dir + "/.shot.png");
+    for (const char* file : {"/.screen.log", "/.report.json", "/.shot.png"})
+        out.modes.push_back(fs::status(dir + file).permissions());
+    fs::remove_all(dir);
+    return out;
+}
+
+class WebNodeRuns : public testing::TestWithParam<golden_case> {};
+
+TEST_P(WebNodeRuns, SameAsTheNativeGame) {
+#ifndef KAVOTIA_NODE_JS
+    GTEST_SKIP() << "configured without the web build (-DKAVOTIA_WEB_BUILD=DIR)";
+#else
+    ASSERT_TRUE(fs::exists(KAVOTIA_NODE_JS)) << KAVOTIA_NODE_JS << " is not built: make web";
+    const golden_case& c = GetParam();
+    const run_output native = run_in({KAVOTIA_BIN}, c.args);
+    const run_output web = run_in({"/usr/bin/env", "node", KAVOTIA_NODE_JS}, c.args);
+    EXPECT_EQ(web.result.status, native.result.status);
+    EXPECT_TRUE(web.result.screen_log == native.result.screen_log) << c.name << ": the screen logs differ";
+    EXPECT_TRUE(web.result.report == native.result.report) << web.result.report << native.result.report;
+    EXPECT_EQ(web.result.err, native.result.err);
+    EXPECT_EQ(web.result.out, native.result.out);
+    ASSERT_EQ(web.shot.width, 640) << c.name << ": no screenshot from node";
+    EXPECT_TRUE(web.shot.grey == native.shot.grey) << c.name << ": the screenshots differ";
+    // Written with the same permissions: readable, as the native game's are.
+    EXPECT_TRUE(web.modes == native.modes) << c.name << ": the files' permissions differ";
+    if (c.name == "shares_21_of_25") {
+        // The vote's chart, as both builds count it: 125 000 votes, not 126 000.
+        EXPECT_NE(native.result.screen_log.find("125000"), std::string::npos);
+        EXPECT_EQ(native.result.screen_log.find("126000"), std::string::npos);
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebNodeRuns, testing::ValuesIn(read_cases()),
+                         [](const testing::TestParamInfo<golden_case>& info) { return info.param.name; });
+
+}  // namespace

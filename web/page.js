@@ -1,0 +1,420 @@
+// The page around the game: the canvas and its cursor, the keyboard, the
+// clock, the bell, the bar with its options, and one run of the game after
+// another. Built into kavotia.js ahead of the module, so that the site is
+// index.html, kavotia.js and kavotia.wasm. It fetches nothing but
+// kavotia.wasm and sends nothing anywhere.
+'use strict';
+
+var kavotia_page = (function () {
+  const IMAGE_BYTES = 16384;
+  const WIDTH = 640, HEIGHT = 200, COLUMNS = 80, ROWS = 25;
+  // The PC's cursor blinks every 8 frames of its 60 Hz display.
+  const BLINK_MS = 8000 / 60;
+  // What the page gives the game besides the options: where the report of
+  // the run goes, for the page to say how the game ended.
+  const FOLDER = '/kavotia';
+  const REPORT = FOLDER + '/report.json';
+  const ROSTER = FOLDER + '/kavotia.dat';
+  // A wait the page asked to cut short (New game during a game) ends the
+  // run with this status, which only the page sees.
+  const STOPPED = 130;
+  const KEYS_HINT = 'Keys: the arrows, Space, Enter, Esc, the digits and Backspace.';
+
+  const $ = (id) => document.getElementById(id);
+  let canvas = null, ctx = null, source = null, sourceCtx = null, pixels = null, frame = null;
+  let cursorEl = null;
+  const shown = new Uint8Array(IMAGE_BYTES);
+  let cursor = { col: 0, row: 0, visible: false };
+  let blinkTimer = null, blinkOn = true;
+  let box = { x: 0, y: 0, w: WIDTH, h: HEIGHT };
+  const palettes = {};  // name: [lit, dark] as CSS colours and 32-bit pixels
+  let palette = 'white';
+
+  // The clock: milliseconds since local midnight of the day the page
+  // opened, running on past the next midnight as the window's does.
+  const origin = (function () {
+    const now = new Date();
+    const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
+    return (now.getTime() - midnight.getTime()) - performance.now();
+  })();
+  function clock_ms() { return performance.now() + origin; }
+
+  // Keys, and the one wait in progress.
+  const keys = [];
+  let waiter = null;
+  let stopAsked = false;
+
+  // ---- the picture ----
+
+  function colourOf(rgb) {
+    return 'rgb(' + rgb[0] + ',' + rgb[1] + ',' + rgb[2] + ')';
+  }
+  function pixelOf(rgb) {  // ImageData's bytes, read as one little-endian word
+    return ((255 << 24) | (rgb[2] << 16) | (rgb[1] << 8) | rgb[0]) >>> 0;
+  }
+
+  function paint() {
+    if (!ctx) return;
+    const [lit, dark] = [palettes[palette].litPixel, palettes[palette].darkPixel];
+    for (let y = 0; y < HEIGHT; ++y) {
+      const line = (y & 1) * 0x2000 + (y >> 1) * 80;
+      let at = y * WIDTH;
+      for (let b = 0; b < 80; ++b) {
+        const byte = shown[line + b];
+        for (let bit = 7; bit >= 0; --bit) pixels[at++] = (byte >> bit) & 1 ? lit : dark;
+      }
+    }
+    sourceCtx.putImageData(frame, 0, 0);
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(source, 0, 0, canvas.width, canvas.height);
+  }
+
+  // The largest 4:3 box in the screen area; the canvas holds the image
+  // repeated by whole numbers up to the box's device pixels, so that it is
+  // sharp where the box is a whole multiple and smoothly filtered down
+  // where it is not.
+  function layout() {
+    const area = $('screen').getBoundingClientRect();
+    let w = Math.floor(area.width), h = Math.floor(w * 3 / 4);
+    if (h > area.height) { h = Math.floor(area.height); w = Math.floor(h * 4 / 3); }
+    w = Math.max(w, 1); h = Math.max(h, 1);
+    box = { x: Math.floor((area.width - w) / 2), y: Math.floor((area.height - h) / 2), w: w, h: h };
+    const ratio = window.devicePixelRatio || 1;
+    const across = Math.max(1, Math.ceil(w * ratio / WIDTH));
+    const down = Math.max(1, Math.ceil(h * ratio / HEIGHT));
+    Object.assign(canvas.style, { left: box.x + 'px', top: box.y + 'px', width: w + 'px', height: h + 'px' });
+    if (canvas.width !== WIDTH * across || canvas.height !== HEIGHT * down) {
+      canvas.width = WIDTH * across;
+      canvas.height = HEIGHT * down;
+    }
+    paint();
+    placeCursor();
+  }
+
+  // ---- the cursor, drawn over the image ----
+
+  function placeCursor() {
+    const x0 = box.x + Math.floor(cursor.col * box.w / COLUMNS);
+    const x1 = box.x + Math.floor((cursor.col + 1) * box.w / COLUMNS);
+    const y0 = box.y + Math.floor(cursor.row * box.h / ROWS);
+    const y1 = box.y + Math.floor((cursor.row + 1) * box.h / ROWS);
+    Object.assign(cursorEl.style, {
+      left: x0 + 'px', top: y0 + 'px', width: (x1 - x0) + 'px', height: (y1 - y0) + 'px',
+      background: palettes[palette].lit,
+    });
+    const on = cursor.visible && cursor.col >= 0 && cursor.col < COLUMNS && cursor.row >= 0 && cursor.row < ROWS;
+    if (on && blinkTimer === null) {
+      blinkOn = true;
+      blinkTimer = setInterval(() => { blinkOn = !blinkOn; showCursor(); }, BLINK_MS);
+    } else if (!on && blinkTimer !== null) {
+      clearInterval(blinkTimer);
+      blinkTimer = null;
+    }
+    showCursor();
+  }
+  function showCursor() {
+    cursorEl.style.visibility = blinkTimer !== null && blinkOn ? 'visible' : 'hidden';
+  }
+
+  // ---- what the game calls ----
+
+  function present(image, col, row, visible) {
+    let same = true;
+    for (let i = 0; i < IMAGE_BYTES; ++i) {
+      if (shown[i] !== image[i]) { same = false; break; }
+    }
+    if (!same) {
+      shown.set(image);
+      paint();
+    }
+    if (col !== cursor.col || row !== cursor.row || visible !== cursor.visible) {
+      cursor = { col: col, row: row, visible: visible };
+      // A cursor that moves shows at once, as on the PC.
+      if (blinkTimer !== null) { clearInterval(blinkTimer); blinkTimer = null; }
+      placeCursor();
+    }
+  }
+
+  function take_key() { return keys.shift() || null; }
+
+  // Resolves at the deadline (milliseconds on clock_ms; below 0: none), on
+  // a key press when wake_on_key, or when the page stops the run.
+  function wait(deadline, wake_on_key) {
+    return new Promise((resolve) => {
+      if ((wake_on_key && keys.length) || stopAsked) { resolve(); return; }
+      let timer = null;
+      const done = () => {
+        if (timer !== null) clearTimeout(timer);
+        waiter = null;
+        resolve();
+      };
+      waiter = { done: done, on_key: wake_on_key };
+      if (deadline >= 0) timer = setTimeout(done, Math.max(0, deadline - clock_ms()));
+    });
+  }
+
+  function stop_asked() { return stopAsked; }
+
+  // The PC speaker's bell: about 900 Hz for a fifth of a second.
+  let audio = null;
+  function beep() {
+    try {
+      if (!audio) audio = new AudioContext();
+      if (audio.state === 'suspended') audio.resume();
+      const tone = audio.createOscillator();
+      const level = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 896;
+      level.gain.value = 0.06;
+      tone.connect(level).connect(audio.destination);
+      tone.start();
+      tone.stop(audio.currentTime + 0.2);
+    } catch (e) {
+      // No sound to be had: the bell stays silent.
+    }
+  }
+
+  // ---- the keyboard ----
+
+  function onKeyDown(e) {
+    const t = e.target;
+    // Typing in the bar's own fields is not for the game.
+    if (t && t.closest && t.closest('#bar') && /^(INPUT|SELECT|TEXTAREA|SUMMARY|BUTTON)$/.test(t.tagName)) return;
+    // The browser's own keys: reload, full screen, developer tools, and
+    // everything held with the system key.
+    if (e.metaKey || e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return;
+    e.preventDefault();
+    if (audio && audio.state === 'suspended') audio.resume();
+    let mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+               (e.getModifierState('CapsLock') ? 16 : 0);
+    // The keypad as the browser reads it: digits when its key gives a
+    // digit, whatever Num Lock reports (a Mac keyboard has none).
+    if (/^Numpad[0-9]$|^NumpadDecimal$/.test(e.code)) {
+      const digit = /^[0-9.,]$/.test(e.key);
+      if (digit !== e.shiftKey) mods |= 32;
+    } else if (e.getModifierState('NumLock')) {
+      mods |= 32;
+    }
+    keys.push({ code: e.code, mods: mods });
+    if (waiter && waiter.on_key) waiter.done();
+  }
+
+  // ---- the bar ----
+
+  const OPTION_NAMES = ['days', 'wait', 's', 'seed'];
+
+  // The options from the address (?days=10&wait=2&s=1&seed=7&palette=amber).
+  function readAddress() {
+    const q = new URLSearchParams(location.search);
+    const form = document.querySelector('#bar .options');
+    const days = q.get('days');
+    if (days && /^\d+$/.test(days) && +days >= 1 && +days <= 60) form.querySelector('[name=days]').value = +days;
+    const w = q.get('wait');
+    if (w && /^[0-3]$/.test(w)) form.querySelector('[name=wait]').value = w;
+    form.querySelector('[name=s]').checked = q.get('s') === '1';
+    const seed = q.get('seed');
+    if (seed && /^\d{1,10}$/.test(seed) && +seed <= 4294967295) form.querySelector('[name=seed]').value = seed;
+    const p = q.get('palette');
+    if (p && palettes[p]) palette = p;
+  }
+
+  function writeAddress() {
+    const form = document.querySelector('#bar .options');
+    const q = new URLSearchParams();
+    const days = form.querySelector('[name=days]').value;
+    if (days !== '') q.set('days', days);
+    const w = form.querySelector('[name=wait]').value;
+    if (w !== '1') q.set('wait', w);
+    if (form.querySelector('[name=s]').checked) q.set('s', '1');
+    const seed = form.querySelector('[name=seed]').value.trim();
+    if (seed !== '') q.set('seed', seed);
+    if (palette !== 'white') q.set('palette', palette);
+    const text = q.toString();
+    try {
+      history.replaceState(null, '', text ? '?' + text : location.pathname);
+    } catch (e) {
+      // A page opened from a file may not change its address.
+    }
+  }
+
+  // The game's command line from the options.
+  function gameArgs() {
+    const form = document.querySelector('#bar .options');
+    const args = ['--report=' + REPORT];
+    const days = form.querySelector('[name=days]').value;
+    if (/^\d+$/.test(days) && +days >= 1 && +days <= 60) args.push('-d' + (+days));
+    args.push('-w' + form.querySelector('[name=wait]').value);
+    if (form.querySelector('[name=s]').checked) args.push('-s');
+    const seed = form.querySelector('[name=seed]').value.trim();
+    if (/^\d{1,10}$/.test(seed) && +seed <= 4294967295) args.push('--seed=' + seed);
+    return args;
+  }
+
+  function say(text) { $('status').textContent = text; }
+
+  function blurBar() {
+    if (document.activeElement && document.activeElement.closest && document.activeElement.closest('#bar'))
+      document.activeElement.blur();
+  }
+
+  function toggleFullscreen() {
+    const el = $('screen');
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (el.requestFullscreen) el.requestFullscreen().catch(() => say('The browser keeps full screen to itself.'));
+  }
+
+  function saveScreenshot() {
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(blob);
+      const t = new Date();
+      const pad = (n) => String(n).padStart(2, '0');
+      a.download = 'kavotia-' + t.getFullYear() + pad(t.getMonth() + 1) + pad(t.getDate()) + '-' +
+                   pad(t.getHours()) + pad(t.getMinutes()) + pad(t.getSeconds()) + '.png';
+      a.click();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    }, 'image/png');
+  }
+
+  function loadRoster(file) {
+    const reader = new FileReader();
+    reader.onload = () => {
+      FS.writeFile(ROSTER, new Uint8Array(reader.result));
+      say('Roster "' + file.name + '" loaded: the set-up screen lists it (once past it, from the next new game).');
+    };
+    reader.onerror = () => say('The roster "' + file.name + '" cannot be read.');
+    reader.readAsArrayBuffer(file);
+  }
+
+  // ---- runs of the game ----
+
+  let running = false, again = false;
+
+  function ending(status) {
+    if (status === STOPPED) return null;
+    let report = null;
+    try {
+      report = JSON.parse(FS.readFile(REPORT, { encoding: 'utf8' }));
+    } catch (e) {
+      // No report: the words below say what the status says.
+    }
+    const people = report ? report.candidates : [];
+    if (status === 0 && report && report.winner !== null) {
+      const w = people[report.winner];
+      return w.name + (w.is_human ? ' (played at the keyboard)' : ' (played by the computer)') +
+             ' won the election.';
+    }
+    if (status === 0) return 'The roster could not be used.';
+    if (status === 1 && report && people.length === 0) return 'You left at the start screen.';
+    if (status === 1 && report)
+      return 'You quit the campaign on day ' + report.day + ' of ' + report.days_total + '.';
+    return 'The game ended (status ' + status + ').';
+  }
+
+  async function play() {
+    running = true;
+    $('ended').hidden = true;
+    try { FS.unlink(REPORT); } catch (e) { /* none yet */ }
+    const status = await Module.ccall('kavotia_page_run', 'number', ['string'], [gameArgs().join('\n')],
+                                      { async: true });
+    running = false;
+    stopAsked = false;
+    keys.length = 0;
+    const text = ending(status);
+    if (again) {
+      again = false;
+      play();
+      return;
+    }
+    if (text !== null) {
+      $('ended-text').textContent = text;
+      $('ended').hidden = false;
+      $('again').focus();
+    }
+  }
+
+  function newGame() {
+    blurBar();
+    if (!running) { play(); return; }
+    // The running game ends at its next wait; then the next one starts.
+    again = true;
+    stopAsked = true;
+    if (waiter) waiter.done();
+  }
+
+  function start() {
+    canvas = $('game');
+    ctx = canvas.getContext('2d');
+    source = typeof OffscreenCanvas !== 'undefined' ? new OffscreenCanvas(WIDTH, HEIGHT)
+                                                    : Object.assign(document.createElement('canvas'), { width: WIDTH, height: HEIGHT });
+    sourceCtx = source.getContext('2d');
+    frame = sourceCtx.createImageData(WIDTH, HEIGHT);
+    pixels = new Uint32Array(frame.data.buffer);
+    cursorEl = $('cursor');
+
+    // The palettes as the game's hosts know them.
+    const bytes = Module._malloc(6);
+    const select = $('palette');
+    for (let n = 0; ; ++n) {
+      const name = Module.ccall('kavotia_page_palette', 'string', ['number', 'number'], [n, bytes]);
+      if (!name) break;
+      const b = HEAPU8.subarray(bytes, bytes + 6);
+      const lit = [b[0], b[1], b[2]], dark = [b[3], b[4], b[5]];
+      palettes[name] = { lit: colourOf(lit), dark: colourOf(dark), litPixel: pixelOf(lit), darkPixel: pixelOf(dark) };
+      select.add(new Option(name, name));
+    }
+    Module._free(bytes);
+    readAddress();
+    select.value = palette;
+
+    select.addEventListener('change', () => {
+      palette = select.value;
+      paint();
+      placeCursor();
+      writeAddress();
+      blurBar();
+    });
+    document.querySelectorAll('#bar .options input, #bar .options select').forEach((el) =>
+      el.addEventListener('change', writeAddress));
+    $('new-game').addEventListener('click', newGame);
+    $('again').addEventListener('click', newGame);
+    $('fullscreen').addEventListener('click', () => { toggleFullscreen(); blurBar(); });
+    $('screenshot').addEventListener('click', () => { saveScreenshot(); blurBar(); });
+    $('roster').addEventListener('change', (e) => {
+      const file = e.target.files && e.target.files[0];
+      if (file) loadRoster(file);
+      e.target.value = '';
+      blurBar();
+    });
+    document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('fullscreenchange', layout);
+    new ResizeObserver(layout).observe($('screen'));
+    window.addEventListener('resize', layout);
+    $('screen').addEventListener('mousedown', blurBar);
+    layout();
+    say(KEYS_HINT);
+    FS.chdir(FOLDER);
+    play();
+  }
+
+  return { present, take_key, clock_ms, wait, stop_asked, beep, start, STOPPED };
+})();
+
+var Module = typeof Module !== 'undefined' ? Module : {};
+Module.onRuntimeInitialized = kavotia_page.start;
+// kavotia.wasm beside the page, fetched once. Opened as a file, a browser
+// may refuse it: the page then says what to do.
+Module.instantiateWasm = function (imports, ready) {
+  const file = 'kavotia.wasm';
+  const compiled = typeof WebAssembly.instantiateStreaming === 'function'
+    ? WebAssembly.instantiateStreaming(fetch(file), imports)
+        .catch(() => fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports)))
+    : fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports));
+  compiled.then((result) => ready(result.instance), () => {
+    document.getElementById('status').textContent =
+      'The game could not be loaded: serve this folder over HTTP (make serve), or open it in a ' +
+      'browser that reads files beside a page.';
+  });
+  return {};
+};

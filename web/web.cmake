@@ -1,0 +1,42 @@
+# The web build, configured with emcmake (make web): the page's site in
+# site/ (index.html, kavotia.js, kavotia.wasm) and the headless program for
+# node in node/, both from the same libraries as the native game. Debian's
+# emscripten needs NODE_PATH=/usr/share/nodejs for its optimiser.
+set(KAVOTIA_WEB_DATA "" CACHE PATH "A native build's data folder: kavotia.dat and kavotia.cg2")
+if(NOT EXISTS "${KAVOTIA_WEB_DATA}/kavotia.cg2")
+  message(FATAL_ERROR "KAVOTIA_WEB_DATA must name a native build's data folder (make web sets it)")
+endif()
+
+# The game throws to end a run from deep inside a wait.
+set(KAVOTIA_WEB_FLAGS -fexceptions)
+foreach(target kavotia_pc kavotia_toolkit kavotia_game kavotia_host_headless kavotia_host_signals kavotia_host_browser
+               kavotia_png kavotia_app)
+  target_compile_options(${target} PRIVATE ${KAVOTIA_WEB_FLAGS})
+endforeach()
+
+# The page. Its waits are Promises (ASYNCIFY); the roster and the pictures
+# are built into the module, in the folder the game runs in.
+add_executable(kavotia_site app/page_main.cpp app/web_start.cpp)
+target_compile_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS})
+target_link_libraries(kavotia_site PRIVATE kavotia_app kavotia_host_browser kavotia_host_api)
+set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/page.js;${KAVOTIA_WEB_DATA}/kavotia.dat;${KAVOTIA_WEB_DATA}/kavotia.cg2")
+target_link_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS}
+  -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\"]"
+  -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_palette,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS -sALLOW_MEMORY_GROWTH=1 --no-entry
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js"
+  "SHELL:--embed-file ${KAVOTIA_WEB_DATA}/kavotia.dat@/kavotia/kavotia.dat"
+  "SHELL:--embed-file ${KAVOTIA_WEB_DATA}/kavotia.cg2@/kavotia/kavotia.cg2")
+add_custom_command(TARGET kavotia_site POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/site/index.html)
+
+# The program itself, for node: the native command line, reading and
+# writing real files.
+target_sources(kavotia PRIVATE app/web_start.cpp)
+target_compile_options(kavotia PRIVATE ${KAVOTIA_WEB_FLAGS})
+set_target_properties(kavotia PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node
+  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_env.js)
+target_link_options(kavotia PRIVATE ${KAVOTIA_WEB_FLAGS} "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_env.js"
+  -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
