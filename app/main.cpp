@@ -14,6 +14,7 @@
 
 namespace {
 
+#if defined(KAVOTIA_HAVE_WINDOW) || defined(KAVOTIA_HAVE_TERMINAL)
 // The entry of a module, opened once and kept for the rest of the process
 // (the host it makes runs its code); nullptr with the reason in error.
 void* module_entry(const char* file, const char* entry, std::string& error) {
@@ -39,6 +40,7 @@ void* module_entry(const char* file, const char* entry, std::string& error) {
                         : std::string("cannot load ") + file + ": " + why;
     return nullptr;
 }
+#endif
 
 #ifdef KAVOTIA_HAVE_WINDOW
 std::unique_ptr<host::Host> open_window(const app::options& opts, std::string& error) {
