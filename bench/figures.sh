@@ -36,6 +36,7 @@ now_ns() { date +%s%N; }
 median() { awk -F, -v name="\"$1_median\"" '$1 == name { print $3 }' "$work/bench.csv"; }
 in_process=$(median BM_ThirtyDayCampaign)
 in_process_log=$(median BM_ThirtyDayCampaignScreenLog)
+in_process_discarded=$(median BM_ThirtyDayCampaignScreenLogDiscarded)
 
 # The same campaign as a whole process, run after run (milliseconds each).
 process_ms() {
@@ -77,6 +78,7 @@ ratio() { echo "$1 $2" | awk '{ printf "%.1fx", $1 / $2 }'; }
 printf '%-52s %-40s %s\n' "figure (this machine, $(nproc) cores)" "measured" "target"
 printf '%-52s %-40s %s\n' "30-day campaign in-process (before: 2.46 ms)" "$in_process ms" "0.3 ms"
 printf '%-52s %-40s %s\n' "  the same with --screen-log" "$in_process_log ms ($(ratio "$in_process_log" "$in_process"))" "at most 2x"
+printf '%-52s %-40s %s\n' "  the same, the screen log to /dev/null" "$in_process_discarded ms ($(ratio "$in_process_discarded" "$in_process"))" ""
 printf '%-52s %-40s %s\n' "30-day campaign as a headless process" "$process ms" "2 ms"
 printf '%-52s %-40s %s\n' "  the same with --screen-log" "$process_log ms ($(ratio "$process_log" "$process"))" "at most 2x"
 printf '%-52s %-40s %s\n' "window: start to title (Xvfb)" "$title" "25 ms"
