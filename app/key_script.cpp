@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "pc/keys.h"
@@ -59,10 +60,37 @@ bool parse_name(std::string_view name, uint16_t& key) {
     return false;
 }
 
+// A keys file or a recording is read whole, up to a size no script comes
+// near.
+constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
+
 }  // namespace
 
+bool read_script_file(const std::string& path, std::string& text, std::string& why) {
+    std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!in) {
+        why = "cannot be read";
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+        text.append(chunk, got);
+        if (text.size() > SCRIPT_MAX_BYTES) {
+            why = "is larger than 16 MiB";
+            return false;
+        }
+    }
+    if (std::ferror(in.get())) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
 bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_t>& keys,
-                      std::string& error) {
+                      std::string& error, std::vector<size_t>* ends) {
     for (size_t i = 0; i < script.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(script[i]);
         if (in_file && (c == '\n' || c == '\r')) continue;
@@ -79,6 +107,7 @@ bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_
                 return false;
             }
             keys.push_back(key);
+            if (ends != nullptr) ends->push_back(end + 1);
             i = end;
             continue;
         }
@@ -89,6 +118,7 @@ bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_
             return false;
         }
         keys.push_back(key_for_char(c));
+        if (ends != nullptr) ends->push_back(i + 1);
     }
     return true;
 }

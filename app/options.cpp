@@ -1,76 +1,81 @@
 // The host's command-line options.
 #include "app/options.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
+#include <iterator>
 
 #include "app/key_script.h"
 #include "app/outputs.h"
+#include "app/saves.h"
 #include "app/settings.h"
 
 namespace app {
 
 namespace {
 
-// A keys file or a recording is read whole, up to a size no script comes
-// near, so that a file without an end (a device) cannot hold the game.
-constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
-
-bool read_whole(const std::string& path, std::string& text, std::string& why) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!in) {
-        why = "cannot be read";
-        return false;
-    }
-    text.clear();
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-        text.append(chunk, got);
-        if (text.size() > SCRIPT_MAX_BYTES) {
-            why = "is larger than 16 MiB";
-            return false;
-        }
-    }
-    if (std::ferror(in.get())) {
-        why = "cannot be read";
-        return false;
-    }
-    return true;
-}
-
-bool parse_seed(const std::string& value, uint32_t& seed) {
-    if (value.empty() || value.size() > 10) return false;
-    for (char c : value)
-        if (c < '0' || c > '9') return false;
-    unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
-    if (n > 0xFFFFFFFFull) return false;
-    seed = static_cast<uint32_t>(n);
-    return true;
-}
-
-// A recording: "seed=N" on the first line, then the keys in the notation.
-bool read_recording(const std::string& path, options& opts, std::string& why) {
+bool read_recording(const std::string& path, recording& rec, std::string& why) {
     std::string text;
-    if (!read_whole(path, text, why)) return false;
-    size_t eol = text.find('\n');
-    std::string first = text.substr(0, eol);
-    if (!first.empty() && first.back() == '\r') first.pop_back();
-    if (first.rfind("seed=", 0) != 0 || !parse_seed(first.substr(5), opts.seed)) {
-        why = "does not begin with a line seed=N";
-        return false;
+    return read_script_file(path, text, why) && parse_recording(text, rec, why);
+}
+
+// The options that take a value after "=".
+constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
+                                         "--resume",  "--screen-log", "--screenshot", "--report",
+                                         "--record",  "--palette", "--config", "--size", "--scaling"};
+
+// After the arguments: what --replay and --resume bring, and what they
+// cannot go with.
+parse_result take_recording(options& opts, bool seed_option, std::string& error) {
+    auto bad = [&](const std::string& line) {
+        error = "kavotia: " + escaped(line);
+        return parse_result::usage_error;
+    };
+    const bool resuming = !opts.resume.empty();
+    if (!resuming && opts.replay.empty()) return parse_result::go_on;
+    const std::string option = resuming ? "--resume=" + opts.resume : "--replay=" + opts.replay;
+    if (resuming && !opts.replay.empty()) return bad("--resume and --replay cannot go together");
+    if (resuming && !opts.record.empty())
+        return bad("--record=" + opts.record + ": a resumed game goes on in its own file, " + opts.resume);
+    std::string why;
+    if (!read_recording(resuming ? opts.resume : opts.replay, opts.recorded, why))
+        return bad(option + ": " + why);
+    const recording& rec = opts.recorded;
+    if (seed_option) return bad("--seed: the seed comes from the recording of " + option);
+    if (resuming && rec.end == recording_end::finished)
+        return bad(option + ": the game was played to its end and cannot be continued; --replay=" +
+                   opts.resume + " shows it again");
+    if (rec.version == 1) {
+        // The first recordings held no game options: those on the command
+        // line are the game's, as when it was recorded.
+        if (resuming)
+            return bad(option + ": a recording without the game's options can be replayed (with "
+                       "them) but not continued");
+    } else {
+        if (!opts.game_args.empty())
+            return bad(opts.game_args.front() + ": the game's options come from the recording of " +
+                       option + "; leave them out");
+        opts.game_args = rec.args;
     }
     opts.seed_given = true;
-    std::string keys = eol == std::string::npos ? std::string() : text.substr(eol + 1);
-    return parse_key_script(keys, true, opts.keys, why);
+    opts.seed = rec.seed;
+    return parse_result::go_on;
 }
 
 }  // namespace
 
-parse_result parse_options(std::vector<std::string>& args, options& opts, std::string& error) {
-    std::vector<std::string> rest;
+bool game_args_recorded(const options& opts) {
+    return (!opts.replay.empty() || !opts.resume.empty()) && opts.recorded.version >= 2;
+}
+
+size_t keys_to_replay(const options& opts) {
+    const size_t n = opts.recorded.keys.size();
+    const bool drop_answer = !opts.resume.empty() && opts.recorded.end == recording_end::quit && n > 0;
+    return drop_answer ? n - 1 : n;
+}
+
+parse_result parse_options(const std::vector<std::string>& args, options& opts, std::string& error) {
+    bool seed_option = false, resume_latest = false;
     for (const std::string& arg : args) {
         auto value_of = [&](const char* name, std::string& value) {
             std::string prefix = std::string(name) + "=";
@@ -83,10 +88,19 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
             error = "kavotia: " + escaped(arg) + ": " + escaped(why);
             return parse_result::usage_error;
         };
+        auto needs_file = [&](std::string& into) {
+            if (v.empty()) return false;
+            into = v;
+            return true;
+        };
         if (arg == "--help") return parse_result::help;
         if (arg == "--version") return parse_result::version;
         if (arg == "--fullscreen") {
             opts.fullscreen = true;
+        } else if (arg == "--no-save") {
+            opts.no_save = true;
+        } else if (arg == "--resume") {
+            resume_latest = true;
         } else if (arg == "--windowed") {
             opts.fullscreen = false;
         } else if (arg == "--no-config") {
@@ -109,46 +123,57 @@ parse_result parse_options(std::vector<std::string>& args, options& opts, std::s
             opts.display = v;
         } else if (value_of("--seed", v)) {
             if (!parse_seed(v, opts.seed)) return bad("expected a number from 0 to 4294967295");
-            opts.seed_given = true;
+            opts.seed_given = seed_option = true;
         } else if (value_of("--keys", v)) {
             std::string why;
             if (!parse_key_script(v, false, opts.keys, why)) return bad(why);
         } else if (value_of("--keys-file", v)) {
             std::string text, why;
-            if (!read_whole(v, text, why)) return bad(why);
+            if (!read_script_file(v, text, why)) return bad(why);
             if (!parse_key_script(text, true, opts.keys, why)) return bad(why);
             opts.keys_files.push_back(v);
         } else if (value_of("--replay", v)) {
-            std::string why;
-            if (!read_recording(v, opts, why)) return bad(why);
-            opts.replay = v;
+            if (!needs_file(opts.replay)) return bad("needs a file name");
+        } else if (value_of("--resume", v)) {
+            if (!needs_file(opts.resume)) return bad("needs a file name, or none for the last game saved");
         } else if (value_of("--screen-log", v)) {
-            if (v.empty()) return bad("needs a file name");
-            opts.screen_log = v;
+            if (!needs_file(opts.screen_log)) return bad("needs a file name");
         } else if (value_of("--screenshot", v)) {
-            if (v.empty()) return bad("needs a file name");
-            opts.screenshot = v;
+            if (!needs_file(opts.screenshot)) return bad("needs a file name");
         } else if (value_of("--report", v)) {
-            if (v.empty()) return bad("needs a file name, or - for standard output");
-            opts.report = v;
+            if (!needs_file(opts.report)) return bad("needs a file name, or - for standard output");
         } else if (value_of("--record", v)) {
-            if (v.empty()) return bad("needs a file name");
-            opts.record = v;
+            if (!needs_file(opts.record)) return bad("needs a file name");
         } else if (value_of("--palette", v)) {
             if (v != "white" && v != "green" && v != "amber" && v != "paper")
                 return bad("expected white, green, amber or paper");
             opts.palette = v;
-        } else if (arg == "--display" || arg == "--seed" || arg == "--keys" || arg == "--keys-file" ||
-                   arg == "--replay" || arg == "--screen-log" || arg == "--screenshot" ||
-                   arg == "--report" || arg == "--record" || arg == "--palette" || arg == "--config" ||
-                   arg == "--size" || arg == "--scaling") {
+        } else if (std::find(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS), arg) !=
+                   std::end(VALUE_OPTIONS)) {
             return bad("needs a value after \"=\"");
+        } else if (arg.rfind("--", 0) == 0) {
+            // No game option begins with two dashes: a typing error.
+            error = "kavotia: unknown option " + escaped(arg) + "; see --help";
+            return parse_result::usage_error;
         } else {
-            rest.push_back(arg);
+            opts.game_args.push_back(arg);
         }
     }
-    args = std::move(rest);
-    return parse_result::go_on;
+    if (resume_latest) {
+        if (!opts.resume.empty()) {
+            error = "kavotia: --resume: give it a file, or none for the last game saved, not both";
+            return parse_result::usage_error;
+        }
+        std::string why;
+        const std::string dir = saves_folder(why);
+        opts.resume = dir.empty() ? "" : latest_unfinished_save(dir);
+        if (opts.resume.empty()) {
+            error = "kavotia: --resume: no unfinished game is saved" +
+                    (dir.empty() ? " (" + why + ")" : " in " + escaped(dir));
+            return parse_result::usage_error;
+        }
+    }
+    return take_recording(opts, seed_option, error);
 }
 
 std::string help_text() {
@@ -180,8 +205,14 @@ Host options:
   --keys=SCRIPT   type these keys before the game starts
   --keys-file=FILE
                   the same, from a file (line breaks are ignored)
-  --record=FILE   write the seed and every key read, for --replay
-  --replay=FILE   play a recording back (its seed and its keys)
+  --record=FILE   record the game (its seed, its options, every key read)
+  --replay=FILE   play a recording back as it was played, in any host
+  --resume[=FILE] continue a recorded game: played again at once, then
+                  from the keyboard, recorded on in the same file (without
+                  FILE: the unfinished game saved last)
+  --no-save       do not save the game (a game in the window or the
+                  terminal is saved in $XDG_STATE_HOME/kavotia, by default
+                  ~/.local/state/kavotia)
   --screen-log=FILE
                   write the text screen at every key read and wait
   --screenshot=FILE

@@ -5,19 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "app/recording.h"
+
 namespace app {
 
 struct options {
     std::string display;            // "window", "terminal", "none", or "" for the default
     bool seed_given = false;
     uint32_t seed = 0;
-    std::vector<uint16_t> keys;     // type-ahead from --keys, --keys-file and --replay
+    std::vector<uint16_t> keys;     // type-ahead from --keys and --keys-file
     std::vector<std::string> keys_files;  // --keys-file=FILE, each given
-    std::string replay;             // --replay=FILE
     std::string screen_log;         // --screen-log=FILE
     std::string screenshot;         // --screenshot=FILE
     std::string report;             // --report=FILE ("-" for standard output)
     std::string record;             // --record=FILE
+    std::string replay;             // --replay=FILE
+    std::string resume;             // --resume=FILE, or the save --resume chose
+    bool no_save = false;           // --no-save
+    // The recording of --replay or --resume: its keys are played before
+    // the type-ahead, its seed and its arguments decide the game.
+    recording recorded;
+    // The game's own arguments, as given here or as the recording holds them.
+    std::vector<std::string> game_args;
     bool fullscreen = false;        // --fullscreen (--windowed: false)
     std::string palette = "white";  // --palette=white|green|amber|paper
     int width = 0, height = 0;      // --size=WxH (0: as the desktop allows)
@@ -30,9 +39,18 @@ struct options {
 // Result of parse_options.
 enum class parse_result { go_on, usage_error, help, version };
 
-// Moves every host option from args into opts (the rest stays in args, in
-// order). On a usage error, error holds one line naming the argument.
-parse_result parse_options(std::vector<std::string>& args, options& opts, std::string& error);
+// Reads every host option into opts and the game's own arguments into
+// opts.game_args (with --replay or --resume, the recording's). On a usage
+// error, error holds one line naming the argument.
+parse_result parse_options(const std::vector<std::string>& args, options& opts, std::string& error);
+
+// Whether the game's arguments are the recording's (of --replay or
+// --resume; the first recordings held none).
+bool game_args_recorded(const options& opts);
+
+// The keys of opts.recorded that are played again: all of them, but with
+// --resume not the key that answered a quit.
+size_t keys_to_replay(const options& opts);
 
 // The text of --help.
 std::string help_text();

@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 
+#include "app/catch_up_host.h"
 #include "app/data_files.h"
-#include "app/key_script.h"
 #include "app/lasting.h"
 #include "app/outputs.h"
+#include "app/recorder.h"
+#include "app/saves.h"
 #include "app/screen_log.h"
 #include "campaign/campaign.h"
 #include "campaign/report.h"
@@ -31,14 +34,34 @@ namespace {
 
 using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
+// How the game ended, for the mark at the end of its recording.
+enum class ended_by { game_over, game_exit, host };
+
+// An output lost while the display was still open: said once it is closed.
+struct lost_output {
+    const char* option;
+    std::string path;
+    std::string reason;
+};
+
 struct Run {
     app::options opts;
     std::unique_ptr<host::Host> host;
+    app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
+    bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
-    file_ptr record{nullptr, &std::fclose};
+    app::recorder record;
+    // The file is a new game in the saves folder, made by this run.
+    bool default_save = false;
+    std::string saves_dir;                   // the saves folder, when the run uses it
+    std::string save_error;                  // why the game could not be saved
+    std::string saves_line;                  // said when the terminal is back
+    size_t keys_taken = 0;
+    size_t keys_replayed = 0;                // the recorded keys played again first
+    ended_by end = ended_by::host;
+    std::vector<lost_output> lost_while_shown;
     int screens = 0;
     app::screen_memo screen_memo;  // the screen before, for the screen log
-    std::vector<uint16_t> taken;
     std::vector<std::string> args;  // the command line, for --save-settings
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;  // why the screen log lost text, once it did
@@ -47,7 +70,14 @@ struct Run {
 
 Run run;
 
+// The recording begins once the game has taken its seed.
+void start_recording() {
+    if (run.record.is_open() && !run.record.has_header())
+        run.record.write_header(random_seed_used(), run.opts.game_args);
+}
+
 void write_screen_log() {
+    start_recording();
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string text = "--- screen " + std::to_string(++run.screens) + " ---\n" +
@@ -61,7 +91,11 @@ void output_failed(const char* option, const std::string& path, const std::strin
 }
 
 void note_key_taken(uint16_t key) {
-    run.taken.push_back(key);
+    start_recording();
+    ++run.keys_taken;
+    // The keys played again are in the file already.
+    if (run.keys_taken > run.keys_replayed) run.record.write_key(key);
+    if (run.keys_taken == run.keys_replayed && run.catch_up != nullptr) run.catch_up->caught_up();
     run.image_at_key.assign(display.image, display.image + IMAGE_BYTES);
 }
 
@@ -75,27 +109,78 @@ bool unread_text_on_screen() {
     return text.find_first_not_of(" \n#") != std::string::npos;
 }
 
-void write_recording() {
-    FILE* f = run.record.get();
-    if (f == nullptr) return;
-    std::string text = "seed=" + std::to_string(random_seed_used()) + "\n";
-    std::string line;
-    for (uint16_t key : run.taken) {
-        std::string k = app::format_key(key);
-        if (line.size() + k.size() > 76) {
-            text += line + "\n";
-            line.clear();
-        }
-        line += k;
+// Where the game is recorded: the file it goes on in (--resume), the one
+// asked for (--record), or a new one in the saves folder for a game played
+// in a window or a terminal.
+void open_recording() {
+    std::string why;
+    if (!run.opts.resume.empty()) {
+        if (run.opts.no_save) return;
+        // A game of the saves folder is pruned with it, and --resume alone
+        // finds it again.
+        const std::string dir = app::saves_folder(why);
+        if (!dir.empty() && run.opts.resume.rfind(dir + "/", 0) == 0 &&
+            run.opts.resume.find('/', dir.size() + 1) == std::string::npos)
+            run.saves_dir = dir;
+        const app::recording& rec = run.opts.recorded;
+        const size_t kept = run.keys_replayed == 0 ? rec.keys_start : rec.key_ends[run.keys_replayed - 1];
+        if (!run.record.reopen(run.opts.resume, kept, why))
+            run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
+        return;
     }
-    if (!line.empty()) text += line + "\n";
-    std::string reason;
-    bool written = app::write_stream(f, text, reason);
-    if (std::fclose(run.record.release()) != 0 && written) {
-        reason = std::strerror(errno);
-        written = false;
+    if (!run.opts.record.empty()) {
+        if (!run.record.create(run.opts.record, false, why))
+            run.lost_while_shown.push_back({"--record", run.opts.record, why});
+        return;
     }
-    if (!written) output_failed("--record", run.opts.record, reason);
+    if (!run.interactive || run.opts.no_save) return;
+    run.saves_dir = app::saves_folder(why);
+    if (run.saves_dir.empty() || !app::make_saves_folder(run.saves_dir, why)) {
+        run.save_error = why;
+        run.saves_dir.clear();
+        return;
+    }
+    // Two games begun in the same second: the second takes the next name.
+    for (int attempt = 0; attempt < 100 && !run.record.is_open(); ++attempt) {
+        const std::string path = app::new_save_name(run.saves_dir, std::time(nullptr));
+        if (!run.record.create(path, true, why) && errno != EEXIST) break;
+    }
+    if (!run.record.is_open()) {
+        run.save_error = why;
+        return;
+    }
+    run.default_save = true;
+}
+
+// The recording's end: its mark, and for a game in the saves folder the
+// line that says where it is.
+void close_recording(int status) {
+    if (!run.record.is_open()) return;
+    start_recording();
+    const app::recording_end end = run.end == ended_by::game_over || (run.end == ended_by::game_exit && status == 0)
+                                       ? app::recording_end::finished
+                                   : run.end == ended_by::game_exit ? app::recording_end::quit
+                                                                    : app::recording_end::open;
+    // A game left before any candidate was set up holds nothing to go on
+    // with: the saves folder does not keep it.
+    if (run.default_save && campaign.candidate_count == 0) {
+        run.record.discard();
+        return;
+    }
+    run.record.write_end(end);
+    const std::string path = run.record.path();
+    std::string why;
+    if (!run.record.close(why)) {
+        if (run.default_save)
+            run.save_error = path + ": " + why;
+        else
+            run.lost_while_shown.push_back({!run.opts.resume.empty() ? "--resume" : "--record", path, why});
+        return;
+    }
+    if (end == app::recording_end::finished && !run.saves_dir.empty()) app::prune_finished_saves(run.saves_dir);
+    if (end != app::recording_end::finished && run.interactive)
+        run.saves_line = "kavotia: the game is saved in " + path + "; continue it with: kavotia --resume" +
+                         (run.saves_dir.empty() ? "=" + path : "");
 }
 
 // Whether a file can be written (made, or overwritten) at path; errno
@@ -118,6 +203,7 @@ bool can_write(const std::string& path) {
 std::vector<app::named_file> output_files() {
     return {{"--screen-log", run.opts.screen_log},
             {"--record", run.opts.record},
+            {"--resume", run.opts.no_save ? std::string() : run.opts.resume},
             {"--screenshot", run.opts.screenshot},
             {"--report", run.opts.report}};
 }
@@ -130,10 +216,14 @@ std::unique_ptr<host::Host> open_chosen(app::host_opener open, const char* name,
     return open(run.opts, error);
 }
 
+// The host the options choose; sets run.interactive for a window or a
+// terminal (the games that are saved by default).
 std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::string& error) {
     const std::string& d = run.opts.display;
+    run.interactive = false;
     if (d == "none") return host::open_headless_host();
     if (hosts.browser != nullptr) return hosts.browser(run.opts, error);
+    run.interactive = true;
     if (d == "window") return open_chosen(hosts.window, "window", error);
     if (d == "terminal") return open_chosen(hosts.terminal, "terminal", error);
     // The default: a window where there is a desktop, else the terminal
@@ -146,12 +236,14 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     }
     if (hosts.terminal != nullptr && isatty(0) && isatty(1))
         if (auto h = hosts.terminal(run.opts, why)) return h;
+    run.interactive = false;
     return host::open_headless_host();
 }
 
 // The host goes before anything it may still need to give back.
 void close_host() {
     toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr});
+    run.catch_up = nullptr;
     run.host.reset();
 }
 
@@ -196,29 +288,47 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
         }
     }
     if (run.opts.seed_given) random_fix_seed(run.opts.seed);
+    run.keys_replayed = app::keys_to_replay(run.opts);
     // A bare data file name is looked for beyond the current folder.
     file_set_folders(app::data_folders(app::data_environment_now()));
-    game_args = std::move(game_defaults);
-    game_args.insert(game_args.end(), args.begin(), args.end());
+    // The settings' game options go before the command line's, unless a
+    // recording brings the options its game was played with.
+    if (!app::game_args_recorded(run.opts))
+        run.opts.game_args.insert(run.opts.game_args.begin(), game_defaults.begin(), game_defaults.end());
+    game_args = run.opts.game_args;
     return -1;
 }
 
 int run_game(void (*play)(), const app::host_openers& hosts) {
     host::own_writes_fail_instead_of_ending();
     if (!run.opts.screen_log.empty()) run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
-    if (!run.opts.record.empty()) run.record.reset(std::fopen(run.opts.record.c_str(), "w"));
     std::string error;
     run.host = open_host(hosts, error);
     if (!run.host) {
         std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
         return 1;
     }
+    open_recording();
+    run.record.set_durable(run.interactive);
+    // A resumed game is played again at full speed, nothing shown, until
+    // its last recorded key has been read.
+    if (!run.opts.resume.empty() && run.keys_replayed > 0) {
+        auto catch_up = std::make_unique<app::catch_up_host>(std::move(run.host));
+        run.catch_up = catch_up.get();
+        run.host = std::move(catch_up);
+    }
     toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken});
+    for (size_t i = 0; i < run.keys_replayed; ++i) kbd_push(run.opts.recorded.keys[i]);
     for (uint16_t key : run.opts.keys) kbd_push(key);
     try {
         play();
+        run.end = ended_by::game_over;
         return 0;
+    } catch (const game_end& end) {
+        run.end = ended_by::game_exit;
+        return end.status;
     } catch (const host::run_end& end) {
+        run.end = ended_by::host;
         return end.status;
     }
 }
@@ -261,9 +371,16 @@ int run_finish(int status) {
         if (!app::write_file_whole(run.opts.screenshot, host::png_of_image(display.image), reason))
             output_failed("--screenshot", run.opts.screenshot, reason);
     }
-    write_recording();
+    close_recording(status);
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(display.image);
     close_host();  // gives the terminal or the desktop back
+    // On the terminal given back: what was lost, and where the game is kept.
+    for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);
+    if (!run.save_error.empty()) {
+        std::fprintf(stderr, "kavotia: the game could not be saved: %s\n", app::escaped(run.save_error).c_str());
+        run.output_lost = true;
+    }
+    if (!run.saves_line.empty()) std::fprintf(stderr, "%s\n", app::escaped(run.saves_line).c_str());
     if (run.opts.save_settings) app::save_settings(run.args, run.opts);
     return status_after_outputs(status);
 }

@@ -48,7 +48,7 @@ measure() {
     shift 2
     tm kill-server 2>/dev/null || true
     tm new-session -d -s bench -x 80 -y 25 \
-        "cd '$DATA' && exec env LANG=C.UTF-8 '$BIN' --display=terminal --seed=1 $args"
+        "cd '$DATA' && exec env LANG=C.UTF-8 '$BIN' --display=terminal --no-save --seed=1 $args"
     pid=$(tm display-message -p -t bench '#{pane_pid}')
     sleep 1
     for key in "$@"; do tm send-keys -t bench "$key"; done

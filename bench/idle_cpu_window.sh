@@ -11,30 +11,10 @@ bin=${KAVOTIA_BIN:-$here/build-bench/kavotia}
 data=${KAVOTIA_DATA_DIR:-$(dirname "$bin")/data}
 seconds=${SECONDS_PER_CASE:-10}
 
-for tool in Xvfb; do
-    command -v "$tool" >/dev/null || { echo "idle_cpu_window: $tool is not installed" >&2; exit 1; }
-done
 [ -x "$bin" ] || { echo "idle_cpu_window: no game at $bin" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb=""
-game=""
-cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-# An X server on a display number of its own choosing.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -s "$work/display" ] || { echo "idle_cpu_window: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+. "$here/bench/x_server.sh"
+start_x_server idle_cpu_window
 
 cp "$data/kavotia.dat" "$data/kavotia.cg2" "$work/"
 tck=$(getconf CLK_TCK)

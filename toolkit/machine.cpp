@@ -58,4 +58,4 @@ void machine_sleep_ticks(uint32_t n) {
     while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
 }
 
-void run_exit(int status) { throw host::run_end{status}; }
+void run_exit(int status) { throw game_end{status}; }

@@ -15,6 +15,13 @@ struct ToolkitHooks {
     void (*key_taken)(uint16_t key);
 };
 
+// Thrown by run_exit when the game itself ends the run (the person quit,
+// the roster cannot be used), so that the run can tell it from the
+// host's ends (host::run_end).
+struct game_end {
+    int status;
+};
+
 // Puts a host (owned by the caller; nullptr for none) and the hooks under
 // the toolkit. Until a host is installed, anything that needs the machine
 // ends the program with a message.

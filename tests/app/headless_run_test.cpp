@@ -81,12 +81,12 @@ void note_nothing() {}
 
 TEST(HostOptions, AreTakenOutBeforeTheGameSeesTheRest) {
     std::vector<std::string> all{"kavotia", "-d20", "--display=none", "--seed=42", "/s", "--keys=<Enter>",
-                                 "--fullscreen", "--palette=amber", "-lx--display", "--unknown"};
+                                 "--fullscreen", "--palette=amber", "-lx--display", "-x", "--no-save"};
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     std::vector<std::string> game_args;
     ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), -1);
-    EXPECT_EQ(game_args, (std::vector<std::string>{"-d20", "/s", "-lx--display", "--unknown"}));
+    EXPECT_EQ(game_args, (std::vector<std::string>{"-d20", "/s", "-lx--display", "-x"}));
     EXPECT_EQ(random_start(7), 42u);
     EXPECT_EQ(run_finish(run_game(note_nothing)), 0);
 }
@@ -105,7 +105,9 @@ TEST(HostOptions, UsageErrorsNameTheArgumentAndExitWith2) {
                          "--replay=/nonexistent/rec",       "--palette=pink",     "--screen-log=",
                          "--screen-log=/nonexistent/dir/log", "--report=",
                          "--report=/nonexistent/dir/r.json", "--screenshot=/nonexistent/dir/s.png",
-                         "--record=/nonexistent/dir/rec", "--keys-file=/dev/zero", "--replay=/dev/zero"};
+                         "--record=/nonexistent/dir/rec", "--keys-file=/dev/zero", "--replay=/dev/zero",
+                         "--resume=/nonexistent/rec", "--resume=", "--fulscreen", "--pallete=amber", "--",
+                         "--seed"};
     for (const char* arg : bad) {
         std::string dir = temp_dir();
         testing::internal::CaptureStderr();
@@ -145,7 +147,7 @@ TEST(RecordReplay, ARecordingPlaysBackItsSeedAndKeys) {
     read_keys.clear();
     EXPECT_EQ(run_play({"--seed=1234", "--keys=<lt>x<Up><x4838>", "--record=" + dir + "/rec"}, read_three), 0);
     std::string rec = read_file(dir + "/rec");
-    EXPECT_EQ(rec, "seed=1234\n<lt>x<Up>\n");
+    EXPECT_EQ(rec, "kavotia recording 2\nseed 1234\nargs\nkeys\n<lt>x<Up>\n<end>\n");
     std::vector<uint16_t> first = read_keys;
 
     read_keys.clear();
@@ -164,7 +166,7 @@ TEST(RecordReplay, TheRecordedSeedIsTheOneUsed) {
     std::string dir = temp_dir();
     read_keys.clear();
     EXPECT_EQ(run_play({"--keys=abc", "--record=" + dir + "/rec"}, read_three), 0);
-    EXPECT_EQ(read_file(dir + "/rec"), "seed=99\nabc\n");
+    EXPECT_EQ(read_file(dir + "/rec"), "kavotia recording 2\nseed 99\nargs\nkeys\nabc\n<end>\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A headless run of the game in dir with these arguments only.
+// A headless run of the game in dir with these arguments only (and a seed,
+// unless a recording replayed brings its own).
 game_result run_in(const std::string& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KAVOTIA_BIN, "--display=none", "--seed=1"};
+    std::vector<std::string> argv{KAVOTIA_BIN, "--display=none"};
+    if (std::none_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--replay=", 0) == 0; }))
+        argv.push_back("--seed=1");
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(argv, dir);
 }

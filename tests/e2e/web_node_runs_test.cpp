@@ -31,7 +31,7 @@ struct run_output {
     std::vector<fs::perms> modes;  // of the screen log, the report and the screenshot
 };
 
-run_output run_in(const std::vector<std::string>& program, const std::vector<std::string>& args) {
+[[maybe_unused]] run_output run_in(const std::vector<std::string>& program, const std::vector<std::string>& args) {
     const std::string dir = rosters_dir();
     std::vector<std::string> argv = program;
     argv.insert(argv.end(), {"--display=none", "--screen-log=" + dir + "/.screen.log",

@@ -1,5 +1,7 @@
 // Any bytes as a key script: the parser must end with keys or a reason, and
 // whatever it reads, the notation written back by format_key reads the same.
+// The same bytes as the keys of a recording: read, they give each key's end
+// in order, and a recording written of them reads back as they were.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "app/key_script.h"
+#include "app/recording.h"
 
 namespace {
 
@@ -43,5 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint16_t> back;
     FUZZ_CHECK(app::parse_key_script(formatted(values, false), false, back, error), "(key values written)");
     FUZZ_CHECK(back == values, "(key values read back)");
+    // As a recording's keys, behind a header of arguments made of the bytes.
+    const std::vector<std::string> args{std::string(script.substr(0, script.size() / 2)), ""};
+    const std::string text = app::recording_header(size, args) + std::string(script);
+    app::recording rec;
+    if (app::parse_recording(text, rec, error)) {
+        FUZZ_CHECK(rec.args == args, "(the arguments read back)");
+        FUZZ_CHECK(rec.key_ends.size() == rec.keys.size(), "(an end for every key)");
+        for (size_t i = 0; i < rec.key_ends.size(); ++i)
+            FUZZ_CHECK(rec.key_ends[i] > (i ? rec.key_ends[i - 1] : rec.keys_start) && rec.key_ends[i] <= text.size(),
+                       "(the keys' ends in order)");
+        app::recording again;
+        const std::string written = app::recording_header(rec.seed, rec.args) + formatted(rec.keys, true) + "\n" +
+                                    app::recording_mark(rec.end);
+        FUZZ_CHECK(app::parse_recording(written, again, error), "(a recording written back)");
+        FUZZ_CHECK(again.keys == rec.keys && again.end == rec.end, "(a recording read back)");
+    } else {
+        FUZZ_CHECK(!error.empty(), "(a recording refused without a reason)");
+    }
     return 0;
 }

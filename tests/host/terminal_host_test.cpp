@@ -304,7 +304,7 @@ TEST(TerminalHost, AGameRecordedOnTheTerminalReplaysHeadless) {
         << tmux.capture();
     const std::string played = read_file(report);
     ASSERT_NE(played.find("\"exit_status\": 0"), std::string::npos) << played;
-    game_result replayed = run_game_binary({"-w0", "-d2", "--replay=" + record});
+    game_result replayed = run_game_binary({"--replay=" + record});
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.report, played);
 }
@@ -558,17 +558,20 @@ TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
     tmux.type("\xc3\xa9");  // é, typed in UTF-8
     tmux.send("C-j");       // Ctrl+Enter ends the line
     tmux.send("Escape");    // and Esc the game
-    ASSERT_TRUE(wait_for([&] { return !read_file(record).empty(); })) << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }))
+        << tmux.capture();
     std::string text = read_file(record);
     std::string keys;
     std::stringstream in(text);
     std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "seed=5");
+    for (const char* header : {"kavotia recording 2", "seed 5", "args", "keys"}) {
+        std::getline(in, line);
+        EXPECT_EQ(line, header);
+    }
     while (std::getline(in, line)) keys += line;
     EXPECT_EQ(keys,
               "<Down><Down><Space>a<BS>b<BS><Up><Left><Home><End><F1><F10><PgUp><Del><Tab><x1E01>8"
-              "<x0082><C-Enter><Esc>");
+              "<x0082><C-Enter><Esc><quit>");
 }
 
 }  // namespace

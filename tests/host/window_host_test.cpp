@@ -19,7 +19,9 @@
 #include <thread>
 
 #include "support/game_run.h"
+#include "support/play_game.h"
 #include "support/process.h"
+#include "support/saved_games.h"
 #include "support/x_server.h"
 #include "host/window_look.h"
 #include "support/window_x11_client.h"
@@ -519,9 +521,72 @@ TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
     ASSERT_NE(played.find("\"days_total\": 3"), std::string::npos) << played;
     ASSERT_NE(played.find("\"winner\""), std::string::npos) << played;
 
-    const game_result replayed = run_game_binary({"-w0", "-d2", "--replay=" + recording});
+    const game_result replayed = run_game_binary({"--replay=" + recording});
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.report, played) << read_file(recording);
+}
+
+// ---------------------------------------------------------------------
+// Saved games
+
+// Played in the window with the options of a real game and saved by
+// itself, the game replays headless from its file alone.
+TEST_F(WindowHost, AGameSavedInTheWindowReplaysHeadlessFromItsFileAlone) {
+    start_x();
+    const std::string saves = fresh_saves_folder();
+    window_game g;
+    fs::copy_file(std::string(FIXTURE_DIR) + "/rosters/three.dat", g.dir() + "/other.dat");
+    g.start({"-d10", "-lother.dat", "-w0", "-s", "--screen-log=" + g.dir() + "/.screen.log"});
+    g.keys({"Return", "Return"});
+    int status = -1;
+    const auto end = steady_clock::now() + milliseconds(120000);
+    while ((status = g.wait_exit(milliseconds(500))) < 0 && steady_clock::now() < end) g.keys({"space"});
+    ASSERT_EQ(status, 0) << g.err();
+    const std::string played = g.report();
+    ASSERT_NE(played.find("\"days_total\": 10"), std::string::npos) << played;
+    EXPECT_EQ(g.err(), "") << "a game played to its end says nothing of its save";
+
+    const std::string save = only_saved_game(saves);
+    ASSERT_FALSE(save.empty());
+    EXPECT_EQ(recording_in(save).args, (std::vector<std::string>{"-d10", "-lother.dat", "-w0", "-s"}));
+    EXPECT_EQ(recording_in(save).end, app::recording_end::finished);
+    const std::string dir = data_dir();
+    fs::copy_file(g.dir() + "/other.dat", dir + "/other.dat");
+    const game_result replayed = run_game_binary({"--replay=" + save}, dir);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.report, played);
+    EXPECT_TRUE(replayed.screen_log == read_file(g.dir() + "/.screen.log")) << "the screen logs differ";
+}
+
+// Closed with its close button in the middle of the campaign, the game goes
+// on from where its last key left it.
+TEST_F(WindowHost, AGameClosedInTheMiddleOfTheCampaignGoesOn) {
+    start_x();
+    const std::string saves = fresh_saves_folder();
+    const std::vector<std::string> four_days{"--seed=77", "-d4", "-w0", "-s"};
+    const std::string days_1_2 = keys::begin({0}) + keys::REST + keys::REST + "x";
+    const std::string days_3_4 = keys::REST + keys::REST + "xyz";
+    window_game g;
+    g.start(four_days);
+    g.keys({"Return", "space", "Return", "Right", "Down", "Return", "Right", "Down", "Return", "x"});
+    const std::string save = only_saved_game(saves);
+    ASSERT_FALSE(save.empty());
+    ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(days_1_2); })) << read_file(save);
+    std::string why;
+    ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), why)) << why;
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    EXPECT_EQ(recording_in(save).end, app::recording_end::open) << "closing the window is no quit";
+    EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: kavotia --resume"),
+              std::string::npos)
+        << g.err();
+
+    const game_result resumed = run_game_binary({"--resume=" + save, "--keys=" + days_3_4});
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    std::vector<std::string> through = four_days;
+    through.push_back("--keys=" + days_1_2 + days_3_4);
+    const game_result whole = run_game_binary(through);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(resumed.report, whole.report);
 }
 
 // ---------------------------------------------------------------------

@@ -3,9 +3,11 @@
 // (from kbd_push) without a run around it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "host/headless.h"
+#include "support/game_run.h"
 #include "toolkit/seam.h"
 
 namespace {
@@ -28,6 +30,9 @@ class headless_machine : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The games these tests start in a window or a terminal save themselves
+    // in a folder of this test program, never in the user's own.
+    setenv("XDG_STATE_HOME", temp_dir().c_str(), 1);
     testing::UnitTest::GetInstance()->listeners().Append(new headless_machine);
     return RUN_ALL_TESTS();
 }

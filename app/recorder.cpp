@@ -1,0 +1,123 @@
+// The recording's file, written with a system call per key so that what the
+// game has read is in the file even when the program is killed.
+#include "app/recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/key_script.h"
+
+namespace app {
+
+recorder::~recorder() {
+    std::string ignored;
+    close(ignored);
+}
+
+recorder& recorder::operator=(recorder&& other) noexcept {
+    if (this == &other) return *this;
+    std::string ignored;
+    close(ignored);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    column_ = other.column_;
+    header_written_ = other.header_written_;
+    durable_ = other.durable_;
+    error_ = other.error_;
+    other.fd_ = -1;
+    other.error_ = 0;
+    return *this;
+}
+
+bool recorder::create(const std::string& path, bool exclusive, std::string& why) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC), 0666);
+    if (fd_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool recorder::reopen(const std::string& path, size_t length, std::string& why) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    path_ = path;
+    header_written_ = true;
+    // The column of the last keys line kept, for the line breaks to come.
+    std::string tail(length < RECORDING_LINE * 2 ? length : RECORDING_LINE * 2, '\0');
+    const off_t from = static_cast<off_t>(length - tail.size());
+    if (pread(fd_, tail.data(), tail.size(), from) != static_cast<ssize_t>(tail.size()) ||
+        ftruncate(fd_, static_cast<off_t>(length)) != 0 || lseek(fd_, 0, SEEK_END) < 0) {
+        why = std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    const size_t eol = tail.rfind('\n');
+    column_ = eol == std::string::npos ? tail.size() : tail.size() - eol - 1;
+    return true;
+}
+
+void recorder::put(const std::string& bytes, bool key) {
+    if (fd_ < 0 || error_ != 0) return;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = n < 0 ? errno : ENOSPC;
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (key && durable_ && fdatasync(fd_) != 0 && errno != EINVAL) error_ = errno;
+}
+
+void recorder::write_header(uint32_t seed, const std::vector<std::string>& args) {
+    header_written_ = true;
+    put(recording_header(seed, args), false);
+}
+
+void recorder::write_key(uint16_t key) {
+    const std::string written = format_key(key);
+    std::string text;
+    if (column_ > 0 && column_ + written.size() > RECORDING_LINE) {
+        text += '\n';
+        column_ = 0;
+    }
+    text += written;
+    column_ += written.size();
+    put(text, true);
+}
+
+void recorder::write_end(recording_end end) {
+    std::string text = column_ > 0 ? "\n" : "";
+    text += recording_mark(end);
+    column_ = 0;
+    put(text, true);
+}
+
+bool recorder::close(std::string& why) {
+    if (fd_ < 0) return true;
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ == 0) return true;
+    why = std::strerror(error_);
+    return false;
+}
+
+void recorder::discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+}
+
+}  // namespace app

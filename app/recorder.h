@@ -1,0 +1,56 @@
+// Writing a recording as the game goes: the header once the seed is known,
+// each key as soon as the game has read it, the mark of the end last.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/recording.h"
+
+namespace app {
+
+class recorder {
+public:
+    recorder() = default;
+    ~recorder();
+    recorder(const recorder&) = delete;
+    recorder& operator=(const recorder&) = delete;
+    // Closes this one's file and takes the other's.
+    recorder& operator=(recorder&& other) noexcept;
+
+    // A new recording at path: made, or emptied when it is there (with
+    // exclusive, one that is there is refused).
+    bool create(const std::string& path, bool exclusive, std::string& why);
+    // An existing recording to go on with: cut to its first `length` bytes
+    // (what follows the last key that is played again), keys appended.
+    bool reopen(const std::string& path, size_t length, std::string& why);
+    // Each key also on the disk, not only handed to the system, before the
+    // game goes on (a person's keys: a power cut loses none).
+    void set_durable(bool durable) { durable_ = durable; }
+
+    bool is_open() const { return fd_ >= 0; }
+    bool has_header() const { return header_written_; }
+    const std::string& path() const { return path_; }
+
+    void write_header(uint32_t seed, const std::vector<std::string>& args);
+    void write_key(uint16_t key);
+    void write_end(recording_end end);
+    // Closes the file. False with the reason when anything written to it
+    // was lost (the first failure).
+    bool close(std::string& why);
+    // Closes and removes the file.
+    void discard();
+
+private:
+    void put(const std::string& bytes, bool key);
+
+    int fd_ = -1;
+    std::string path_;
+    size_t column_ = 0;  // characters on the keys line so far
+    bool header_written_ = false;
+    bool durable_ = false;
+    int error_ = 0;  // the errno of the first failed write
+};
+
+}  // namespace app

@@ -1,0 +1,31 @@
+// The saves folder: every game played in the window or the terminal is
+// recorded there, one file per game named by the time it began.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace app {
+
+// How many finished games the folder keeps; older ones are removed.
+constexpr size_t FINISHED_SAVES_KEPT = 20;
+
+// $XDG_STATE_HOME/kavotia, or ~/.local/state/kavotia; "" with the reason in
+// why when there is no home to put it in.
+std::string saves_folder(std::string& why);
+
+// Makes the folder and any missing parents (readable by the user alone).
+bool make_saves_folder(const std::string& dir, std::string& why);
+
+// A name for a game begun at `when` (local time) that no file in dir has
+// yet: 2024-03-09_21-04-55.rec, else with -2, -3, ... before the dot.
+std::string new_save_name(const std::string& dir, std::time_t when);
+
+// The unfinished game played last (the latest written) that can be
+// continued, or "".
+std::string latest_unfinished_save(const std::string& dir);
+
+// Removes the finished games but the `keep` written last.
+void prune_finished_saves(const std::string& dir, size_t keep = FINISHED_SAVES_KEPT);
+
+}  // namespace app

@@ -1,0 +1,275 @@
+// The recording's text read and written: its header with the game's
+// arguments byte for byte, its keys, a cut-off end, the marks of how the
+// game ended; the file written as the game goes and reopened to go on; and
+// the saves folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/recorder.h"
+#include "app/recording.h"
+#include "app/saves.h"
+#include "support/game_run.h"
+#include "support/saved_games.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::recording;
+using app::recording_end;
+
+recording parsed(const std::string& text) {
+    recording rec;
+    std::string why;
+    EXPECT_TRUE(app::parse_recording(text, rec, why)) << why << "\n" << text;
+    return rec;
+}
+
+TEST(Recording, TheGamesArgumentsComeBackByteForByte) {
+    std::string every_byte;
+    for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-d10", "-lother.dat", "-w0", "-s"},
+        {""},
+        {"two words", "\"quoted\"", "back\\slash", "\\x41 is not A"},
+        {every_byte, std::string("nul\0inside", 10)},
+        {"-lr\xc3\xa9sum\xc3\xa9.dat", "\t\n\r"},
+    };
+    for (const auto& args : cases) {
+        const std::string text = app::recording_header(4294967295u, args) + "ab\n";
+        const recording rec = parsed(text);
+        EXPECT_EQ(rec.version, 2);
+        EXPECT_EQ(rec.seed, 4294967295u);
+        EXPECT_EQ(rec.args, args);
+        EXPECT_EQ(rec.keys, script_keys("ab"));
+        // The header stays four lines of printable text, whatever the bytes.
+        const std::string header = text.substr(0, rec.keys_start);
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 4) << header;
+        for (char c : header) EXPECT_TRUE(c == '\n' || (c >= 32 && c <= 126)) << header;
+    }
+}
+
+TEST(Recording, MarksSayHowTheGameEnded) {
+    const std::string head = app::recording_header(7, {"-d2"});
+    const struct {
+        const char* what;
+        std::string keys;
+        recording_end end;
+        std::string want;
+    } cases[] = {
+        {"no mark: still open", "<Enter>x\n", recording_end::open, "<Enter>x"},
+        {"quit", "<Enter><Esc>y\n<quit>\n", recording_end::quit, "<Enter><Esc>y"},
+        {"played to its end", "<Enter>xyz\n<end>\n", recording_end::finished, "<Enter>xyz"},
+        {"a mark without keys", "<end>\n", recording_end::finished, ""},
+        {"a mark without its line break", "a\n<quit>", recording_end::quit, "a"},
+        {"CR LF line breaks", "ab\r\ncd\r\n<end>\r\n", recording_end::finished, "abcd"},
+        {"<lt> before the letters of a mark is a key", "<lt>end>\n", recording_end::open, "<lt>end>"},
+    };
+    for (const auto& c : cases) {
+        const recording rec = parsed(head + c.keys);
+        EXPECT_EQ(rec.end, c.end) << c.what;
+        EXPECT_EQ(rec.keys, script_keys(c.want)) << c.what;
+        EXPECT_EQ(rec.args, std::vector<std::string>{"-d2"}) << c.what;
+        ASSERT_EQ(rec.key_ends.size(), rec.keys.size()) << c.what;
+        EXPECT_EQ(app::recording_mark(c.end), c.end == recording_end::open       ? ""
+                                              : c.end == recording_end::quit ? "<quit>\n"
+                                                                             : "<end>\n");
+    }
+}
+
+TEST(Recording, ACutOffEndLosesOnlyTheKeyBeingWritten) {
+    const std::string full = app::recording_header(12, {"-w0"}) + "<Enter><Space>ab\n<Down><x4838><lt>\nz";
+    const recording whole = parsed(full);
+    ASSERT_EQ(whole.keys.size(), 8u);
+    for (size_t length = whole.keys_start; length <= full.size(); ++length) {
+        SCOPED_TRACE("cut after " + std::to_string(length) + " bytes");
+        const recording rec = parsed(full.substr(0, length));
+        size_t whole_keys = 0;
+        while (whole_keys < whole.key_ends.size() && whole.key_ends[whole_keys] <= length) ++whole_keys;
+        EXPECT_EQ(rec.keys, std::vector<uint16_t>(whole.keys.begin(), whole.keys.begin() + whole_keys));
+        EXPECT_EQ(rec.end, recording_end::open);
+    }
+    // Cut inside the header there is nothing to play.
+    for (size_t length = 0; length < whole.keys_start; ++length) {
+        recording rec;
+        std::string why;
+        EXPECT_FALSE(app::parse_recording(full.substr(0, length), rec, why)) << length;
+    }
+}
+
+TEST(Recording, TheFirstRecordingsStillRead) {
+    const recording rec = parsed("seed=99\r\n<Enter>ab\ncd");
+    EXPECT_EQ(rec.version, 1);
+    EXPECT_EQ(rec.seed, 99u);
+    EXPECT_TRUE(rec.args.empty());
+    EXPECT_EQ(rec.keys, script_keys("<Enter>abcd"));
+    EXPECT_EQ(parsed("seed=0").keys.size(), 0u);
+}
+
+TEST(Recording, WhatIsNoRecordingIsRefusedWithAReason) {
+    const struct {
+        std::string text;
+        const char* words;
+    } cases[] = {
+        {"", "is no recording"},
+        {"no seed here\nabc\n", "is no recording"},
+        {"seed=x\nab\n", "seed=N"},
+        {"seed=4294967296\n", "seed=N"},
+        {"kavotia recording 3\nseed 1\nargs\nkeys\n", "another kavotia"},
+        {"kavotia recording 2\nseed 1\nargs\n", "cut off before its keys"},
+        {"kavotia recording 2\nargs\nseed 1\nkeys\n", "where its seed line"},
+        {"kavotia recording 2\nseed -1\nargs\nkeys\n", "no seed"},
+        {"kavotia recording 2\nseed 1\nargs \"-d2\nkeys\n", "closing \""},
+        {"kavotia recording 2\nseed 1\nargs -d2\nkeys\n", "does not begin with \""},
+        {"kavotia recording 2\nseed 1\nargs \"\\q\"\nkeys\n", "unknown escape"},
+        {"kavotia recording 2\nseed 1\nargs\nkeys now\n", "keys line"},
+        {"kavotia recording 2\nseed 1\nargs\nkeys\n<Nope>a\n", "unknown key <Nope>"},
+        {"kavotia recording 2\nseed 1\nargs\nkeys\n<Ent\nab\n", "unclosed"},
+        {"kavotia recording 2\nseed 1\nargs\nkeys\n\x01\n", "cannot be typed"},
+    };
+    for (const auto& c : cases) {
+        recording rec;
+        std::string why;
+        EXPECT_FALSE(app::parse_recording(c.text, rec, why)) << c.text;
+        EXPECT_NE(why.find(c.words), std::string::npos) << c.text << " -> " << why;
+    }
+}
+
+TEST(Recorder, KeysGoOnShortLinesAndAReopenedFileGoesOnAfterItsLastKey) {
+    const std::string path = temp_dir() + "/game.rec";
+    std::vector<uint16_t> keys;
+    for (int i = 0; i < 40; ++i) {
+        const std::vector<uint16_t> some = script_keys(i % 3 == 0 ? "<Enter>" : i % 3 == 1 ? "x" : "<x4838>");
+        keys.insert(keys.end(), some.begin(), some.end());
+    }
+    std::string why;
+    {
+        app::recorder r;
+        ASSERT_TRUE(r.create(path, false, why)) << why;
+        r.write_header(5, {"-d3"});
+        for (size_t i = 0; i < 30; ++i) r.write_key(keys[i]);
+        // Each key is in the file as soon as it is written.
+        EXPECT_EQ(parsed(read_file(path)).keys, std::vector<uint16_t>(keys.begin(), keys.begin() + 30));
+        r.write_end(recording_end::quit);
+        ASSERT_TRUE(r.close(why)) << why;
+    }
+    const std::string text = read_file(path);
+    size_t line_start = 0;
+    for (size_t eol = text.find('\n'); eol != std::string::npos; eol = text.find('\n', line_start)) {
+        EXPECT_LE(eol - line_start, app::RECORDING_LINE) << text;
+        line_start = eol + 1;
+    }
+    const recording first = parsed(text);
+    EXPECT_EQ(first.end, recording_end::quit);
+
+    // Go on after the 17th key: the mark and what followed it are gone.
+    {
+        app::recorder r;
+        ASSERT_TRUE(r.reopen(path, first.key_ends[16], why)) << why;
+        for (size_t i = 17; i < 40; ++i) r.write_key(keys[i]);
+        r.write_end(recording_end::finished);
+        ASSERT_TRUE(r.close(why)) << why;
+    }
+    std::vector<uint16_t> want(keys.begin(), keys.begin() + 17);
+    want.insert(want.end(), keys.begin() + 17, keys.end());
+    const recording again = parsed(read_file(path));
+    EXPECT_EQ(again.keys, want);
+    EXPECT_EQ(again.args, std::vector<std::string>{"-d3"});
+    EXPECT_EQ(again.end, recording_end::finished);
+
+    // One that is there is not taken for a new game.
+    app::recorder other;
+    EXPECT_FALSE(other.create(path, true, why));
+}
+
+TEST(Recorder, AFileThatCannotTakeTheKeysSaysSo) {
+    // /dev/full takes the file open but no byte written to it.
+    app::recorder r;
+    std::string why;
+    ASSERT_TRUE(r.create("/dev/full", false, why)) << why;
+    r.write_header(1, {});
+    r.write_key(script_keys("a")[0]);
+    EXPECT_FALSE(r.close(why));
+    EXPECT_NE(why.find("space"), std::string::npos) << why;
+}
+
+// A save with this end, written `age` seconds ago.
+void put_save(const std::string& dir, const std::string& name, recording_end end, int age) {
+    const std::string path = dir + "/" + name;
+    write_file(path, app::recording_header(1, {}) + "<Enter>\n" + app::recording_mark(end));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+}
+
+TEST(Saves, TheFolderFollowsXdgStateHomeElseHome) {
+    const std::string old_state = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    std::string why;
+    setenv("XDG_STATE_HOME", "/some/state", 1);
+    setenv("HOME", "/home/voter", 1);
+    EXPECT_EQ(app::saves_folder(why), "/some/state/kavotia");
+    setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: not to be used
+    EXPECT_EQ(app::saves_folder(why), "/home/voter/.local/state/kavotia");
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(app::saves_folder(why), "/home/voter/.local/state/kavotia");
+    setenv("HOME", old_home.c_str(), 1);
+    setenv("XDG_STATE_HOME", old_state.c_str(), 1);
+
+    const std::string dir = temp_dir() + "/a/b/kavotia";
+    ASSERT_TRUE(app::make_saves_folder(dir, why)) << why;
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(app::make_saves_folder(dir, why)) << "a folder that is there is fine";
+    write_file(dir + "/file", "");
+    EXPECT_FALSE(app::make_saves_folder(dir + "/file", why));
+}
+
+TEST(Saves, ANewGameIsNamedByItsStartAndNeverTakesAnothersFile) {
+    const std::string dir = temp_dir();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::time_t when = 1700000000;  // 2023-11-14 22:13:20 UTC
+    EXPECT_EQ(app::new_save_name(dir, when), dir + "/2023-11-14_22-13-20.rec");
+    write_file(dir + "/2023-11-14_22-13-20.rec", "");
+    EXPECT_EQ(app::new_save_name(dir, when), dir + "/2023-11-14_22-13-20-2.rec");
+    write_file(dir + "/2023-11-14_22-13-20-2.rec", "");
+    EXPECT_EQ(app::new_save_name(dir, when), dir + "/2023-11-14_22-13-20-3.rec");
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(Saves, ResumeFindsTheUnfinishedGamePlayedLast) {
+    const std::string dir = temp_dir();
+    EXPECT_EQ(app::latest_unfinished_save(dir), "");
+    put_save(dir, "a.rec", recording_end::open, 300);
+    put_save(dir, "b.rec", recording_end::quit, 200);
+    put_save(dir, "c.rec", recording_end::finished, 100);  // played to its end
+    write_file(dir + "/d.rec", "not a recording");        // unreadable
+    write_file(dir + "/e.txt", app::recording_header(1, {}) + "<Enter>\n");  // no save
+    write_file(dir + "/f.rec", "seed=1\n<Enter>\n");      // without its options
+    fs::last_write_time(dir + "/f.rec", fs::file_time_type::clock::now());
+    EXPECT_EQ(app::latest_unfinished_save(dir), dir + "/b.rec");
+    fs::remove(dir + "/b.rec");
+    EXPECT_EQ(app::latest_unfinished_save(dir), dir + "/a.rec");
+    EXPECT_EQ(app::latest_unfinished_save(dir + "/none"), "");
+}
+
+TEST(Saves, FinishedGamesBeyondTheLastTwentyAreRemoved) {
+    const std::string dir = temp_dir();
+    for (int i = 0; i < 25; ++i) put_save(dir, "done" + std::to_string(100 + i) + ".rec", recording_end::finished, 1000 - i);
+    put_save(dir, "open.rec", recording_end::open, 5000);
+    put_save(dir, "quit.rec", recording_end::quit, 5000);
+    write_file(dir + "/other.txt", "");
+    app::prune_finished_saves(dir);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(fs::exists(dir + "/done" + std::to_string(100 + i) + ".rec"), i >= 5) << i;
+    for (const char* kept : {"open.rec", "quit.rec", "other.txt"}) EXPECT_TRUE(fs::exists(dir + "/" + kept)) << kept;
+}
+
+}  // namespace
