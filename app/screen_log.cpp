@@ -1,7 +1,6 @@
 // Reading the image back as text.
 #include "app/screen_log.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "pc/font.h"
@@ -41,6 +40,18 @@ std::string row_text(const uint8_t* image, const uint8_t* inked, int row) {
     return std::string(line, kept);
 }
 
+// Whether no cell of a row may be lit: eight cells at a time.
+bool nothing_inked(const uint8_t* row) {
+    static_assert(TEXT_COLUMNS % 8 == 0);
+    uint64_t any = 0;
+    for (int col = 0; col < TEXT_COLUMNS; col += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, row + col, 8);
+        any |= eight;
+    }
+    return any == 0;
+}
+
 }  // namespace
 
 std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS], screen_memo* memo) {
@@ -48,8 +59,7 @@ std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMN
     text.reserve(TEXT_ROWS * 32);
     for (int row = 0; row < TEXT_ROWS; ++row) {
         const uint8_t* inked_row = inked != nullptr ? inked[row] : nullptr;
-        const auto blank = [](uint8_t c) { return c == 0; };
-        if (inked_row != nullptr && std::all_of(inked_row, inked_row + TEXT_COLUMNS, blank)) {
+        if (inked_row != nullptr && nothing_inked(inked_row)) {
             // Not a pixel lit in the row: an empty line, nothing to read.
             if (memo != nullptr) memo->known[row] = false;
             text += '\n';
