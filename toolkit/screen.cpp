@@ -2,6 +2,7 @@
 #include "toolkit/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -178,6 +179,24 @@ void scr_goto(int col, int row) {
 }
 
 void scr_puts(const char* s) { put_text(reinterpret_cast<const unsigned char*>(s), std::strlen(s), false); }
+
+void scr_blanks(int n) {
+    static constexpr std::array<unsigned char, COLUMNS> BLANK_ROW = [] {
+        std::array<unsigned char, COLUMNS> row{};
+        row.fill(CH_SPACE);
+        return row;
+    }();
+    while (n > 0) {
+        const bool on_grid = display.cursor_col < COLUMNS && display.cursor_row <= LAST_ROW;
+        const int room = on_grid ? COLUMNS - display.cursor_col : COLUMNS;
+        const int run = n < room ? n : room;
+        if (on_grid)
+            put_run(BLANK_ROW.data(), static_cast<size_t>(run), true);
+        else
+            put_text(BLANK_ROW.data(), static_cast<size_t>(run), false);
+        n -= run;
+    }
+}
 
 void scr_puts_at(int col, int row, const char* s) {
     scr_goto(col, row);

@@ -255,21 +255,27 @@ TEST_F(Text, AnyTextLeavesWhatACharacterAtATimeWould) {
         model.col = col;
         model.row = row;
         std::string text;
-        const uint32_t length = next(script % 3 == 0 ? 400 : 90);
+        const uint32_t length = next(script % 4 == 0 ? 400 : 90);
         for (uint32_t i = 0; i < length; ++i) text += alphabet[next(sizeof alphabet - 1)];
-        const bool console = script % 2 == 1;
-        if (console) {
+        // Through the teletype as it is, through the console stream, or
+        // as that many blanks.
+        const char* const ways[] = {"scr_puts", "scr_printf", "scr_blanks"};
+        const int way = script % 3;
+        if (way == 1) {
             scr_printf("%s", text.c_str());
             for (unsigned char c : text) {
                 if (c == '\n') model.put(13);
                 model.put(c);
             }
+        } else if (way == 2) {
+            scr_blanks(static_cast<int>(text.size()));
+            for (size_t i = 0; i < text.size(); ++i) model.put(' ');
         } else {
             scr_puts(text.c_str());
             for (unsigned char c : text) model.put(c);
         }
         ASSERT_EQ(std::memcmp(model.image, display.image, sizeof model.image), 0)
-            << "script " << script << (console ? " (console)" : "") << " from " << col << "," << row;
+            << "script " << script << " (" << ways[way] << ") from " << col << "," << row;
         ASSERT_EQ(display.cursor_col, model.col) << "script " << script;
         ASSERT_EQ(display.cursor_row, model.row) << "script " << script;
     }
