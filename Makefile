@@ -60,8 +60,8 @@ test-build: setup setup-test setup-packaging
 bench: setup setup-test
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF -DKAVOTIA_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	$(BENCH_BUILD)/bench/kavotia_bench
-	@for s in bench/*.sh; do [ -x "$$s" ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data "$$s" || exit 1; done
+	KAVOTIA_BUILD=$(CURDIR)/$(BENCH_BUILD) bench/figures.sh
+	@for s in bench/*.sh; do [ -x "$$s" ] && [ "$$s" != bench/figures.sh ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data "$$s" || exit 1; done
 
 fuzz: setup setup-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVOTIA_TESTS=OFF -DKAVOTIA_FUZZ=ON

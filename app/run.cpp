@@ -61,6 +61,7 @@ struct Run {
     ended_by end = ended_by::host;
     std::vector<lost_output> lost_while_shown;
     int screens = 0;
+    app::screen_memo screen_memo;  // the screen before, for the screen log
     std::vector<std::string> args;  // the command line, for --save-settings
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;  // why the screen log lost text, once it did
@@ -79,8 +80,8 @@ void write_screen_log() {
     start_recording();
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
-    const std::string text =
-        "--- screen " + std::to_string(++run.screens) + " ---\n" + app::screen_text(display.image);
+    const std::string text = "--- screen " + std::to_string(++run.screens) + " ---\n" +
+                             app::screen_text(display.image, display.inked, &run.screen_memo);
     app::write_stream(f, text, run.screen_log_failed);
 }
 
@@ -104,7 +105,7 @@ bool unread_text_on_screen() {
     if (run.image_at_key.size() == IMAGE_BYTES &&
         std::memcmp(run.image_at_key.data(), display.image, IMAGE_BYTES) == 0)
         return false;
-    const std::string text = app::screen_text(display.image);
+    const std::string text = app::screen_text(display.image, display.inked);
     return text.find_first_not_of(" \n#") != std::string::npos;
 }
 

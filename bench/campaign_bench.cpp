@@ -1,8 +1,12 @@
 // A 30-day campaign of the eight computer candidates of the default roster,
 // from the start screen to the closing screen, in the headless host and in
 // this process: the whole run as the program makes it, the options read
-// again every time.
+// again every time; as it is, writing its screen log to a file, and with
+// the screen log thrown away.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -15,18 +19,19 @@ namespace {
 // Start, set-up, then a key for the survey, the vote and the closing screen.
 const char* const KEYS = "--keys=<Enter><Enter>abc";
 
-int play_campaign(uint32_t seed) {
+int play_campaign(uint32_t seed, const std::string& screen_log) {
     std::vector<std::string> args{"kavotia", "--display=none", "--seed=" + std::to_string(seed), KEYS,
                                   std::string("-l") + KAVOTIA_ROSTER, "-d30"};
+    if (!screen_log.empty()) args.push_back("--screen-log=" + screen_log);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     return kavotia_main(static_cast<int>(argv.size()), argv.data());
 }
 
-void BM_ThirtyDayCampaign(benchmark::State& state) {
+void play_campaigns(benchmark::State& state, const std::string& screen_log) {
     uint32_t seed = 0;
     for (auto _ : state) {
-        const int status = play_campaign(seed);
+        const int status = play_campaign(seed, screen_log);
         if (status != 0) {
             state.SkipWithError("the campaign did not reach its closing screen");
             break;
@@ -36,8 +41,28 @@ void BM_ThirtyDayCampaign(benchmark::State& state) {
     }
 }
 
+void BM_ThirtyDayCampaign(benchmark::State& state) { play_campaigns(state, ""); }
+
+void BM_ThirtyDayCampaignScreenLog(benchmark::State& state) {
+    char path[] = "/tmp/kavotia-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        state.SkipWithError("no file for the screen log");
+        return;
+    }
+    close(fd);
+    play_campaigns(state, path);
+    unlink(path);
+}
+
+// The screen log read and formatted but thrown away: its cost without the
+// file system's.
+void BM_ThirtyDayCampaignScreenLogDiscarded(benchmark::State& state) { play_campaigns(state, "/dev/null"); }
+
 }  // namespace
 
 BENCHMARK(BM_ThirtyDayCampaign)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyDayCampaignScreenLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyDayCampaignScreenLogDiscarded)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

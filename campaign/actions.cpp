@@ -4,6 +4,7 @@
 // field is held to 16 bits (sat16); sums are formed in 32 bits first.
 #include "campaign/campaign.h"
 #include "campaign/real_math.h"
+#include "campaign/report.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int16_t act_scandal(int16_t target) {
     // Strictly greater: the cut falls on the target.
     if (actor_roll > target_roll) {
         cut_support(rival);
+        ++results.scandals[campaign.current];
         return 1;
     }
     // Otherwise, ties included, on the actor.
@@ -94,6 +96,7 @@ int16_t act_bribe(int16_t amount) {
     // The money is gone whatever happens next.
     c.money = sat16(c.money - amount);
     c.stamina = sat16(c.stamina - 50);
+    ++results.bribes[campaign.current];
     // One roll: 1, and the bribe worked.
     if (roll(2) == 1) {
         c.bribe_support = sat16(c.bribe_support + 2 * amount);
@@ -101,5 +104,6 @@ int16_t act_bribe(int16_t amount) {
     }
     // 0: it came to light.
     c.confined_days = 7;
+    ++results.confinements[campaign.current];
     return 0;
 }

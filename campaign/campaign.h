@@ -108,5 +108,8 @@ void com_rest();
 // Survey and vote.
 int32_t tally_support(int32_t* values);
 void show_standings(int32_t* values, int32_t total);
+// Candidate's count and bar at a new height (0..150), drawn over the chart
+// as it stood at the height before; before -1 draws the bar whole.
+void show_count(int16_t candidate, int32_t height, int32_t before);
 void opinion_survey();
 void voting_day();

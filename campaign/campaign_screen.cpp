@@ -1,6 +1,5 @@
 // The campaign screen: the day header and the divider, the daily chance
 // events, the work area left of the divider, and the two pauses.
-#include <cstring>
 
 #include "campaign/campaign.h"
 #include "toolkit/keyboard.h"
@@ -55,12 +54,9 @@ void random_events() {
 }
 
 void clear_work_area(int first_row) {
-    char blanks[WORK_AREA_COLS + 1];
-    std::memset(blanks, ' ', WORK_AREA_COLS);
-    blanks[WORK_AREA_COLS] = '\0';
     for (int row = first_row; row <= campaign.last_row; ++row) {
         scr_goto(0, row);
-        scr_puts(blanks);
+        scr_blanks(WORK_AREA_COLS);
     }
 }
 

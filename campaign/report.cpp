@@ -4,11 +4,15 @@
 
 #include <cstdio>
 
-RunResults results{.survey_taken = 0, .survey = {}, .vote_taken = 0, .vote = {}, .winner = -1};
-
 namespace {
 
-// A name as a JSON string: bytes below 32 and from 127 up as \u00XX.
+constexpr RunResults NOTHING_SHOWN{.survey_taken = 0, .survey = {}, .vote_taken = 0, .vote = {}, .winner = -1,
+                                   .bribes = {}, .scandals = {}, .confinements = {}};
+
+}  // namespace
+
+RunResults results = NOTHING_SHOWN;
+
 std::string json_text(const char* text) {
     std::string out = "\"";
     for (const char* p = text; *p != '\0'; ++p) {
@@ -26,6 +30,8 @@ std::string json_text(const char* text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string json_values(bool taken, const int32_t* values) {
     if (!taken) return "null";
@@ -65,7 +71,7 @@ std::string json_candidate(const Candidate& c) {
 
 }  // namespace
 
-void report_reset() { results = RunResults{.survey_taken = 0, .survey = {}, .vote_taken = 0, .vote = {}, .winner = -1}; }
+void report_reset() { results = NOTHING_SHOWN; }
 
 std::string report_json(int status) {
     std::string out = "{\n";

@@ -13,11 +13,19 @@ struct RunResults {
     int16_t vote_taken;               // the vote was tallied
     int32_t vote[MAX_CANDIDATES];     // the raw tallied values
     int16_t winner;                   // -1 until the vote names one
+    // What each candidate did over the campaign (not in the report): bribes
+    // offered, rivals' scandals disclosed, and confinements for a bribe that
+    // came to light.
+    int16_t bribes[MAX_CANDIDATES];
+    int16_t scandals[MAX_CANDIDATES];
+    int16_t confinements[MAX_CANDIDATES];
 };
 
 extern RunResults results;
 
 // Nothing shown yet.
 void report_reset();
+// A name as a JSON string: bytes below 32 and from 127 up as \u00XX.
+std::string json_text(const char* text);
 // The report as one JSON object.
 std::string report_json(int status);

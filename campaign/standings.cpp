@@ -47,10 +47,16 @@ void show_standings(int32_t* values, int32_t total) {
         // The caption.
         scr_goto(i * 10 + 2, 0);
         scr_printf("%s", survey ? "  Points " : "--Votes--");
-        // The count: the height times 1000.
-        scr_goto(i * 10 + 2, 1);
-        scr_printf("%ld", static_cast<long>(height) * 1000);
-        // The bar.
-        gfx_box(i * 80 + 30, 170 - height, i * 80 + 50, 170, GFX_SET);
+        // The count and the bar.
+        show_count(static_cast<int16_t>(i), height, -1);
     }
+}
+
+void show_count(int16_t candidate, int32_t height, int32_t before) {
+    // The count: the height times 1000.
+    scr_goto(candidate * 10 + 2, 1);
+    scr_printf("%ld", static_cast<long>(height) * 1000);
+    // The bar: what it grew by, or all of it. A bar drawn once stays.
+    const int32_t bottom = before < 0 ? 170 : 169 - before;
+    gfx_box(candidate * 80 + 30, 170 - height, candidate * 80 + 50, bottom, GFX_SET);
 }

@@ -1,6 +1,7 @@
 // Voting day: the vote counted out as a growing bar chart, the winner's bar
 // flashed, the winner announced, and the closing screen.
 #include "campaign/campaign.h"
+#include "campaign/real_math.h"
 #include "campaign/report.h"
 #include "toolkit/gfx.h"
 #include "toolkit/pic.h"
@@ -32,7 +33,11 @@ void voting_day() {
     }
     results.winner = winner;
     int16_t percent[MAX_CANDIDATES] = {};
-    // The count, in 81 steps; every bar only grows.
+    // The count, in 81 steps; every bar only grows. The whole chart is
+    // drawn at the first step; after it, what a step leaves as it was (the
+    // names, the captions, the counts and bars that did not move) is not
+    // drawn again.
+    int32_t drawn[MAX_CANDIDATES];
     for (int step = 0; step < COUNT_STEPS; ++step) {
         int32_t shown[MAX_CANDIDATES];
         for (int i = 0; i < campaign.candidate_count; ++i) {
@@ -40,7 +45,16 @@ void voting_day() {
             if (percent[i] > 100 || step == COUNT_STEPS - 1) percent[i] = 100;
             shown[i] = raw[i] * percent[i] / 100;
         }
-        show_standings(shown, total);
+        if (step == 0) {
+            show_standings(shown, total);
+            for (int i = 0; i < campaign.candidate_count; ++i) drawn[i] = shown[i];
+        } else {
+            for (int16_t i = 0; i < campaign.candidate_count; ++i) {
+                const int32_t height = bar_height(shown[i], total);
+                if (height != drawn[i]) show_count(i, height, drawn[i]);
+                drawn[i] = height;
+            }
+        }
         scr_pace(1);
     }
     // The column around the winner's bar flashes three times.

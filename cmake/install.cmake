@@ -4,6 +4,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS kavotia cg2tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window and the terminal, loaded by the program when chosen; it looks
+# for them in BINDIR/../lib/kavotia.
+foreach(module kavotia-window kavotia-terminal)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION lib/kavotia)
+  endif()
+endforeach()
 install(FILES ${KAVOTIA_DATA_DIR}/kavotia.dat ${KAVOTIA_DATA_DIR}/kavotia.cg2
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kavotia)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/kavotia.6 ${CMAKE_SOURCE_DIR}/docs/cg2tool.6

@@ -182,6 +182,7 @@ private:
     cursor_state cursor_;
     bool image_stale_ = true;  // the glass is behind image_
     bool frame_due_ = true;    // the display is behind what should be shown
+    bool on_desktop_ = false;  // the window is shown (from the first picture on)
 
     // What the display shows: the glass (the window's picture, drawn here)
     // and the image and cursor drawn on it.
@@ -253,8 +254,8 @@ bool window_host::open(const window_options& opts, std::string& error) {
     // Watched from here on: the window stays the one it now is.
     watch_.watch(window_.get());
     if (opts.fullscreen) toggle_fullscreen();
-    // SDL waits here until the window is mapped.
-    watch_.call([](void* w) { SDL_ShowWindow(static_cast<SDL_Window*>(w)); }, window_.get());
+    // Shown with the first picture the game gives (present), so that its
+    // first frame is the game's, not a black one before it.
     // Keys are read as keys; no input method composes text here.
     SDL_StopTextInput();
 
@@ -265,7 +266,6 @@ bool window_host::open(const window_options& opts, std::string& error) {
     frame_period_ = freq_ / static_cast<uint64_t>(rate);
     // The PC's cursor blinks every 8 frames of its 60 Hz display.
     blink_half_ = std::max<uint64_t>(seconds(8.0 / 60.0), 1);
-    render();
     return true;
 }
 
@@ -291,6 +291,11 @@ void window_host::present(const uint8_t* image, const cursor_state& cursor) {
     if (cursor.col != cursor_.col || cursor.row != cursor_.row || cursor.visible != cursor_.visible) {
         cursor_ = cursor;
         frame_due_ = true;
+    }
+    if (!on_desktop_) {
+        // SDL waits here until the window is mapped.
+        watch_.call([](void* w) { SDL_ShowWindow(static_cast<SDL_Window*>(w)); }, window_.get());
+        on_desktop_ = true;
     }
     if (frame_due_ && counter() >= next_frame_) render();
 }

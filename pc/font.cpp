@@ -1,7 +1,8 @@
 // Reading cells back as characters, and code page 437 as Unicode.
 #include "pc/font.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <iterator>
 
 #include "pc/image.h"
 #include "pc/text_grid.h"
@@ -24,15 +25,52 @@ bool is_log_code(int code) {
 namespace {
 
 // Glyph bits to code; where two readable codes share a glyph, the lower wins.
-const std::unordered_map<uint64_t, int>& glyph_codes() {
-    static const std::unordered_map<uint64_t, int> codes = [] {
-        std::unordered_map<uint64_t, int> m;
-        m.reserve(256);
-        for (int code = 0; code < 256; ++code)
-            if (is_log_code(code)) m.emplace(glyph_key(FONT_8X8[code]), code);
-        return m;
+// A flat table: the glyph's 64 bits times a multiplier found once, whose top
+// 13 bits give each readable glyph a slot of its own; the slot holds the
+// index of the glyph in a short list, which the bits are checked against.
+struct glyph_table {
+    static constexpr int SLOT_BITS = 13;
+    uint64_t multiplier = 0;
+    uint8_t slot[1 << SLOT_BITS] = {};  // 0: no glyph; else list index + 1
+    uint64_t keys[256] = {};
+    uint8_t codes[256] = {};
+    int count = 0;
+
+    size_t slot_of(uint64_t key) const { return static_cast<size_t>((key * multiplier) >> (64 - SLOT_BITS)); }
+};
+
+const glyph_table& glyph_codes() {
+    static const glyph_table table = [] {
+        glyph_table t;
+        for (int code = 0; code < 256; ++code) {
+            if (!is_log_code(code)) continue;
+            const uint64_t key = glyph_key(FONT_8X8[code]);
+            bool seen = false;
+            for (int i = 0; i < t.count && !seen; ++i) seen = t.keys[i] == key;
+            if (seen) continue;
+            t.keys[t.count] = key;
+            t.codes[t.count] = static_cast<uint8_t>(code);
+            ++t.count;
+        }
+        // Odd multipliers from a fixed sequence until no two glyphs share a slot.
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        for (bool clash = true; clash;) {
+            state += 0x9E3779B97F4A7C15ull;
+            uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            t.multiplier = (z ^ (z >> 31)) | 1;
+            std::fill(std::begin(t.slot), std::end(t.slot), uint8_t{0});
+            clash = false;
+            for (int i = 0; i < t.count && !clash; ++i) {
+                uint8_t& s = t.slot[t.slot_of(t.keys[i])];
+                clash = s != 0;
+                s = static_cast<uint8_t>(i + 1);
+            }
+        }
+        return t;
     }();
-    return codes;
+    return table;
 }
 
 // Code page 437 as the PC shows it: 0..31 and 127 are symbols, not controls.
@@ -74,9 +112,10 @@ constexpr char32_t CP437[256] = {
 }  // namespace
 
 int match_glyph(const uint8_t rows[8]) {
-    const auto& codes = glyph_codes();
-    auto it = codes.find(glyph_key(rows));
-    return it == codes.end() ? -1 : it->second;
+    const glyph_table& t = glyph_codes();
+    const uint64_t key = glyph_key(rows);
+    const int entry = t.slot[t.slot_of(key)];
+    return entry != 0 && t.keys[entry - 1] == key ? t.codes[entry - 1] : -1;
 }
 
 char32_t cp437_to_unicode(uint8_t code) { return CP437[code]; }

@@ -23,11 +23,8 @@ constexpr int PATH_BLANK_LAST_COL = 78;
 
 // Blanks `count` cells from (col, row).
 void blank_cells(int col, int row, int count) {
-    char blanks[81];
-    if (count > 80) count = 80;
-    std::memset(blanks, ' ', count);
-    blanks[count] = '\0';
-    scr_puts_at(col, row, blanks);
+    scr_goto(col, row);
+    scr_blanks(count > 80 ? 80 : count);
 }
 
 // The path as the File line shows it: whole when it fits the row, else

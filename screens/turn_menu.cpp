@@ -20,10 +20,8 @@ constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;     // 14: short of the right
 // Blanks the panel's part of a row (columns 59 to 79), so that a shorter
 // name or a value of fewer digits leaves nothing of the one before.
 void blank_panel_row(int row) {
-    char blanks[80 - PANEL_COL + 1];
-    std::memset(blanks, ' ', sizeof blanks - 1);
-    blanks[sizeof blanks - 1] = '\0';
-    scr_puts_at(PANEL_COL, row, blanks);
+    scr_goto(PANEL_COL, row);
+    scr_blanks(80 - PANEL_COL);
 }
 
 void panel_figure(int row, const char* label, int16_t value) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "pc/text_grid.h"
 #include "toolkit/gfx.h"
 
 struct Display {
@@ -11,6 +13,16 @@ struct Display {
     int cursor_col;
     int cursor_row;
     bool cursor_visible;
+    // The text cells where a pixel may be lit. Whatever
+    // draws into the image marks the cells it touches; only what leaves a
+    // cell blank for certain (a blank glyph, a clear) unmarks it. A cell
+    // left unmarked is blank, so blanks written over it change nothing.
+    uint8_t inked[TEXT_ROWS][TEXT_COLUMNS];
 };
 
 extern Display display;
+
+// Marks cells first..last of a text row as possibly lit.
+inline void display_ink(int row, int first, int last) {
+    std::memset(&display.inked[row][first], 1, static_cast<size_t>(last - first + 1));
+}

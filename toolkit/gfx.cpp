@@ -1,4 +1,4 @@
-// Drawing into the image, one pixel at a time.
+// Drawing into the image: pixels, and spans of a scanline a byte at a time.
 #include "toolkit/gfx.h"
 
 #include <algorithm>
@@ -16,11 +16,40 @@ void plot(int x, int y, int mode) {
     gfx_apply(mode, a.offset, a.mask);
 }
 
+// Pixels left..right of scanline y (all on the image) in one of the modes:
+// the bytes at either end under a mask, the whole bytes between at once.
+// A toggle flips each pixel, which is XOR.
+void span(int y, int left, int right, int mode) {
+    uint8_t* line = display.image + image_row_offset(y);
+    const int first = left >> 3, last = right >> 3;
+    uint8_t head = static_cast<uint8_t>(0xFF >> (left & 7));
+    const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (right & 7)));
+    if (first == last) head &= tail;
+    display_ink(y / CELL_PIXELS, first, last);
+    auto apply = [mode](uint8_t& b, uint8_t mask) {
+        if (mode == GFX_SET)
+            b |= mask;
+        else if (mode == GFX_TOGGLE)
+            b ^= mask;
+        else
+            b &= static_cast<uint8_t>(~mask);
+    };
+    apply(line[first], head);
+    if (first == last) return;
+    if (mode == GFX_TOGGLE) {
+        for (int i = first + 1; i < last; ++i) line[i] ^= 0xFF;
+    } else if (last > first + 1) {
+        std::memset(line + first + 1, mode == GFX_SET ? 0xFF : 0, static_cast<size_t>(last - first - 1));
+    }
+    apply(line[last], tail);
+}
+
 }  // namespace
 
 void gfx_clear() {
     std::memset(display.image, 0, IMAGE_BANK_SHOWN_BYTES);
     std::memset(display.image + IMAGE_BANK_BYTES, 0, IMAGE_BANK_SHOWN_BYTES);
+    std::memset(display.inked, 0, sizeof display.inked);
 }
 
 GfxAddress gfx_address(int x, int y) {
@@ -32,6 +61,12 @@ GfxAddress gfx_address(int x, int y) {
 
 void gfx_apply(int mode, uint16_t offset, uint8_t mask) {
     if (offset >= IMAGE_BYTES) return;
+    const int in_bank = offset % IMAGE_BANK_BYTES;
+    if (in_bank < IMAGE_BANK_SHOWN_BYTES) {
+        const int y = in_bank / IMAGE_ROW_BYTES * 2 + offset / IMAGE_BANK_BYTES;
+        const int col = in_bank % IMAGE_ROW_BYTES;
+        display_ink(y / CELL_PIXELS, col, col);
+    }
     uint8_t& b = display.image[offset];
     if (mode == GFX_SET)
         b |= mask;
@@ -46,8 +81,8 @@ void gfx_box(int x1, int y1, int x2, int y2, int mode) {
     // left out, and a box with its corners the wrong way round is empty.
     int left = std::max(x1, 0), right = std::min(x2, IMAGE_WIDTH - 1);
     int top = std::max(y1, 0), bottom = std::min(y2, IMAGE_HEIGHT - 1);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) plot(x, y, mode);
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y) span(y, left, right, mode);
 }
 
 void gfx_frame(int x1, int y1, int x2, int y2, int mode) {
@@ -56,8 +91,10 @@ void gfx_frame(int x1, int y1, int x2, int y2, int mode) {
     // no more than one on it.
     int left = std::max(x1, 0), right = std::min(x2, IMAGE_WIDTH - 1);
     int top = std::max(y1 + 1, 0), bottom = std::min(y2 - 1, IMAGE_HEIGHT - 1);
-    for (int x = left; x <= right; ++x) plot(x, y1, mode);
-    for (int x = left; x <= right; ++x) plot(x, y2, mode);
+    if (left <= right) {
+        if (y1 >= 0 && y1 < IMAGE_HEIGHT) span(y1, left, right, mode);
+        if (y2 >= 0 && y2 < IMAGE_HEIGHT) span(y2, left, right, mode);
+    }
     for (int y = top; y <= bottom; ++y) plot(x1, y, mode);
     for (int y = top; y <= bottom; ++y) plot(x2, y, mode);
 }

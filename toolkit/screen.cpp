@@ -1,6 +1,8 @@
 // Text at the cursor, drawn into the image cell by cell.
 #include "toolkit/screen.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +29,15 @@ uint8_t* scanline(int y) { return display.image + image_row_offset(y); }
 void draw_glyph(int col, int row, unsigned char code) {
     if (col < 0 || col >= COLUMNS || row < 0 || row > LAST_ROW) return;
     for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col] = FONT_8X8[code][i];
+    display.inked[row][col] = code != CH_SPACE;
 }
 
 // Rows 1 to the last move up by one; row 0 is lost, the last row is blank.
 void scroll_up() {
     for (int y = 0; y < LAST_ROW * 8; ++y) std::memcpy(scanline(y), scanline(y + 8), COLUMNS);
     for (int y = LAST_ROW * 8; y < ROWS * 8; ++y) std::memset(scanline(y), 0, COLUMNS);
+    std::memmove(display.inked[0], display.inked[1], sizeof display.inked[0] * LAST_ROW);
+    std::memset(display.inked[LAST_ROW], 0, sizeof display.inked[LAST_ROW]);
 }
 
 void next_row() {
@@ -64,11 +69,102 @@ void console_put(unsigned char c) {
     }
 }
 
+bool is_control(unsigned char c) { return c == CH_ENTER || c == CH_LINE_FEED || c == CH_BACKSPACE || c == 7; }
+
+uint64_t load8(const unsigned char* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+
+constexpr uint64_t BYTES_01 = 0x0101010101010101ull;
+constexpr uint64_t BYTES_80 = 0x8080808080808080ull;
+constexpr uint64_t BLANKS = BYTES_01 * CH_SPACE;
+
+// Whether one of the eight bytes may be a control (every control is below
+// 14, and a byte below 14 always shows).
+bool may_hold_control(uint64_t x) { return ((x - BYTES_01 * 14) & ~x & BYTES_80) != 0; }
+
+// How many of the first n characters hold no control, eight at a time
+// where they can, and whether those are all blanks.
+size_t printable_prefix(const unsigned char* s, size_t n, bool& blank) {
+    size_t k = 0;
+    uint64_t differs = 0;
+    for (uint64_t x; k + 8 <= n && !may_hold_control(x = load8(s + k)); k += 8) differs |= x ^ BLANKS;
+    for (; k < n && !is_control(s[k]); ++k) differs |= s[k] ^ CH_SPACE;
+    blank = differs == 0;
+    return k;
+}
+
+// Whether any of the n bytes is not zero; eight at a time, the last eight
+// overlapping the ones before.
+bool any_set(const uint8_t* bytes, size_t n) {
+    if (n < 8) {
+        uint8_t any = 0;
+        for (size_t k = 0; k < n; ++k) any |= bytes[k];
+        return any != 0;
+    }
+    uint64_t any = load8(bytes + n - 8);
+    for (size_t k = 0; k + 8 <= n; k += 8) any |= load8(bytes + k);
+    return any != 0;
+}
+
+// A run of n printable characters (blank: all of them blanks) that fits on
+// the cursor's row, written scanline by scanline; the cursor moves as the
+// teletype would move it. Blanks change only the cells that may hold a lit
+// pixel.
+void put_run(const unsigned char* s, size_t n, bool blank) {
+    const int col = display.cursor_col, row = display.cursor_row;
+    uint8_t* inked = &display.inked[row][col];
+    if (!blank) {
+        for (int i = 0; i < CELL_PIXELS; ++i) {
+            uint8_t* line = scanline(row * CELL_PIXELS + i) + col;
+            for (size_t k = 0; k < n; ++k) line[k] = FONT_8X8[s[k]][i];
+        }
+        for (size_t k = 0; k < n; ++k) inked[k] = s[k] != CH_SPACE;
+    } else if (any_set(inked, n)) {
+        for (size_t k = 0; k < n; ++k) {
+            if (inked[k] == 0) continue;
+            for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col + static_cast<int>(k)] = 0;
+            inked[k] = 0;
+        }
+    }
+    if (col + static_cast<int>(n) >= COLUMNS) {
+        display.cursor_col = 0;
+        next_row();
+    } else {
+        display.cursor_col = col + static_cast<int>(n);
+    }
+}
+
+// Text through the teletype: printable runs on a row drawn at once, the
+// rest a character at a time. With crlf, each line feed goes to the start
+// of the next row (the console stream's "\n").
+void put_text(const unsigned char* s, size_t n, bool crlf) {
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        const bool on_grid = display.cursor_col < COLUMNS && display.cursor_row <= LAST_ROW;
+        if (is_control(c) || !on_grid) {
+            if (c == CH_LINE_FEED && crlf) console_put(CH_ENTER);
+            console_put(c);
+            ++i;
+            continue;
+        }
+        const size_t room = static_cast<size_t>(COLUMNS - display.cursor_col);
+        bool blank = false;
+        const size_t run = printable_prefix(s + i, std::min(n - i, room), blank);
+        put_run(s + i, run, blank);
+        i += run;
+    }
+}
+
 }  // namespace
 
 void scr_clear_rows(int n) {
     if (n > LAST_ROW) n = LAST_ROW;
     for (int y = 0; y < (n + 1) * 8; ++y) std::memset(scanline(y), 0, COLUMNS);
+    if (n >= 0) std::memset(display.inked, 0, sizeof display.inked[0] * static_cast<size_t>(n + 1));
 }
 
 uint8_t scr_last_row() { return LAST_ROW; }
@@ -82,8 +178,24 @@ void scr_goto(int col, int row) {
     display.cursor_row = row & 0xFF;
 }
 
-void scr_puts(const char* s) {
-    for (; *s != 0; ++s) console_put(static_cast<unsigned char>(*s));
+void scr_puts(const char* s) { put_text(reinterpret_cast<const unsigned char*>(s), std::strlen(s), false); }
+
+void scr_blanks(int n) {
+    static constexpr std::array<unsigned char, COLUMNS> BLANK_ROW = [] {
+        std::array<unsigned char, COLUMNS> row{};
+        row.fill(CH_SPACE);
+        return row;
+    }();
+    while (n > 0) {
+        const bool on_grid = display.cursor_col < COLUMNS && display.cursor_row <= LAST_ROW;
+        const int room = on_grid ? COLUMNS - display.cursor_col : COLUMNS;
+        const int run = n < room ? n : room;
+        if (on_grid)
+            put_run(BLANK_ROW.data(), static_cast<size_t>(run), true);
+        else
+            put_text(BLANK_ROW.data(), static_cast<size_t>(run), false);
+        n -= run;
+    }
 }
 
 void scr_puts_at(int col, int row, const char* s) {
@@ -108,11 +220,7 @@ void scr_printf(const char* format, ...) {
     }
     va_end(again);
     if (n < 0) return;
-    for (int i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') console_put(13);
-        console_put(c);
-    }
+    put_text(reinterpret_cast<const unsigned char*>(text), static_cast<size_t>(n), true);
 }
 
 void scr_pace(int n) {

@@ -17,6 +17,9 @@ void scr_goto(int col, int row);
 // feed goes one row down and keeps the column.
 void scr_puts(const char* s);
 void scr_puts_at(int col, int row, const char* s);
+// Writes n blanks at the cursor, exactly as scr_puts of n blanks would
+// (over cells known to be blank, at no cost).
+void scr_blanks(int n);
 // The console stream: formatted text written at the cursor a character at
 // a time, each "\n" sent as carriage return and line feed.
 void scr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "support/saved_games.h"
 #include "support/silent_x_display.h"
 #include "support/x_server.h"
+#include "host/window.h"
 #include "host/window_look.h"
 #include "support/window_x11_client.h"
 
@@ -270,6 +272,41 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShows) {
         EXPECT_EQ(g.last_shot().h, 480);
         EXPECT_EQ(r.impure, 0);
     }
+}
+
+TEST_F(WindowHost, TheWindowFirstShowsWithTheGamesFirstPicture) {
+    // No black window before the game has given a picture: the window goes
+    // on the desktop with the first one. The host runs in a child process,
+    // which ends with _exit: the sanitizers' leak check would count
+    // libdbus's own keeping.
+    start_x();
+    const std::string display = x_->display();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        auto visible = [] {
+            return tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(getpid())});
+        };
+        std::string error;
+        std::unique_ptr<host::Host> h = host::open_window_host(host::window_options{}, error);
+        if (!h) _exit(3);
+        if (!visible().empty()) _exit(1);
+        uint8_t image[IMAGE_BYTES] = {};
+        std::memset(image, 0xFF, 80);
+        h->present(image, host::cursor_state{});
+        std::string shown;
+        for (const auto end = steady_clock::now() + milliseconds(5000); shown.empty() && steady_clock::now() < end;)
+            shown = visible();
+        _exit(shown.empty() ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the window host did not open";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the window shows before the game's first picture";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the window never showed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(WindowHost, OpensAtTheLargestWholeSizeThatFitsTheDesktop) {

@@ -130,4 +130,52 @@ TEST_F(Gfx, DrawingOffTheImageIsClipped) {
     EXPECT_EQ(count_lit(), 0);
 }
 
+// Boxes and outlines drawn a byte at a time must light, flip and clear the
+// very pixels that drawing them a pixel at a time through gfx_apply does:
+// spans inside one byte, across byte edges, the whole width, clipped ones,
+// a single column or row, over a patterned image, in every mode.
+TEST_F(Gfx, BoxesAndFramesMatchDrawingPixelByPixel) {
+    struct Rect {
+        int x1, y1, x2, y2;
+    } rects[] = {
+        {0, 0, 0, 0},        {3, 5, 4, 5},       {1, 2, 6, 9},      {7, 10, 8, 11},    {8, 0, 15, 3},
+        {5, 20, 22, 40},     {9, 1, 630, 198},   {0, 0, 639, 199},  {-3, -3, 12, 4},   {630, 190, 700, 260},
+        {30, 20, 50, 170},   {20, 30, 60, 180},  {100, 50, 100, 90}, {40, 7, 300, 7},  {16, 16, 23, 23},
+        {0, 40, 330, 160},   {2, 42, 328, 158},  {639, 199, 639, 199}, {-20, 100, -1, 120}, {50, 60, 40, 70},
+    };
+    uint8_t pattern[IMAGE_BYTES];
+    for (int i = 0; i < IMAGE_BYTES; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
+    uint8_t expected[IMAGE_BYTES];
+    auto pixel = [](int x, int y, int mode) {
+        if (x < 0 || x >= IMAGE_WIDTH || y < 0 || y >= IMAGE_HEIGHT) return;
+        GfxAddress a = gfx_address(x, y);
+        gfx_apply(mode, a.offset, a.mask);
+    };
+    for (const Rect& r : rects) {
+        for (int mode : {GFX_SET, GFX_TOGGLE, GFX_CLEAR, 7}) {
+            std::memcpy(display.image, pattern, sizeof pattern);
+            for (int y = r.y1; y <= r.y2; ++y)
+                for (int x = r.x1; x <= r.x2; ++x) pixel(x, y, mode);
+            std::memcpy(expected, display.image, sizeof expected);
+            std::memcpy(display.image, pattern, sizeof pattern);
+            gfx_box(r.x1, r.y1, r.x2, r.y2, mode);
+            EXPECT_EQ(std::memcmp(expected, display.image, sizeof expected), 0)
+                << "box " << r.x1 << "," << r.y1 << "-" << r.x2 << "," << r.y2 << " mode " << mode;
+
+            std::memcpy(display.image, pattern, sizeof pattern);
+            if (r.x1 <= r.x2 && r.y1 <= r.y2) {
+                for (int x = r.x1; x <= r.x2; ++x) pixel(x, r.y1, mode);
+                for (int x = r.x1; x <= r.x2; ++x) pixel(x, r.y2, mode);
+                for (int y = r.y1 + 1; y <= r.y2 - 1; ++y) pixel(r.x1, y, mode);
+                for (int y = r.y1 + 1; y <= r.y2 - 1; ++y) pixel(r.x2, y, mode);
+            }
+            std::memcpy(expected, display.image, sizeof expected);
+            std::memcpy(display.image, pattern, sizeof pattern);
+            gfx_frame(r.x1, r.y1, r.x2, r.y2, mode);
+            EXPECT_EQ(std::memcmp(expected, display.image, sizeof expected), 0)
+                << "frame " << r.x1 << "," << r.y1 << "-" << r.x2 << "," << r.y2 << " mode " << mode;
+        }
+    }
+}
+
 }  // namespace

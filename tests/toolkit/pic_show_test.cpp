@@ -137,4 +137,50 @@ TEST_F(Pic, PicturesReachingOffTheImageDrawOnlyWhatIsOnIt) {
     EXPECT_TRUE(lit(0, 10) && lit(634, 10) && !lit(635, 10));
 }
 
+TEST_F(Pic, AnyPictureAnywhereIsItsPixelsOneByOne) {
+    // Pictures of many widths, each row its own bits (the high bytes of the
+    // words set, to show nowhere), at shifted, clipped and far places over
+    // a patterned image: every pixel is the picture's where the picture is
+    // on the image, and the pattern everywhere else.
+    uint32_t state = 99;
+    auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    uint8_t pattern[IMAGE_BYTES];
+    for (int i = 0; i < IMAGE_BYTES; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + (i >> 9));
+    for (int picture = 0; picture < 60; ++picture) {
+        const int width = 1 + static_cast<int>(next(picture % 4 == 0 ? 700 : 40));
+        const int rows = 1 + static_cast<int>(next(6));
+        const int x = static_cast<int>(next(1400)) - 700, y = static_cast<int>(next(215)) - 8;
+        words file;
+        std::vector<std::vector<uint8_t>> bits(rows);
+        for (int r = 0; r < rows; ++r) {
+            file.push_back(static_cast<uint16_t>(width));
+            for (int k = 0; k < (width - 1) / 8 + 1; ++k) {
+                const uint8_t low = static_cast<uint8_t>(next(256));
+                bits[r].push_back(low);
+                file.push_back(static_cast<uint16_t>(0xA500 | low));
+            }
+        }
+        file.push_back(0);
+        uint8_t expected[IMAGE_BYTES];
+        std::memcpy(expected, pattern, sizeof expected);
+        for (int r = 0; r < rows; ++r)
+            for (int k = 0; k < width; ++k) {
+                const int px = x + k, py = y + r;
+                if (px < 0 || px >= IMAGE_WIDTH || py < 0 || py >= IMAGE_HEIGHT) continue;
+                const GfxAddress a = gfx_address(px, py);
+                if (bits[r][k / 8] & (0x80 >> (k % 8)))
+                    expected[a.offset] |= a.mask;
+                else
+                    expected[a.offset] &= static_cast<uint8_t>(~a.mask);
+            }
+        std::memcpy(display.image, pattern, sizeof pattern);
+        ASSERT_EQ(pic_show(file_of(file).c_str(), 0, x, y), 1);
+        ASSERT_EQ(std::memcmp(expected, display.image, sizeof expected), 0)
+            << "picture " << picture << ": " << width << "x" << rows << " at " << x << "," << y;
+    }
+}
+
 }  // namespace

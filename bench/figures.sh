@@ -1,0 +1,86 @@
+#!/bin/sh
+# The figures that say how cheap a campaign is, side by side: a 30-day
+# campaign of the eight computer candidates in this process (with and
+# without the screen log), the same as a whole headless process, the
+# window's start to its title under an Xvfb of its own, and kavotia-odds
+# over the 256 seeds and over 100 000 on every core. Each against its
+# target; nothing is kept from one run of this script to the next.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${KAVOTIA_BUILD:-$here/build-bench}
+bin=${KAVOTIA_BIN:-$build/kavotia}
+odds=$(dirname "$bin")/kavotia-odds
+data=${KAVOTIA_DATA_DIR:-$(dirname "$bin")/data}
+runs=${PROCESS_RUNS:-200}
+
+for f in "$bin" "$odds" "$build/bench/kavotia_bench"; do
+    [ -x "$f" ] || { echo "figures: no $f (make bench builds it)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+cp "$data/kavotia.dat" "$data/kavotia.cg2" "$work/"
+
+now_ns() { date +%s%N; }
+
+# The in-process campaign, with and without the screen log (milliseconds).
+"$build/bench/kavotia_bench" --benchmark_format=csv --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null >"$work/bench.csv"
+median() { awk -F, -v name="\"$1_median\"" '$1 == name { print $3 }' "$work/bench.csv"; }
+in_process=$(median BM_ThirtyDayCampaign)
+in_process_log=$(median BM_ThirtyDayCampaignScreenLog)
+in_process_discarded=$(median BM_ThirtyDayCampaignScreenLogDiscarded)
+
+# The same campaign as a whole process, run after run (milliseconds each).
+process_ms() {
+    start=$(now_ns)
+    i=0
+    while [ $i -lt "$runs" ]; do
+        (cd "$work" && "$bin" --display=none --seed=$((i % 256)) -d30 '--keys=<Enter><Enter>abc' "$@" >/dev/null)
+        i=$((i + 1))
+    done
+    echo "$start $(now_ns) $runs" | awk '{ printf "%.2f", ($2 - $1) / 1e6 / $3 }'
+}
+process=$(process_ms)
+process_log=$(process_ms "--screen-log=$work/screen.log")
+
+# kavotia-odds on every core: seconds for the 256, campaigns a second for 100 000.
+odds_s() {
+    start=$(now_ns)
+    (cd "$work" && "$odds" "$@" >/dev/null)
+    echo "$start $(now_ns)" | awk '{ printf "%.3f", ($2 - $1) / 1e9 }'
+}
+odds256=$(odds_s)
+odds100k=$(odds_s --seeds=0-99999)
+rate=$(echo "$odds100k" | awk '{ printf "%.0f", 100000 / $1 }')
+
+# The window's start to its title, on an Xvfb of its own.
+title="(no Xvfb)"
+if command -v Xvfb >/dev/null && [ -x "$build/bench/start_to_title" ]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    i=0
+    while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    if [ -s "$work/display" ]; then
+        set -- $(DISPLAY=:$(head -n 1 "$work/display") "$build/bench/start_to_title" "$bin" "$work" 10)
+        title="$1 ms (slowest $2 ms; all black first in $3 of $4)"
+    fi
+fi
+
+ratio() { echo "$1 $2" | awk '{ printf "%.1fx", $1 / $2 }'; }
+printf '%-52s %-40s %s\n' "figure (this machine, $(nproc) cores)" "measured" "target"
+printf '%-52s %-40s %s\n' "30-day campaign in-process (before: 2.46 ms)" "$in_process ms" "0.3 ms"
+printf '%-52s %-40s %s\n' "  the same with --screen-log" "$in_process_log ms ($(ratio "$in_process_log" "$in_process"))" "at most 2x"
+printf '%-52s %-40s %s\n' "  the same, the screen log to /dev/null" "$in_process_discarded ms ($(ratio "$in_process_discarded" "$in_process"))" ""
+printf '%-52s %-40s %s\n' "30-day campaign as a headless process" "$process ms" "2 ms"
+printf '%-52s %-40s %s\n' "  the same with --screen-log" "$process_log ms ($(ratio "$process_log" "$process"))" "at most 2x"
+printf '%-52s %-40s %s\n' "window: start to title (Xvfb)" "$title" "25 ms"
+printf '%-52s %-40s %s\n' "kavotia-odds, the 256 seeds" "$odds256 s" "under 0.1 s"
+printf '%-52s %-40s %s\n' "kavotia-odds, 100 000 seeds" "$odds100k s ($rate campaigns/s)" "20 000 campaigns/s"

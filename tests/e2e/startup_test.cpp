@@ -1,0 +1,39 @@
+// What the program loads as it starts: a headless run takes none of the
+// window's or the terminal's libraries; those come with their modules,
+// loaded when chosen, and a missing module is said as such.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Startup, AHeadlessRunLoadsNeitherSdlNorNcurses) {
+    const std::string dir = data_dir();
+    const game_result r = run_program({"/bin/sh", "-c",
+                                       std::string("LD_DEBUG=files exec ") + KAVOTIA_BIN +
+                                           " --display=none --seed=5 -d3 '--keys=<Enter><Enter>abc'"},
+                                      dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's trace is missing";
+    for (const char* library : {"libSDL2", "libncurses", "libtinfo", "libX11", "kavotia-window", "kavotia-terminal"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded";
+}
+
+TEST(Startup, AMissingModuleIsSaidAndTheRunEnds) {
+    // The program alone in a folder: neither module beside it nor in
+    // ../lib/kavotia.
+    const std::string dir = data_dir();
+    fs::copy_file(KAVOTIA_BIN, dir + "/kavotia");
+    for (const char* display : {"window", "terminal"}) {
+        const game_result r = run_program({dir + "/kavotia", std::string("--display=") + display, "--seed=1"}, dir);
+        EXPECT_EQ(r.status, 1) << display << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string("kavotia-") + display + ".so"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

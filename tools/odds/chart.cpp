@@ -1,0 +1,75 @@
+// The win shares as a bar chart, drawn with the game's own toolkit into its
+// 640x200 image (the look of the vote's chart), as a PNG.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "host/png.h"
+#include "odds.h"
+#include "toolkit/display.h"
+#include "toolkit/gfx.h"
+#include "toolkit/screen.h"
+#include "toolkit/seam.h"
+
+namespace odds {
+
+namespace {
+
+constexpr int BASE_Y = 175;    // the bars stand on this scanline
+constexpr int TALLEST = 128;   // the height of the top of the scale
+constexpr int NAME_ROW = 23;
+
+// Text as the chart shows it: no control characters, at most room long.
+std::string shown(const std::string& text, size_t room) {
+    std::string out = text.substr(0, room);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    return out;
+}
+
+void text_at(int col, int row, const std::string& text) {
+    if (col < 0) col = 0;
+    scr_puts_at(col, row, shown(text, static_cast<size_t>(std::max(0, 79 - col))).c_str());
+}
+
+}  // namespace
+
+std::string chart_png(const table& t) {
+    toolkit_reset();
+    const int count = static_cast<int>(t.candidates.size());
+    double top = 0.1;  // the scale: the highest share, up to the next tenth
+    for (const candidate_odds& c : t.candidates) top = std::max(top, std::ceil(c.high * 10 - 1e-9) / 10);
+    char title[128];
+    std::snprintf(title, sizeof title, "Win shares over %lld campaigns%s (scale 0-%d %%)",
+                  static_cast<long long>(t.campaigns), t.exact ? ", exact" : " with 95 % intervals",
+                  static_cast<int>(std::lround(top * 100)));
+    text_at(0, 0, title);
+    gfx_box(0, BASE_Y + 1, IMAGE_WIDTH - 1, BASE_Y + 1, GFX_SET);
+    const int column = count > 0 ? IMAGE_WIDTH / count : IMAGE_WIDTH;
+    for (int i = 0; i < count; ++i) {
+        const candidate_odds& c = t.candidates[i];
+        const int left = i * column, centre = left + column / 2, half = std::max(2, column / 5);
+        const int height = static_cast<int>(std::lround(c.win_share / top * TALLEST));
+        if (height > 0) gfx_box(centre - half, BASE_Y - height + 1, centre + half, BASE_Y, GFX_SET);
+        if (!t.exact) {
+            // The interval: a line with a cap at either end, drawn across the bar.
+            const int low = BASE_Y - static_cast<int>(std::lround(c.low / top * TALLEST));
+            const int high = BASE_Y - static_cast<int>(std::lround(c.high / top * TALLEST));
+            gfx_box(centre, high, centre, std::max(high, low - 1), GFX_TOGGLE);
+            gfx_box(centre - 3, high, centre + 3, high, GFX_TOGGLE);
+            gfx_box(centre - 3, low, centre + 3, low, GFX_TOGGLE);
+        }
+        char label[16];
+        std::snprintf(label, sizeof label, "%.1f%%", 100 * c.win_share);
+        const int bar_top = BASE_Y - std::max(height, static_cast<int>(std::lround(c.high / top * TALLEST)));
+        const int label_row = std::max(2, bar_top / 8 - 1);
+        const int cols = column / 8;
+        text_at((centre / 8) - static_cast<int>(std::string(label).size()) / 2, label_row, label);
+        const std::string name = shown(c.name, static_cast<size_t>(std::max(1, cols - 1)));
+        text_at(centre / 8 - static_cast<int>(name.size()) / 2, NAME_ROW, name);
+    }
+    return host::png_of_image(display.image);
+}
+
+}  // namespace odds

@@ -1,0 +1,72 @@
+// kavotia-odds: every seed of an all-computer campaign played through the
+// game itself, and what came of them put together.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace odds {
+
+constexpr int MAX_CANDIDATES = 8;
+
+// What one campaign gave. A plain record, so that worker processes can send
+// it down a pipe as it is.
+struct outcome {
+    uint32_t seed;
+    int32_t status;        // the game's exit status
+    int16_t winner;        // index in roster order; -1 when no vote was taken
+    int16_t survey_taken;  // the survey was shown
+    int32_t vote[MAX_CANDIDATES];
+    int32_t survey[MAX_CANDIDATES];
+    int16_t bribes[MAX_CANDIDATES];
+    int16_t scandals[MAX_CANDIDATES];
+    int16_t confinements[MAX_CANDIDATES];
+};
+
+// The campaign as the game plays it for `kavotia --display=none --seed=N`
+// with the game's own options game_args (-l, -d, -w, -s), every candidate
+// left to the computer, a key for each of the game's waits.
+outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args);
+
+// The roster of the campaign just played (names in roster order).
+std::vector<std::string> roster_names();
+
+// What the screen shows now, its lines of text only (the lines that read
+// as characters, without the picture's), for the game's own message when
+// a roster cannot be used.
+std::vector<std::string> screen_message();
+
+// One candidate over all the campaigns.
+struct candidate_odds {
+    std::string name;
+    int64_t wins = 0;
+    double win_share = 0;     // wins / campaigns
+    double low = 0, high = 0;  // its 95 % interval (Wilson), or the share itself when exact
+    double vote_share = 0;    // mean share of the vote
+    int64_t survey_leads = 0;       // campaigns in which the survey had this candidate first
+    int64_t survey_lead_wins = 0;   // of those, the ones the candidate went on to win
+    double bribes = 0, scandals = 0, confinements = 0;  // per campaign
+    int64_t campaigns_bribed = 0, campaigns_scandal = 0, campaigns_confined = 0;
+};
+
+struct table {
+    uint32_t first = 0, last = 0;  // the seeds
+    int64_t campaigns = 0;
+    bool exact = false;  // the seeds are the 256 the game can start from
+    int64_t surveys = 0, survey_leader_won = 0;
+    std::vector<candidate_odds> candidates;
+};
+
+// The table over the outcomes (all of the same roster, in seed order).
+table tally(const std::vector<outcome>& outcomes, const std::vector<std::string>& names, uint32_t first,
+            uint32_t last);
+
+// The outputs.
+std::string table_text(const table& t, const std::string& roster, int days);
+std::string table_json(const table& t, const std::string& roster, int days);
+std::string outcomes_csv(const std::vector<outcome>& outcomes, const std::vector<std::string>& names);
+// The win shares as a bar chart: the bytes of a PNG file.
+std::string chart_png(const table& t);
+
+}  // namespace odds
