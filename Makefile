@@ -104,14 +104,16 @@ uninstall:
 	for d in share/doc/kavotia share/kavotia; do rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; done
 
 # The package is built from a copy of the tracked and new files (no build
-# folders), so that dpkg-buildpackage leaves its files in $(DEB_BUILD).
+# folders), so that dpkg-buildpackage leaves its files in $(DEB_BUILD);
+# lintian's caches go into a TMPDIR there too, not into the temporary folder.
 deb: setup setup-packaging
 	rm -rf $(DEB_BUILD)
 	mkdir -p $(DEB_BUILD)/src
 	git ls-files -z --cached --others --exclude-standard | \
 		tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C $(DEB_BUILD)/src
 	cd $(DEB_BUILD)/src && dpkg-buildpackage -b -us -uc -j$(JOBS)
-	lintian --fail-on error,warning $(DEB_BUILD)/kavotia_*.changes
+	mkdir -p $(DEB_BUILD)/tmp
+	TMPDIR=$(abspath $(DEB_BUILD))/tmp lintian --fail-on error,warning $(DEB_BUILD)/kavotia_*.changes
 	@ls $(DEB_BUILD)/kavotia_*.deb
 
 setup:
