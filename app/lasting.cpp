@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/outputs.h"
 #include "app/settings.h"
 
 namespace app {
@@ -47,12 +48,12 @@ int apply_settings(const std::vector<std::string>& args, options& opts, std::vec
         // The user's own file is there only once it is made; a file named
         // on the command line must be there, unless it is to be made now.
         if (config_arg(args).empty() || has_arg(args, "--save-settings")) return 0;
-        std::fprintf(stderr, "kavotia: --config=%s: %s\n", path.c_str(), why.c_str());
+        std::fprintf(stderr, "kavotia: --config=%s: %s\n", escaped(path).c_str(), why.c_str());
         return 2;
     }
     std::vector<std::string> complaints;
     const settings s = parse_settings(text, path, complaints);
-    for (const std::string& c : complaints) std::fprintf(stderr, "kavotia: %s\n", c.c_str());
+    for (const std::string& c : complaints) std::fprintf(stderr, "kavotia: %s\n", escaped(c).c_str());
     if (s.display) opts.display = *s.display;
     if (s.palette) opts.palette = *s.palette;
     if (s.fullscreen) opts.fullscreen = *s.fullscreen;
@@ -73,12 +74,16 @@ int apply_settings(const std::vector<std::string>& args, options& opts, std::vec
     return 0;
 }
 
-void save_settings(const std::vector<std::string>& args, const options& opts) {
-    std::string path = config_arg(args);
-    if (path.empty()) path = settings_path(env_or_empty("HOME"), env_or_empty("XDG_CONFIG_HOME"));
+std::string settings_file_to_save(const std::vector<std::string>& args) {
+    const std::string path = config_arg(args);
+    return path.empty() ? settings_path(env_or_empty("HOME"), env_or_empty("XDG_CONFIG_HOME")) : path;
+}
+
+bool save_settings(const std::vector<std::string>& args, const options& opts) {
+    const std::string path = settings_file_to_save(args);
     if (path.empty()) {
-        std::fprintf(stderr, "kavotia: --save-settings: no HOME to keep the settings in\n");
-        return;
+        std::fputs("kavotia: --save-settings: no HOME to keep the settings in\n", stderr);
+        return false;
     }
     std::vector<std::pair<std::string, std::string>> values;
     if (!opts.display.empty()) values.emplace_back("display", opts.display);
@@ -88,8 +93,9 @@ void save_settings(const std::vector<std::string>& args, const options& opts) {
     values.emplace_back("scaling", opts.scaling);
     std::string old_text, why;
     read_settings_file(path, old_text, why);  // none yet is an empty one
-    if (!write_settings_file(path, updated_settings(old_text, values), why))
-        std::fprintf(stderr, "kavotia: --save-settings: %s: %s\n", path.c_str(), why.c_str());
+    if (write_settings_file(path, updated_settings(old_text, values), why)) return true;
+    say_output_failed("--save-settings", path, why);
+    return false;
 }
 
 }  // namespace app

@@ -20,9 +20,13 @@ std::string settings_file_for(const std::vector<std::string>& args);
 // --save-settings), else 0.
 int apply_settings(const std::vector<std::string>& args, options& opts, std::vector<std::string>& game_defaults);
 
+// The settings file --save-settings writes: --config's, else the user's
+// (empty when no HOME says where that is).
+std::string settings_file_to_save(const std::vector<std::string>& args);
+
 // Writes the host's choices of opts (display, palette, fullscreen, size,
-// scaling) into the settings file, keeping its other lines. Reports a
-// failure on standard error.
-void save_settings(const std::vector<std::string>& args, const options& opts);
+// scaling) into the settings file, keeping its other lines. False after a
+// failure, said in one line on standard error.
+bool save_settings(const std::vector<std::string>& args, const options& opts);
 
 }  // namespace app

@@ -350,8 +350,10 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
     all.push_back({"the pictures", pictures});
     for (const std::string& path : run.opts.keys_files) all.push_back({"--keys-file", path});
     all.push_back({"--replay", run.opts.replay});
+    std::vector<app::named_file> outputs = output_files();
+    if (run.opts.save_settings) outputs.push_back({"--save-settings", app::settings_file_to_save(run.args)});
     std::string message;
-    if (!app::outputs_clash(all, output_files(), message)) return -1;
+    if (!app::outputs_clash(all, outputs, message)) return -1;
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
 }
@@ -385,7 +387,7 @@ int run_finish(int status) {
         run.output_lost = true;
     }
     if (!run.saves_line.empty()) std::fprintf(stderr, "%s\n", app::escaped(run.saves_line).c_str());
-    if (run.opts.save_settings) app::save_settings(run.args, run.opts);
+    if (run.opts.save_settings && !app::save_settings(run.args, run.opts)) run.output_lost = true;
     return status_after_outputs(status);
 }
 

@@ -41,7 +41,8 @@ void run_reset();
 int run_start(int argc, char** argv, std::vector<std::string>& game_args);
 // After the game's options: refuses an output that is the same file as an
 // input (these, the pictures, the keys files, the recording replayed) or
-// as another output. Returns -1 to go on, or 2 after the usage error.
+// as another output; the settings file of --save-settings is one of them.
+// Returns -1 to go on, or 2 after the usage error.
 int run_check_files(const std::vector<app::named_file>& inputs);
 // Opens the display chosen by the options, installs it under the toolkit,
 // queues the type-ahead and calls play. Returns the run's exit status: 0

@@ -1,6 +1,8 @@
 // The settings file, kavotia.conf.
 #include "app/settings.h"
 
+#include "app/outputs.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -183,17 +185,7 @@ bool write_settings_file(const std::string& path, const std::string& text, std::
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ec);
     if (ec) return why = ec.message(), false;
-    const std::string temp = path + ".new";
-    std::FILE* f = std::fopen(temp.c_str(), "w");
-    if (!f) return why = std::strerror(errno), false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        why = std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return write_file_whole(path, text, why);
 }
 
 }  // namespace app

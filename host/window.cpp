@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "host/png.h"
 #include "host/stop_signals.h"
 #include "host/window_bell.h"
+#include "host/window_display.h"
 #include "host/window_icon.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
@@ -91,6 +93,20 @@ private:
     std::thread thread_;
 };
 
+// SDL would wait for ever on an X server that takes the connection and
+// never replies; one that does not answer within a short time is no
+// display to open.
+bool x_display_answers(std::string& error) {
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (display == nullptr || *display == '\0') return true;
+    if (driver != nullptr && *driver != '\0' && std::strstr(driver, "x11") == nullptr) return true;
+    const std::vector<x_address> addresses = x_addresses(display);
+    if (addresses.empty() || probe_x_addresses(addresses, X_ANSWER_MS) != x_answer::silent) return true;
+    error = std::string("the X display ") + display + " does not answer";
+    return false;
+}
+
 Uint32 argb(const colour& c) { return 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b}; }
 
 class window_host final : public Host {
@@ -103,6 +119,16 @@ public:
             };
             shade_[i] = argb({mix(colours_.dark.r, colours_.lit.r), mix(colours_.dark.g, colours_.lit.g),
                               mix(colours_.dark.b, colours_.lit.b)});
+        }
+    }
+
+    ~window_host() override {
+        // With the X server's connection lost, SDL would wait for ever for
+        // the server to confirm the window's end: both are left to the
+        // process's end.
+        if (watch_.lost()) {
+            (void)window_.release();
+            if (video_) video_->abandon();
         }
     }
 
@@ -126,11 +152,15 @@ private:
     uint64_t next_blink(uint64_t t) const { return (t / blink_half_ + 1) * blink_half_; }
     bool cursor_on_glass(uint64_t t) const;
 
+    // The next event: 0 waits for none, -1 for ever, else up to ms
+    // milliseconds. False without one, or when the display is lost.
+    bool next_event(SDL_Event& ev, int ms);
     void pump();
     void handle(const SDL_Event& ev);
     void key_pressed(const SDL_KeyboardEvent& ev);
     [[noreturn]] void end(int status);
     void toggle_fullscreen();
+    void toggle_fullscreen_now();
     void save_screenshot();
     void render();
     void lay_out(int w, int h);
@@ -187,6 +217,7 @@ bool window_host::open(const window_options& opts, std::string& error) {
     // The signals are the run's (stop_signals.h), each ending it with its
     // own status, not SDL's one quit event for all.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!x_display_answers(error)) return false;
     video_ = std::make_unique<sdl_subsystem>(SDL_INIT_VIDEO);
     if (!video_->ok()) {
         error = std::string("no graphical display (") + SDL_GetError() + ")";
@@ -262,7 +293,8 @@ void window_host::present(const uint8_t* image, const cursor_state& cursor) {
         frame_due_ = true;
     }
     if (!on_desktop_) {
-        SDL_ShowWindow(window_.get());
+        // SDL waits here until the window is mapped.
+        watch_.call([](void* w) { SDL_ShowWindow(static_cast<SDL_Window*>(w)); }, window_.get());
         on_desktop_ = true;
     }
     if (frame_due_ && counter() >= next_frame_) render();
@@ -312,15 +344,12 @@ void window_host::sleep(uint32_t until, bool wake_on_key) {
         if (bell_off_) wake = std::min(wake, bell_off_);
 
         SDL_Event ev;
-        int got;
-        if (wake == UINT64_MAX) {
-            got = SDL_WaitEvent(&ev);
-        } else {
+        int ms = -1;
+        if (wake != UINT64_MAX) {
             const uint64_t left = wake > t ? wake - t : 0;
-            const uint64_t ms = std::min<uint64_t>((left * 1000 + freq_ - 1) / freq_, INT_MAX);
-            got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::max<uint64_t>(ms, 1)));
+            ms = static_cast<int>(std::max<uint64_t>(std::min<uint64_t>((left * 1000 + freq_ - 1) / freq_, INT_MAX), 1));
         }
-        if (got) handle(ev);
+        if (next_event(ev, ms)) handle(ev);
     }
 }
 
@@ -342,9 +371,24 @@ void window_host::keep_last_screen(const uint8_t* image) {
     }
 }
 
+bool window_host::next_event(SDL_Event& ev, int ms) {
+    struct wait {
+        SDL_Event* ev;
+        int ms;
+        int got;
+    } w{&ev, ms, 0};
+    const bool kept = watch_.call(
+        [](void* p) {
+            auto* w = static_cast<wait*>(p);
+            w->got = w->ms == 0 ? SDL_PollEvent(w->ev) : w->ms < 0 ? SDL_WaitEvent(w->ev) : SDL_WaitEventTimeout(w->ev, w->ms);
+        },
+        &w);
+    return kept && w.got != 0;
+}
+
 void window_host::pump() {
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle(ev);
+    while (next_event(ev, 0)) handle(ev);
     // Destroyed by another client: as good as closed.
     if (watch_.gone()) end(1);
     if (g_stop_signal != 0) end(128 + g_stop_signal);
@@ -409,6 +453,11 @@ void window_host::key_pressed(const SDL_KeyboardEvent& ev) {
 }
 
 void window_host::toggle_fullscreen() {
+    // SDL may wait for the window manager's answer.
+    watch_.call([](void* self) { static_cast<window_host*>(self)->toggle_fullscreen_now(); }, this);
+}
+
+void window_host::toggle_fullscreen_now() {
     SDL_Window* w = window_.get();
     if (watch_.unmanaged()) {
         // No window manager to ask: cover the display by hand, and give

@@ -19,6 +19,8 @@ public:
     sdl_subsystem(const sdl_subsystem&) = delete;
     sdl_subsystem& operator=(const sdl_subsystem&) = delete;
     bool ok() const { return flags_ != 0; }
+    // Left as it is at the process's end, never shut down.
+    void abandon() { flags_ = 0; }
 
 private:
     Uint32 flags_;

@@ -1,6 +1,11 @@
 #include "host/window_x11.h"
 
 #include <SDL_syswm.h>
+
+#include <pthread.h>
+
+#include <csetjmp>
+#include <cstdio>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #endif
@@ -14,11 +19,38 @@ using intern_atom_fn = Atom (*)(Display*, const char*, Bool);
 using get_property_fn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                                 unsigned long*, unsigned char**);
 using free_fn = int (*)(void*);
+using set_io_handler_fn = XIOErrorHandler (*)(XIOErrorHandler);
+using io_exit_fn = void (*)(Display*, void*);
+using set_io_exit_fn = void (*)(Display*, io_exit_fn, void*);
 
-// One window per process: the state the C callback needs.
+// One window per process: the state the C callbacks need.
 Window watched = 0;
 bool destroyed = false;
+volatile bool connection_lost = false;
 XErrorHandler chained = nullptr;
+// Where a call() that waits on the display goes back to.
+sigjmp_buf call_escape;
+volatile bool in_call = false;
+pthread_t call_thread;
+
+// The connection broke (this display's, or SDL's second one to the same
+// server). Xlib calls this, then the display's exit handler. Inside a
+// call() it leaves SDL's wait at once; elsewhere both only note it, so that
+// Xlib returns to SDL and SDL to the host, which ends the run from its own
+// frame and asks the display for nothing more.
+int on_io_error(Display*) {
+    if (!connection_lost) std::fputs("kavotia: the connection to the X display was lost\n", stderr);
+    connection_lost = true;
+    if (in_call && pthread_equal(call_thread, pthread_self())) {
+        in_call = false;
+        siglongjmp(call_escape, 1);
+    }
+    return 0;
+}
+
+void on_io_exit(Display*, void*) {
+    connection_lost = true;
+}
 
 int on_x_error(Display* display, XErrorEvent* error) {
     // Once the window is gone, whatever still touches it fails; let it.
@@ -46,6 +78,7 @@ x11_watch::x11_watch() {
     }
     watched = 0;
     destroyed = false;
+    connection_lost = false;
     chained = set_handler(on_x_error);
     previous_ = reinterpret_cast<void*>(chained);
 #endif
@@ -56,6 +89,8 @@ x11_watch::~x11_watch() {
     if (!xlib_) return;
     auto set_handler = reinterpret_cast<set_handler_fn>(SDL_LoadFunction(xlib_, "XSetErrorHandler"));
     if (set_handler) set_handler(reinterpret_cast<XErrorHandler>(previous_));
+    auto set_io_handler = reinterpret_cast<set_io_handler_fn>(SDL_LoadFunction(xlib_, "XSetIOErrorHandler"));
+    if (set_io_handler && display_) set_io_handler(reinterpret_cast<XIOErrorHandler>(previous_io_));
     SDL_UnloadObject(xlib_);
     watched = 0;
     chained = nullptr;
@@ -69,6 +104,16 @@ void x11_watch::watch(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     watched = info.info.x11.window;
+    if (!display_) {
+        // Xlib older than 1.7 has no exit handler to replace, and still
+        // ends the process when the connection breaks.
+        auto set_io_exit = reinterpret_cast<set_io_exit_fn>(SDL_LoadFunction(xlib_, "XSetIOErrorExitHandler"));
+        auto set_io_handler = reinterpret_cast<set_io_handler_fn>(SDL_LoadFunction(xlib_, "XSetIOErrorHandler"));
+        if (set_io_exit && set_io_handler) {
+            set_io_exit(info.info.x11.display, on_io_exit, nullptr);
+            previous_io_ = reinterpret_cast<void*>(set_io_handler(on_io_error));
+        }
+    }
     display_ = info.info.x11.display;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else
@@ -88,7 +133,7 @@ void x11_watch::seen(const SDL_SysWMmsg* msg) {
 
 bool x11_watch::unmanaged() const {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (!xlib_ || !display_) return false;
+    if (!xlib_ || !display_ || connection_lost) return false;
     auto intern_atom = reinterpret_cast<intern_atom_fn>(SDL_LoadFunction(xlib_, "XInternAtom"));
     auto get_property = reinterpret_cast<get_property_fn>(SDL_LoadFunction(xlib_, "XGetWindowProperty"));
     auto free_data = reinterpret_cast<free_fn>(SDL_LoadFunction(xlib_, "XFree"));
@@ -112,7 +157,34 @@ bool x11_watch::unmanaged() const {
 
 bool x11_watch::gone() const {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    return xlib_ && watched != 0 && destroyed;
+    return xlib_ && watched != 0 && (destroyed || connection_lost);
+#else
+    return false;
+#endif
+}
+
+bool x11_watch::call(void (*sdl_call)(void*), void* data) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (connection_lost) return false;
+    if (!xlib_ || !display_) {
+        sdl_call(data);
+        return true;
+    }
+    if (sigsetjmp(call_escape, 0) != 0) return false;
+    call_thread = pthread_self();
+    in_call = true;
+    sdl_call(data);
+    in_call = false;
+    return !connection_lost;
+#else
+    sdl_call(data);
+    return true;
+#endif
+}
+
+bool x11_watch::lost() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return xlib_ && display_ && connection_lost;
 #else
     return false;
 #endif

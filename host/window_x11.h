@@ -1,6 +1,7 @@
 // The window on an X display: notices when the window is taken away from
-// under the game (destroyed by another client), which Xlib would otherwise
-// answer by ending the process from inside its error handler.
+// under the game (destroyed by another client, or the connection to the X
+// server broken), which Xlib would otherwise answer by ending the process
+// from inside its error handlers, before the run could write its files.
 #pragma once
 
 #include <SDL.h>
@@ -22,15 +23,25 @@ public:
     void watch(SDL_Window* window);
     // Looks at a raw window-system event (SDL_SYSWMEVENT).
     void seen(const SDL_SysWMmsg* msg);
-    // The window was destroyed by someone else.
+    // The window was destroyed by someone else, or its display is lost.
     bool gone() const;
+    // The connection to the X server broke (the client killed, the server
+    // ended): nothing may ask the display for anything any more.
+    bool lost() const;
+    // Makes an SDL call that may wait on the X server (for an event, for
+    // the window to be mapped): false when the connection is lost, before
+    // or while it waits, and then the call is left where it was, since SDL
+    // would otherwise wait for ever on the dead connection. The call may
+    // hold nothing that must be destroyed.
+    bool call(void (*sdl_call)(void*), void* data);
     // The window is on an X display without a window manager, where a
     // request for fullscreen finds nobody to carry it out.
     bool unmanaged() const;
 
 private:
     void* xlib_ = nullptr;
-    void* previous_ = nullptr;  // the error handler before ours
+    void* previous_ = nullptr;     // the error handler before ours
+    void* previous_io_ = nullptr;  // the I/O error handler before ours, once watched
     void* display_ = nullptr;   // the window's X display, once watched
 };
 

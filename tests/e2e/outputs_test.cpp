@@ -37,18 +37,31 @@ bool has_raw_control_byte(const std::string& text) {
 
 const char* const OUTPUT_OPTIONS[] = {"--screen-log", "--record", "--screenshot", "--report"};
 
+// A file of the run and what makes it one.
+struct run_file {
+    const char* what;
+    const char* file;               // in the game's folder
+    std::vector<std::string> args;  // that make it a file of the run
+};
+
+const run_file RUN_INPUTS[] = {
+    {"the default roster", "kavotia.dat", {}},
+    {"the roster of -l", "other.dat", {"-lother.dat"}},
+    {"the pictures", "kavotia.cg2", {}},
+    {"a keys file", "keys.txt", {"--keys-file=keys.txt"}},
+    {"the recording replayed", "game.rec", {"--replay=game.rec"}},
+};
+
+// A fresh game's folder holding every file of RUN_INPUTS.
+std::string folder_with_inputs() {
+    const std::string dir = data_dir();
+    fs::copy_file(dir + "/kavotia.dat", dir + "/other.dat");
+    write_file(dir + "/keys.txt", "<Enter>");
+    write_file(dir + "/game.rec", "seed=1\n<Enter>\n");
+    return dir;
+}
+
 TEST(Outputs, AnOutputNamingAnInputIsRefusedAndTheInputKept) {
-    struct Input {
-        const char* what;
-        const char* file;               // in the game's folder
-        std::vector<std::string> args;  // that make it an input of the run
-    } inputs[] = {
-        {"the default roster", "kavotia.dat", {}},
-        {"the roster of -l", "other.dat", {"-lother.dat"}},
-        {"the pictures", "kavotia.cg2", {}},
-        {"a keys file", "keys.txt", {"--keys-file=keys.txt"}},
-        {"the recording replayed", "game.rec", {"--replay=game.rec"}},
-    };
     // The same file by other names: a link, a path through "./".
     const struct {
         const char* how;
@@ -58,14 +71,11 @@ TEST(Outputs, AnOutputNamingAnInputIsRefusedAndTheInputKept) {
         {"through ./", [](const std::string& f) { return "./" + f; }},
         {"through a link", [](const std::string&) { return std::string("link"); }},
     };
-    for (const Input& in : inputs)
+    for (const run_file& in : RUN_INPUTS)
         for (const auto& spelling : spellings)
             for (const char* option : OUTPUT_OPTIONS) {
                 SCOPED_TRACE(std::string(in.what) + " " + spelling.how + " as " + option);
-                const std::string dir = data_dir();
-                fs::copy_file(dir + "/kavotia.dat", dir + "/other.dat");
-                write_file(dir + "/keys.txt", "<Enter>");
-                write_file(dir + "/game.rec", "seed=1\n<Enter>\n");
+                const std::string dir = folder_with_inputs();
                 fs::create_symlink(in.file, dir + "/link");
                 const std::string before = read_file(dir + "/" + in.file);
                 std::vector<std::string> args = in.args;
@@ -114,6 +124,62 @@ TEST(Outputs, AnOutputThatCannotBeWrittenIsSaidAndEndsWithStatus4) {
             EXPECT_TRUE(fs::is_empty(dir + "/adir"));
             fs::remove_all(dir);
         }
+}
+
+// --save-settings writes the user's settings file (here under
+// XDG_CONFIG_HOME), or --config's: it may be no input of the run and no
+// other output, and a failure to write it is said and ends with status 4.
+TEST(Outputs, TheSettingsFileSavedIsNoOtherFileOfTheRunAndItsLossIsSaid) {
+    std::vector<run_file> others(std::begin(RUN_INPUTS), std::end(RUN_INPUTS));
+    others.push_back({"the report", "out.json", {"--report=out.json"}});
+    for (const run_file& other : others) {
+        SCOPED_TRACE(other.what);
+        const std::string dir = folder_with_inputs();
+        write_file(dir + "/out.json", "older");
+        fs::create_directories(dir + "/config/kavotia");
+        fs::create_symlink("../../" + std::string(other.file), dir + "/config/kavotia/kavotia.conf");
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        const std::string before = read_file(dir + "/" + other.file);
+        std::vector<std::string> args = other.args;
+        args.push_back("--save-settings");
+        const game_result r = run_in(dir, args);
+        setenv("XDG_CONFIG_HOME", "/nonexistent/kavotia-tests", 1);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("--save-settings"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(dir + "/config/kavotia/kavotia.conf"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(read_file(dir + "/" + other.file), before);
+        fs::remove_all(dir);
+    }
+
+    const struct {
+        const char* what;
+        const char* path;
+        const char* reason;  // "" for the system's own words
+    } places[] = {
+        {"a full disk", "/dev/full", "No space left on device"},
+        {"a folder", "adir", "Is a directory"},
+        {"under a file", "afile/kavotia.conf", ""},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        const std::string dir = data_dir();
+        fs::create_directory(dir + "/adir");
+        write_file(dir + "/afile", "mine");
+        // The roster cannot be used: the game ends by itself with 0.
+        const game_result r =
+            run_in(dir, {"-lnone.dat", "--keys=<Enter>", std::string("--config=") + p.path, "--save-settings"});
+        EXPECT_EQ(r.status, 4) << r.err;
+        const std::string start = std::string("kavotia: --save-settings=") + p.path + ": ";
+        EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+        if (*p.reason) {
+            EXPECT_EQ(r.err, start + p.reason + "\n");
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(read_file(dir + "/afile"), "mine");
+        EXPECT_TRUE(fs::is_empty(dir + "/adir"));
+        fs::remove_all(dir);
+    }
 }
 
 TEST(Outputs, TheReportOnAFullOrBrokenStandardOutputIsSaid) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/game_run.h"
 
@@ -27,9 +28,17 @@ TEST(Startup, AHeadlessRunLoadsNeitherSdlNorNcurses) {
 TEST(Startup, AMissingModuleIsSaidAndTheRunEnds) {
     // The program alone in a folder: neither module beside it nor in
     // ../lib/kavotia.
+    std::vector<std::string> displays;
+#ifdef KAVOTIA_HAVE_WINDOW
+    displays.push_back("window");
+#endif
+#ifdef KAVOTIA_HAVE_TERMINAL
+    displays.push_back("terminal");
+#endif
+    if (displays.empty()) GTEST_SKIP() << "built without the window and the terminal";
     const std::string dir = data_dir();
     fs::copy_file(KAVOTIA_BIN, dir + "/kavotia");
-    for (const char* display : {"window", "terminal"}) {
+    for (const std::string& display : displays) {
         const game_result r = run_program({dir + "/kavotia", std::string("--display=") + display, "--seed=1"}, dir);
         EXPECT_EQ(r.status, 1) << display << ": " << r.err;
         EXPECT_NE(r.err.find(std::string("kavotia-") + display + ".so"), std::string::npos) << r.err;

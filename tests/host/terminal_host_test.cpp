@@ -25,6 +25,7 @@
 #include "pc/image.h"
 #include "support/game_run.h"
 #include "support/process.h"
+#include "support/silent_x_display.h"
 #include "support/tmux_session.h"
 #include "pc/font.h"
 #include "host/terminal_cells.h"
@@ -484,24 +485,38 @@ TEST(TerminalHost, TheLastScreenStaysOnTheShellWhenTheGameEndsByItself) {
 }
 
 TEST(TerminalHost, AStaleDisplayIsNoWindowAndTheGamePlaysInTheTerminal) {
-    // No X server answers at :99: the default choice says why there is no
-    // window, at once, and plays in the pane.
-    tmux_session tmux;
-    std::string command = tmux.game_command({"--seed=5"});
-    std::string script = read_file(tmux.dir() + "/game.sh");
-    const size_t at = script.find(" --display=terminal");
-    script.replace(at, std::string(" --display=terminal").size(), "");
-    script.replace(script.find("exec env "), 9, "exec env DISPLAY=:99 ");
-    write_file(tmux.dir() + "/game.sh", script);
-    const auto started = std::chrono::steady_clock::now();
-    tmux.start(command + " 2>" + shell_quoted(tmux.dir() + "/err"));
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }, 10s))
-        << tmux.capture();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-    tmux.send("Escape");
-    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }));
-    EXPECT_NE(read_file(tmux.dir() + "/err").find("kavotia: not in a window: "), std::string::npos)
-        << read_file(tmux.dir() + "/err");
+    // No X server at :99, or one that takes the connection and never
+    // replies: the default choice says why there is no window, within a
+    // short time, and plays in the pane.
+    const silent_x_display silent;
+    ASSERT_FALSE(silent.display().empty());
+    const struct {
+        const char* what;
+        std::string display;
+        std::chrono::milliseconds limit;
+    } cases[] = {
+        {"no X server", ":99", 2s},
+        {"an X server that never answers", silent.display(), 3s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tmux_session tmux;
+        std::string command = tmux.game_command({"--seed=5"});
+        std::string script = read_file(tmux.dir() + "/game.sh");
+        const size_t at = script.find(" --display=terminal");
+        script.replace(at, std::string(" --display=terminal").size(), "");
+        script.replace(script.find("exec env "), 9, "exec env DISPLAY=" + c.display + " ");
+        write_file(tmux.dir() + "/game.sh", script);
+        const auto started = std::chrono::steady_clock::now();
+        tmux.start(command + " 2>" + shell_quoted(tmux.dir() + "/err"));
+        ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }, 10s))
+            << tmux.capture();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, c.limit);
+        tmux.send("Escape");
+        ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }));
+        EXPECT_NE(read_file(tmux.dir() + "/err").find("kavotia: not in a window: "), std::string::npos)
+            << read_file(tmux.dir() + "/err");
+    }
 }
 
 TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {

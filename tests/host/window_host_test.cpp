@@ -23,6 +23,7 @@
 #include "support/play_game.h"
 #include "support/process.h"
 #include "support/saved_games.h"
+#include "support/silent_x_display.h"
 #include "support/x_server.h"
 #include "host/window.h"
 #include "host/window_look.h"
@@ -538,6 +539,73 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheRunWithStatus1) {
         EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
         EXPECT_EQ(g.err().find("X Error"), std::string::npos) << g.err();
     }
+}
+
+// The connection to the X server broken under the game (the client killed
+// by another, the server gone): the run ends with status 1 as for a closed
+// window, and writes what it can still write, as the headless run of the
+// same seed and keys would have.
+TEST_F(WindowHost, ALostXConnectionEndsTheRunWithItsFilesWritten) {
+    const struct {
+        const char* what;
+        std::string keys;
+        bool server_killed;  // else xdotool windowkill
+    } cases[] = {
+        {"the window killed at the start screen", "", false},
+        {"the window killed while a name is typed", "<Down><Down><Space>ab", false},
+        {"the X server killed at the start screen", "", true},
+        {"the X server killed while a name is typed", "<Down><Down><Space>ab", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_x();
+        const std::string files = temp_dir();
+        const std::vector<std::string> args{"--seed=17", "--keys=" + c.keys, "--screenshot=" + files + "/shot.png",
+                                            "--record=" + files + "/game.keys"};
+        const game_result headless = run_game_binary(args);
+        ASSERT_EQ(headless.status, 3) << headless.err;
+        const std::vector<uint8_t> expected = read_png_bits(files + "/shot.png");
+        const std::string headless_record = read_file(files + "/game.keys");
+        fs::remove(files + "/shot.png");
+        fs::remove(files + "/game.keys");
+
+        window_game g;
+        std::vector<std::string> window_args = args;
+        window_args.push_back("--screen-log=" + files + "/screen.log");
+        g.start(window_args);
+        ASSERT_EQ(g.wait_for(expected, WHITE, true).wrong, 0) << g.err();
+        if (c.server_killed)
+            x_->kill_now();
+        else
+            tool({"xdotool", "windowkill", std::to_string(g.window())});
+        EXPECT_EQ(g.wait_exit(milliseconds(5000)), 1) << g.err();
+        EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
+        EXPECT_EQ(read_png_bits(files + "/shot.png"), expected) << "the screenshot";
+        EXPECT_EQ(last_screen(read_file(files + "/screen.log")), last_screen(headless.screen_log));
+        EXPECT_EQ(read_file(files + "/game.keys"), headless_record);
+        EXPECT_NE(g.err().find("kavotia: the connection to the X display was lost"), std::string::npos) << g.err();
+        EXPECT_EQ(g.err().find("XIO"), std::string::npos) << g.err();
+        x_.reset();
+    }
+}
+
+// An X server that takes the connection and never replies is no window:
+// the run says so and ends within a few seconds instead of waiting on it.
+TEST_F(WindowHost, ADisplayThatNeverAnswersEndsTheRunInTime) {
+    const silent_x_display silent;
+    ASSERT_FALSE(silent.display().empty());
+    const char* before = std::getenv("DISPLAY");
+    const std::string kept = before ? before : "";
+    setenv("DISPLAY", silent.display().c_str(), 1);
+    window_game g;
+    const auto started = steady_clock::now();
+    g.start({"--seed=18"});
+    const int status = g.wait_exit(milliseconds(10000));
+    const auto took = steady_clock::now() - started;
+    if (before) setenv("DISPLAY", kept.c_str(), 1); else unsetenv("DISPLAY");
+    EXPECT_EQ(status, 1) << g.err();
+    EXPECT_LT(took, milliseconds(3000));
+    EXPECT_EQ(g.err(), "kavotia: the X display " + silent.display() + " does not answer\n");
 }
 
 // A game played in the window, recorded, plays the same headless: the seed

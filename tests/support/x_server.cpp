@@ -48,3 +48,14 @@ x_server::~x_server() {
         waitpid(pid_, nullptr, 0);
     }
 }
+
+void x_server::kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    // What a server ended at once leaves behind.
+    const std::string number = display_.substr(1);
+    unlink(("/tmp/.X" + number + "-lock").c_str());
+    unlink(("/tmp/.X11-unix/X" + number).c_str());
+}

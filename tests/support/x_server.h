@@ -14,6 +14,8 @@ public:
     x_server& operator=(const x_server&) = delete;
     // ":N", or "" when the server did not start.
     const std::string& display() const { return display_; }
+    // Ends the server at once (SIGKILL), as a crash of it would.
+    void kill_now();
 
 private:
     pid_t pid_ = -1;
