@@ -66,10 +66,10 @@ bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<name
     return false;
 }
 
-bool write_stream(std::FILE* stream, std::string_view bytes, std::string& reason) {
+bool write_stream(std::FILE* stream, std::string_view bytes, std::string& reason, bool flush) {
     errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-    if (std::fflush(stream) == 0 && written && !std::ferror(stream)) return true;
+    if ((!flush || std::fflush(stream) == 0) && written && !std::ferror(stream)) return true;
     reason = std::strerror(errno != 0 ? errno : EIO);
     return false;
 }

@@ -40,8 +40,9 @@ bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<name
 // file. Returns false with the reason.
 bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason);
 
-// Writes the bytes to an open stream and flushes them; false with the
-// reason (errno's words) when any of it could not be written.
-bool write_stream(std::FILE* stream, std::string_view bytes, std::string& reason);
+// Writes the bytes to an open stream and, unless told not to, flushes
+// them; false with the reason (errno's words) when any of it could not be
+// written. Unflushed, a failure shows once the stream's buffer goes out.
+bool write_stream(std::FILE* stream, std::string_view bytes, std::string& reason, bool flush = true);
 
 }  // namespace app

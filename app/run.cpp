@@ -76,13 +76,17 @@ void start_recording() {
         run.record.write_header(random_seed_used(), run.opts.game_args);
 }
 
+constexpr int SCREENS_A_FLUSH = 64;
+
 void write_screen_log() {
     start_recording();
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string text = "--- screen " + std::to_string(++run.screens) + " ---\n" +
                              app::screen_text(display.image, display.inked, &run.screen_memo);
-    app::write_stream(f, text, run.screen_log_failed);
+    // Flushed only now and then: a failure shows at the latest a few
+    // screens on, or when the file is closed.
+    app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
 }
 
 void output_failed(const char* option, const std::string& path, const std::string& reason) {

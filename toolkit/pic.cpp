@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "toolkit/display.h"
 #include "toolkit/files.h"
@@ -17,13 +19,22 @@ using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
 constexpr int MAX_ROW_WORDS = 0x10000 / 8 + 1;  // the most pixel words a width word can ask for
 
-bool read_word(FILE* f, uint16_t& word) {
-    // The file is this function's alone while it reads: no lock a byte.
-    int lo = getc_unlocked(f);
-    if (lo == EOF) return false;
-    int hi = getc_unlocked(f);
-    if (hi == EOF) return false;
-    word = static_cast<uint16_t>(lo | hi << 8);
+// The picture file, read whole at once: the words are taken from memory.
+struct words {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+// As far as it reads: what a failed read leaves out is the file's end.
+void read_file(FILE* f, std::vector<uint8_t>& bytes) {
+    uint8_t chunk[16384];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+}
+
+bool read_word(words& w, uint16_t& word) {
+    if (w.bytes.size() - w.at < 2) return false;
+    word = static_cast<uint16_t>(w.bytes[w.at] | w.bytes[w.at + 1] << 8);
+    w.at += 2;
     return true;
 }
 
@@ -42,13 +53,19 @@ void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
     const int64_t base = (int64_t{x} - s) / 8;  // the image byte of buffer byte 0
     const int64_t first_bit = s, last_bit = s + width - 1;
     const int64_t from = std::max(first_bit / 8, -base), to = std::min(last_bit / 8, IMAGE_ROW_BYTES - 1 - base);
-    for (int64_t j = from; j <= to; ++j) {
+    if (from > to) return;
+    auto put = [&](int64_t j) {
         const int lo = static_cast<int>(std::max(first_bit, 8 * j) - 8 * j);
         const int hi = static_cast<int>(std::min(last_bit, 8 * j + 7) - 8 * j);
         const uint8_t mask = static_cast<uint8_t>((0xFF >> lo) & (0xFF << (7 - hi)));
         uint8_t& b = line[base + j];
         b = static_cast<uint8_t>((b & ~mask) | (buffer[j] & mask));
-    }
+    };
+    // Only the two end bytes may be partly the row's; those between are whole.
+    put(from);
+    if (to == from) return;
+    if (to > from + 1) std::memcpy(line + base + from + 1, buffer + from + 1, static_cast<size_t>(to - from - 1));
+    put(to);
 }
 
 }  // namespace
@@ -56,9 +73,12 @@ void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
 int pic_show(const char* name, int index, int x, int y) {
     char path[FILE_PATH_CHARS + 1];
     file_find(name, path);
-    file_ptr file(dos_open_read(path), &std::fclose);
-    if (!file) return 0;
-    FILE* f = file.get();
+    words f;
+    {
+        file_ptr file(dos_open_read(path), &std::fclose);
+        if (!file) return 0;
+        read_file(file.get(), f.bytes);
+    }
 
     // Skip the pictures before the one asked for.
     uint16_t word = 0;
@@ -68,8 +88,9 @@ int pic_show(const char* name, int index, int x, int y) {
             ++skipped;
             continue;
         }
-        for (int k = row_words(word); k > 0; --k)
-            if (!read_word(f, word)) return 0;
+        const size_t row_bytes = 2 * static_cast<size_t>(row_words(word));
+        if (f.bytes.size() - f.at < row_bytes) return 0;
+        f.at += row_bytes;
     }
 
     int s = ((x % 8) + 8) % 8;  // x mod 8, also for a negative x
@@ -78,13 +99,20 @@ int pic_show(const char* name, int index, int x, int y) {
         uint16_t width = 0;
         if (!read_word(f, width)) return 0;
         if (width == 0) return 1;
-        int n = row_words(width);
+        const int n = row_words(width);
+        // A row cut short by the file's end is not drawn.
+        if (f.bytes.size() - f.at < 2 * static_cast<size_t>(n)) return 0;
+        const uint8_t* pixels = f.bytes.data() + f.at;  // a pixel byte, then a byte unused
+        f.at += 2 * static_cast<size_t>(n);
         uint8_t carry = 0;
-        for (int k = 0; k < n; ++k) {
-            if (!read_word(f, word)) return 0;
-            uint8_t low = static_cast<uint8_t>(word & 0xFF);
-            buffer[k] = static_cast<uint8_t>(low >> s | carry);
-            carry = s == 0 ? 0 : static_cast<uint8_t>(low << (8 - s));
+        if (s == 0) {
+            for (int k = 0; k < n; ++k) buffer[k] = pixels[2 * k];
+        } else {
+            for (int k = 0; k < n; ++k) {
+                const uint8_t low = pixels[2 * k];
+                buffer[k] = static_cast<uint8_t>(low >> s | carry);
+                carry = static_cast<uint8_t>(low << (8 - s));
+            }
         }
         buffer[n] = carry;
         draw_row(buffer, s, width, x, int64_t{y} + row);

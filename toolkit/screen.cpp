@@ -29,7 +29,8 @@ uint8_t* scanline(int y) { return display.image + image_row_offset(y); }
 void draw_glyph(int col, int row, unsigned char code) {
     if (col < 0 || col >= COLUMNS || row < 0 || row > LAST_ROW) return;
     for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col] = FONT_8X8[code][i];
-    display.inked[row][col] = code != CH_SPACE;
+    display.inked[row][col] = code != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
+    display.codes[row][col] = code;
 }
 
 // Rows 1 to the last move up by one; row 0 is lost, the last row is blank.
@@ -38,6 +39,7 @@ void scroll_up() {
     for (int y = LAST_ROW * 8; y < ROWS * 8; ++y) std::memset(scanline(y), 0, COLUMNS);
     std::memmove(display.inked[0], display.inked[1], sizeof display.inked[0] * LAST_ROW);
     std::memset(display.inked[LAST_ROW], 0, sizeof display.inked[LAST_ROW]);
+    std::memmove(display.codes[0], display.codes[1], sizeof display.codes[0] * LAST_ROW);
 }
 
 void next_row() {
@@ -111,17 +113,22 @@ bool any_set(const uint8_t* bytes, size_t n) {
 
 // A run of n printable characters (blank: all of them blanks) that fits on
 // the cursor's row, written scanline by scanline; the cursor moves as the
-// teletype would move it. Blanks change only the cells that may hold a lit
-// pixel.
+// teletype would move it. A cell is drawn only when it may change: blanks
+// over a cell that may hold a lit pixel, a glyph over any other glyph.
 void put_run(const unsigned char* s, size_t n, bool blank) {
     const int col = display.cursor_col, row = display.cursor_row;
     uint8_t* inked = &display.inked[row][col];
     if (!blank) {
-        for (int i = 0; i < CELL_PIXELS; ++i) {
-            uint8_t* line = scanline(row * CELL_PIXELS + i) + col;
-            for (size_t k = 0; k < n; ++k) line[k] = FONT_8X8[s[k]][i];
+        uint8_t* codes = &display.codes[row][col];
+        uint8_t* lines[CELL_PIXELS];
+        for (int i = 0; i < CELL_PIXELS; ++i) lines[i] = scanline(row * CELL_PIXELS + i) + col;
+        for (size_t k = 0; k < n; ++k) {
+            const unsigned char c = s[k];
+            if (c == CH_SPACE ? inked[k] == CELL_BLANK : inked[k] == CELL_GLYPH && codes[k] == c) continue;
+            for (int i = 0; i < CELL_PIXELS; ++i) lines[i][k] = FONT_8X8[c][i];
+            inked[k] = c != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
+            codes[k] = c;
         }
-        for (size_t k = 0; k < n; ++k) inked[k] = s[k] != CH_SPACE;
     } else if (any_set(inked, n)) {
         for (size_t k = 0; k < n; ++k) {
             if (inked[k] == 0) continue;

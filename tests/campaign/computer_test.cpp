@@ -6,6 +6,7 @@
 
 #include "campaign/campaign.h"
 #include "support/campaign_fixture.h"
+#include "toolkit/gfx.h"
 #include "toolkit/display.h"
 
 using namespace campaign_test;
@@ -269,7 +270,7 @@ TEST(CampaignComputer, ScandalRollsForEveryRivalThenDrawsATarget) {
         return !fair_at(d, 1, 1) && d[3] % 3 == 0 && d[4] % 3 == 0 && d[7] % 3 == 1 && d[8] % 3 == 2 &&
                d[9] % 50 > d[10] % 50;
     }));
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     computer_turn();
     EXPECT_EQ(rolls.taken(), 11);
     EXPECT_EQ(me().money, 50);
@@ -299,7 +300,7 @@ TEST(CampaignComputer, EchoesNameTheActionAndMessagesStandOnRowSeven) {
     me().conscience = 10;
     me().intellect = 1;  // the intellect's roll is 0: never above the attraction's
     campaign.show_actions = 1;
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     Rolls rolls(seed_where(4, [](const Draws& d) { return d[3] % 6 == 0; }));
     computer_turn();
     EXPECT_EQ(row_text(6), "Speech");
@@ -308,7 +309,7 @@ TEST(CampaignComputer, EchoesNameTheActionAndMessagesStandOnRowSeven) {
     ready_candidate();
     me().conscience = 1;
     campaign.show_actions = 1;
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     Rolls bribe(seed_where(5, [](const Draws& d) { return !fair_at(d, 1, 1) && d[3] % 3 == 1 && d[4] % 2 == 0; }));
     computer_turn();
     EXPECT_EQ(row_text(6), "Bribe");
@@ -317,7 +318,7 @@ TEST(CampaignComputer, EchoesNameTheActionAndMessagesStandOnRowSeven) {
     // Without -s there is no echo, but the message all the same.
     ready_candidate();
     me().conscience = 1;
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     Rolls quiet(seed_where(5, [](const Draws& d) { return !fair_at(d, 1, 1) && d[3] % 3 == 1 && d[4] % 2 == 0; }));
     computer_turn();
     EXPECT_EQ(row_text(6), "");

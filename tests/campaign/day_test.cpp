@@ -7,6 +7,7 @@
 #include "campaign/campaign.h"
 #include "support/campaign_fixture.h"
 #include "support/game_run.h"
+#include "toolkit/gfx.h"
 #include "toolkit/display.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -23,7 +24,7 @@ std::string padded(const std::string& text, size_t width) {
 }
 
 void blank_screen() {
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     scr_goto(0, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "campaign/roster_file.h"
 #include "support/campaign_fixture.h"
 #include "support/game_run.h"
+#include "toolkit/gfx.h"
 #include "toolkit/display.h"
 #include "toolkit/screen.h"
 
@@ -43,7 +44,7 @@ int load(const std::string& text) {
     write_file(path, text);
     campaign_reset();
     std::snprintf(campaign.roster_path, sizeof campaign.roster_path, "%s", path.c_str());
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     scr_goto(0, 0);
     return load_roster();
 }
@@ -218,7 +219,7 @@ TEST(CampaignRoster, EachCandidateStaysInViewFiveTicks) {
 TEST(CampaignRoster, AMissingFileNamesItsPath) {
     campaign_reset();
     std::strcpy(campaign.roster_path, "no/such/roster.dat");
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     scr_goto(0, 0);
     EXPECT_EQ(load_roster(), 0);
     EXPECT_EQ(row_text(0), "");

@@ -29,7 +29,7 @@ int bar_shown(int i) {
 }
 
 void blank_screen() {
-    std::memset(display.image, 0, sizeof display.image);
+    gfx_clear();  // the image and what the toolkit knows of its cells
     scr_goto(0, 0);
 }
 

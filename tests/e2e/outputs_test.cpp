@@ -206,6 +206,22 @@ TEST(Outputs, TheReportOnAFullOrBrokenStandardOutputIsSaid) {
     }
 }
 
+TEST(Outputs, AScreenLogThatStopsFittingPartWayIsSaidOnce) {
+    // The file may grow to a few kilobytes only: the first screens of the
+    // campaign go in, a later one fails, whenever it reaches the disk.
+    const std::string dir = data_dir();
+    const std::string command = std::string("trap '' XFSZ; ulimit -f 8; ") + KAVOTIA_BIN +
+                                " --display=none --seed=1 -d30 --keys='<Enter><Enter>abc' --screen-log=log"
+                                "; echo $? >status";
+    const game_result r = run_program({"/bin/sh", "-c", command}, dir);
+    EXPECT_EQ(read_file(dir + "/status"), "4\n") << r.err;
+    EXPECT_EQ(r.err, "kavotia: --screen-log=log: File too large\n");
+    const std::string log = read_file(dir + "/log");
+    EXPECT_EQ(log.rfind("--- screen 1 ---\n", 0), 0u) << log.substr(0, 80);
+    EXPECT_LE(log.size(), 8u * 1024);
+    fs::remove_all(dir);
+}
+
 TEST(Outputs, ARunThatFailsLeavesTheOlderReportAndScreenshotWhole) {
     // The screenshot fails on a full disk at the end; the report of an
     // earlier run, written over only once the new one is whole, stays as
