@@ -39,14 +39,20 @@ in_process_log=$(median BM_ThirtyDayCampaignScreenLog)
 in_process_discarded=$(median BM_ThirtyDayCampaignScreenLogDiscarded)
 
 # The same campaign as a whole process, run after run (milliseconds each).
+# The shell starts each run straight from the game's folder, so that the
+# figure holds one fork and exec of the game and no subshell of its own.
 process_ms() {
+    here_before=$(pwd)
+    cd "$work"
     start=$(now_ns)
     i=0
     while [ $i -lt "$runs" ]; do
-        (cd "$work" && "$bin" --display=none --seed=$((i % 256)) -d30 '--keys=<Enter><Enter>abc' "$@" >/dev/null)
+        "$bin" --display=none --seed=$((i % 256)) -d30 '--keys=<Enter><Enter>abc' "$@" >/dev/null
         i=$((i + 1))
     done
-    echo "$start $(now_ns) $runs" | awk '{ printf "%.2f", ($2 - $1) / 1e6 / $3 }'
+    end=$(now_ns)
+    cd "$here_before"
+    echo "$start $end $runs" | awk '{ printf "%.2f", ($2 - $1) / 1e6 / $3 }'
 }
 process=$(process_ms)
 process_log=$(process_ms "--screen-log=$work/screen.log")
