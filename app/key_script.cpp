@@ -4,9 +4,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "app/text_file.h"
 #include "pc/keys.h"
 
 namespace app {
@@ -67,26 +67,11 @@ constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
 }  // namespace
 
 bool read_script_file(const std::string& path, std::string& text, std::string& why) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!in) {
-        why = "cannot be read";
-        return false;
+    switch (read_text_file(path, SCRIPT_MAX_BYTES, text)) {
+        case text_file_read::ok: return true;
+        case text_file_read::too_large: why = "is larger than 16 MiB"; return false;
+        default: why = "cannot be read"; return false;
     }
-    text.clear();
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-        text.append(chunk, got);
-        if (text.size() > SCRIPT_MAX_BYTES) {
-            why = "is larger than 16 MiB";
-            return false;
-        }
-    }
-    if (std::ferror(in.get())) {
-        why = "cannot be read";
-        return false;
-    }
-    return true;
 }
 
 bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_t>& keys,

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 
 #include "app/outputs.h"
+#include "app/text_file.h"
 
 #include <sys/stat.h>
 
@@ -137,16 +138,13 @@ bool read_settings_file(const std::string& path, std::string& text, std::string&
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return why = std::strerror(errno), false;
     if (S_ISDIR(st.st_mode)) return why = std::strerror(EISDIR), false;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!in) return why = std::strerror(errno), false;
-    text.clear();
-    char chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
-        text.append(chunk, got);
-        if (text.size() > SETTINGS_MAX_BYTES) return why = "larger than 64 KiB", false;
+    switch (read_text_file(path, SETTINGS_MAX_BYTES, text)) {
+        case text_file_read::ok: return true;
+        case text_file_read::not_opened: why = std::strerror(errno); return false;
+        case text_file_read::too_large: why = "larger than 64 KiB"; return false;
+        case text_file_read::failed: why = "cannot be read"; return false;
     }
-    if (std::ferror(in.get())) return why = "cannot be read", false;
-    return true;
+    return false;
 }
 
 std::string settings_path(const std::string& home, const std::string& xdg_config_home) {

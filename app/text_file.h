@@ -1,0 +1,16 @@
+// Reading a whole text file (a keys file, a recording, the settings file)
+// into memory, up to a size no real one comes near, so that a file without
+// an end (a device) cannot hold the game.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace app {
+
+enum class text_file_read { ok, not_opened, too_large, failed };
+
+// Reads the file at path into text. After not_opened, errno says why.
+text_file_read read_text_file(const std::string& path, size_t limit, std::string& text);
+
+}  // namespace app
