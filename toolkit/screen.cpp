@@ -26,9 +26,19 @@ constexpr int LAST_ROW = TEXT_LAST_ROW;
 
 uint8_t* scanline(int y) { return display.image + image_row_offset(y); }
 
+// Where the 8 scanlines of a text cell start, from the start of its row of
+// cells in the image (row x 4 x 80 bytes): even lines in bank 0, odd ones
+// in bank 1.
+constexpr int CELL_LINE[CELL_PIXELS] = {
+    image_row_offset(0), image_row_offset(1), image_row_offset(2), image_row_offset(3),
+    image_row_offset(4), image_row_offset(5), image_row_offset(6), image_row_offset(7)};
+
+uint8_t* cell_row_start(int row, int col) { return display.image + image_row_offset(row * CELL_PIXELS) + col; }
+
 void draw_glyph(int col, int row, unsigned char code) {
     if (col < 0 || col >= COLUMNS || row < 0 || row > LAST_ROW) return;
-    for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col] = FONT_8X8[code][i];
+    uint8_t* cell = cell_row_start(row, col);
+    for (int i = 0; i < CELL_PIXELS; ++i) cell[CELL_LINE[i]] = FONT_8X8[code][i];
     display.inked[row][col] = code != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
     display.codes[row][col] = code;
 }
@@ -115,26 +125,29 @@ bool any_set(const uint8_t* bytes, size_t n) {
 // the cursor's row, written scanline by scanline; the cursor moves as the
 // teletype would move it. A cell is drawn only when it may change: blanks
 // over a cell that may hold a lit pixel, a glyph over any other glyph.
+// Blanks clear the whole stretch from the first cell that may be lit to the
+// last at once: the cells between that are blank for certain stay blank.
 void put_run(const unsigned char* s, size_t n, bool blank) {
     const int col = display.cursor_col, row = display.cursor_row;
     uint8_t* inked = &display.inked[row][col];
+    uint8_t* cells = cell_row_start(row, col);
     if (!blank) {
         uint8_t* codes = &display.codes[row][col];
-        uint8_t* lines[CELL_PIXELS];
-        for (int i = 0; i < CELL_PIXELS; ++i) lines[i] = scanline(row * CELL_PIXELS + i) + col;
         for (size_t k = 0; k < n; ++k) {
             const unsigned char c = s[k];
             if (c == CH_SPACE ? inked[k] == CELL_BLANK : inked[k] == CELL_GLYPH && codes[k] == c) continue;
-            for (int i = 0; i < CELL_PIXELS; ++i) lines[i][k] = FONT_8X8[c][i];
+            const uint8_t* glyph = FONT_8X8[c];
+            for (int i = 0; i < CELL_PIXELS; ++i) cells[CELL_LINE[i] + k] = glyph[i];
             inked[k] = c != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
             codes[k] = c;
         }
     } else if (any_set(inked, n)) {
-        for (size_t k = 0; k < n; ++k) {
-            if (inked[k] == 0) continue;
-            for (int i = 0; i < CELL_PIXELS; ++i) scanline(row * CELL_PIXELS + i)[col + static_cast<int>(k)] = 0;
-            inked[k] = 0;
-        }
+        size_t first = 0, last = n - 1;
+        while (inked[first] == CELL_BLANK) ++first;
+        while (inked[last] == CELL_BLANK) --last;
+        const size_t width = last - first + 1;
+        for (int i = 0; i < CELL_PIXELS; ++i) std::memset(cells + CELL_LINE[i] + first, 0, width);
+        std::memset(inked + first, CELL_BLANK, width);
     }
     if (col + static_cast<int>(n) >= COLUMNS) {
         display.cursor_col = 0;
@@ -211,6 +224,11 @@ void scr_puts_at(int col, int row, const char* s) {
 }
 
 void scr_printf(const char* format, ...) {
+    // Text with no conversion in it is its own output.
+    if (std::strchr(format, '%') == nullptr) {
+        put_text(reinterpret_cast<const unsigned char*>(format), std::strlen(format), true);
+        return;
+    }
     char small[256];
     va_list args;
     va_start(args, format);
