@@ -49,6 +49,15 @@ int16_t support_cut(int16_t v) { return static_cast<int16_t>(times(v, SIX_TENTHS
 
 int32_t bar_height(int32_t value, int32_t total) {
     if (total == 0) return 0;
+    // A share of a positive total whose height is no whole number of pixels
+    // lies at least 1 / total (2^-31 or more) from the nearest whole number,
+    // and the quotient's and the product's two roundings move it by less
+    // than 2^-50: truncated, it is the integer quotient. On a whole number
+    // the roundings may land just below it, so those go the long way.
+    if (total > 0 && value >= 0 && value <= total) {
+        const int64_t scaled = static_cast<int64_t>(value) * BAR_MAX;
+        if (scaled % total != 0) return static_cast<int32_t>(scaled / total);
+    }
     const Extended share = ext_div(ext_from_int32(value), ext_from_int32(total));
     const Extended height = ext_mul(share, ext_from_int32(BAR_MAX));
     if (!above(height, 0)) return 0;

@@ -35,6 +35,53 @@ TEST(Extended, TheGamesKnownCases) {
     EXPECT_EQ(ext_to_int32(none), INT32_MIN);
 }
 
+// The bar's height the long way: the quotient, the product, then held to
+// 0..150 and truncated, every step in extended precision.
+int32_t bar_height_the_long_way(int32_t value, int32_t total) {
+    if (total == 0) return 0;
+    const Extended height = ext_mul(ext_div(ext(value), ext(total)), ext(150));
+    const int above_zero = ext_compare(height, ext(0));
+    if (above_zero != 1) return 0;
+    const int to_top = ext_compare(height, ext(150));
+    if (to_top == 0 || to_top == 1) return 150;
+    return ext_to_int32(height);
+}
+
+TEST(Extended, BarHeightsOnEitherSideOfWholePixels) {
+    const struct {
+        int32_t value, total, height;
+    } bars[] = {
+        // Whole numbers of pixels whose roundings land just below them.
+        {21, 25, 125}, {21, 50, 62}, {39, 50, 116}, {84, 100, 125}, {105, 125, 125},
+        // Whole numbers that come out whole.
+        {1, 3, 50}, {2, 3, 100}, {1, 6, 25}, {1, 150, 1}, {149, 150, 149},
+        // No bar, a full bar, and past either end.
+        {0, 7, 0}, {7, 7, 150}, {1, 1, 150}, {-1, 3, 0}, {4, 3, 150}, {0, -5, 0},
+        // A negative total.
+        {-3, -4, 112}, {3, -4, 0},
+        // Shares between whole pixels.
+        {13, 100, 19}, {29, 100, 43}, {57, 100, 85}, {3, 1000, 0},
+        // The largest totals, where a share lies closest to a whole pixel.
+        {INT32_MAX, INT32_MAX, 150}, {INT32_MAX - 1, INT32_MAX, 149}, {1, INT32_MAX, 0},
+        {14316557, INT32_MAX, 0}, {14316558, INT32_MAX, 1}, {2133166993, 2147483550, 149},
+    };
+    for (const auto& b : bars) {
+        EXPECT_EQ(bar_height(b.value, b.total), b.height) << b.value << "/" << b.total;
+        EXPECT_EQ(bar_height_the_long_way(b.value, b.total), b.height) << b.value << "/" << b.total;
+    }
+    // Around every whole pixel of a few totals, small and large.
+    for (const int32_t total : {1, 7, 25, 150, 151, 3000, 99991, 1 << 20, INT32_MAX - 6, INT32_MAX}) {
+        for (int32_t pixel = 0; pixel <= 150; ++pixel) {
+            const int64_t on = static_cast<int64_t>(total) * pixel / 150;
+            for (int64_t value = on - 2; value <= on + 2; ++value) {
+                if (value < INT32_MIN || value > INT32_MAX) continue;
+                const auto v = static_cast<int32_t>(value);
+                ASSERT_EQ(bar_height(v, total), bar_height_the_long_way(v, total)) << v << "/" << total;
+            }
+        }
+    }
+}
+
 TEST(Extended, ZerosSignsAndTheIntegerStore) {
     EXPECT_EQ(ext_compare(ext_from_double(-0.0), ext(0)), 0);
     EXPECT_EQ(ext_add(ext(5), ext(-5)).negative, 0);  // x - x is +0
