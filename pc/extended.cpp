@@ -92,6 +92,23 @@ u128 shift_right_sticky(u128 m, int32_t n) {
     return (m >> n) | static_cast<u128>(sticky);
 }
 
+// (high x 2^64) / divisor and its remainder, for high below the divisor:
+// one 128-by-64-bit divide, whose quotient then fits in 64 bits.
+uint64_t divide_high(uint64_t high, uint64_t divisor, uint64_t& remainder) {
+#if defined(__x86_64__)
+    uint64_t quotient = 0;
+    __asm__("divq %[divisor]"
+            : "=a"(quotient), "=d"(remainder)
+            : "a"(uint64_t{0}), "d"(high), [divisor] "rm"(divisor)
+            : "cc");
+    return quotient;
+#else
+    const u128 dividend = static_cast<u128>(high) << 64;
+    remainder = static_cast<uint64_t>(dividend % divisor);
+    return static_cast<uint64_t>(dividend / divisor);
+#endif
+}
+
 // The integer square root of n and what is left over.
 u128 integer_sqrt(u128 n, u128& remainder) {
     u128 root = 0;
@@ -192,8 +209,13 @@ Extended ext_div(Extended a, Extended b) {
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
     // 66 or 67 bits of the quotient, then the remainder as a sticky bit.
-    u128 quotient = (static_cast<u128>(x.significand) << 64) / y.significand;
-    u128 remainder = (static_cast<u128>(x.significand) << 64) % y.significand;
+    // Both significands have their top bit set, so the first 65 bits are a
+    // 1 where the dividend's is the larger, then one 64-bit quotient.
+    const bool larger = x.significand >= y.significand;
+    uint64_t rest = 0;
+    u128 quotient = divide_high(larger ? x.significand - y.significand : x.significand, y.significand, rest);
+    if (larger) quotient |= static_cast<u128>(1) << 64;
+    u128 remainder = rest;
     for (int i = 0; i < 2; ++i) {
         remainder <<= 1;
         quotient <<= 1;
