@@ -627,7 +627,14 @@ bool window_host::lay_out_glass(SDL_Surface* screen, std::vector<SDL_Rect>& sent
     const bool cursor_wanted = cursor_on_glass(counter());
     unpack_image(image_, shown_);
     image_stale_ = false;
-    SDL_FillRect(glass_.get(), nullptr, argb({0, 0, 0}));
+    // Black around the picture; the picture itself is drawn over whole.
+    const int right = picture_.x + picture_.w, bottom = picture_.y + picture_.h;
+    const SDL_Rect border[] = {{0, 0, glass_->w, picture_.y},
+                               {0, bottom, glass_->w, glass_->h - bottom},
+                               {0, picture_.y, picture_.x, picture_.h},
+                               {right, picture_.y, glass_->w - right, picture_.h}};
+    for (const SDL_Rect& r : border)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(glass_.get(), &r, argb({0, 0, 0}));
     cursor_drawn_ = cursor_wanted;
     cursor_cell_ = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
     draw(picture_, sent);
