@@ -49,7 +49,7 @@ void span(int y, int left, int right, int mode) {
 void gfx_clear() {
     std::memset(display.image, 0, IMAGE_BANK_SHOWN_BYTES);
     std::memset(display.image + IMAGE_BANK_BYTES, 0, IMAGE_BANK_SHOWN_BYTES);
-    std::memset(display.inked, 0, sizeof display.inked);
+    display_unink_rows(0, TEXT_LAST_ROW);
 }
 
 GfxAddress gfx_address(int x, int y) {

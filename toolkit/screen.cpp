@@ -17,6 +17,7 @@
 #include "pc/text_grid.h"
 
 Display display;
+uint64_t display_stamps = 0;
 
 namespace {
 
@@ -41,14 +42,19 @@ void draw_glyph(int col, int row, unsigned char code) {
     for (int i = 0; i < CELL_PIXELS; ++i) cell[CELL_LINE[i]] = FONT_8X8[code][i];
     display.inked[row][col] = code != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
     display.codes[row][col] = code;
+    if (code != CH_SPACE) display_widen_ink(row, col, col);
+    display_touch(row, row);
 }
 
 // Rows 1 to the last move up by one; row 0 is lost, the last row is blank.
 void scroll_up() {
+    display_touch(0, LAST_ROW);
     for (int y = 0; y < LAST_ROW * 8; ++y) std::memcpy(scanline(y), scanline(y + 8), COLUMNS);
     for (int y = LAST_ROW * 8; y < ROWS * 8; ++y) std::memset(scanline(y), 0, COLUMNS);
     std::memmove(display.inked[0], display.inked[1], sizeof display.inked[0] * LAST_ROW);
-    std::memset(display.inked[LAST_ROW], 0, sizeof display.inked[LAST_ROW]);
+    std::memmove(display.ink_start, display.ink_start + 1, sizeof display.ink_start[0] * LAST_ROW);
+    std::memmove(display.ink_end, display.ink_end + 1, sizeof display.ink_end[0] * LAST_ROW);
+    display_unink_rows(LAST_ROW, LAST_ROW);
     std::memmove(display.codes[0], display.codes[1], sizeof display.codes[0] * LAST_ROW);
 }
 
@@ -108,52 +114,54 @@ size_t printable_prefix(const unsigned char* s, size_t n, bool& blank) {
     return k;
 }
 
-// Whether any of the n bytes is not zero; eight at a time, the last eight
-// overlapping the ones before.
-bool any_set(const uint8_t* bytes, size_t n) {
-    if (n < 8) {
-        uint8_t any = 0;
-        for (size_t k = 0; k < n; ++k) any |= bytes[k];
-        return any != 0;
-    }
-    uint64_t any = load8(bytes + n - 8);
-    for (size_t k = 0; k + 8 <= n; k += 8) any |= load8(bytes + k);
-    return any != 0;
-}
-
 // A run of n printable characters (blank: all of them blanks) that fits on
 // the cursor's row, written scanline by scanline; the cursor moves as the
 // teletype would move it. A cell is drawn only when it may change: blanks
 // over a cell that may hold a lit pixel, a glyph over any other glyph.
-// Blanks clear the whole stretch from the first cell that may be lit to the
+// Blanks clear the stretch from the first marked cell of the run to the
 // last at once: the cells between that are blank for certain stay blank.
 void put_run(const unsigned char* s, size_t n, bool blank) {
     const int col = display.cursor_col, row = display.cursor_row;
-    uint8_t* inked = &display.inked[row][col];
-    uint8_t* cells = cell_row_start(row, col);
+    const int end = col + static_cast<int>(n);
+    uint8_t* inked = display.inked[row];
+    uint8_t* cells = cell_row_start(row, 0);
     if (!blank) {
-        uint8_t* codes = &display.codes[row][col];
-        for (size_t k = 0; k < n; ++k) {
-            const unsigned char c = s[k];
+        uint8_t* codes = display.codes[row];
+        int first_ink = end, last_ink = -1;
+        bool drawn = false;
+        for (int k = col; k < end; ++k) {
+            const unsigned char c = s[k - col];
             if (c == CH_SPACE ? inked[k] == CELL_BLANK : inked[k] == CELL_GLYPH && codes[k] == c) continue;
             const uint8_t* glyph = FONT_8X8[c];
             for (int i = 0; i < CELL_PIXELS; ++i) cells[CELL_LINE[i] + k] = glyph[i];
             inked[k] = c != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
             codes[k] = c;
+            drawn = true;
+            if (c != CH_SPACE) {
+                if (k < first_ink) first_ink = k;
+                last_ink = k;
+            }
         }
-    } else if (any_set(inked, n)) {
-        size_t first = 0, last = n - 1;
-        while (inked[first] == CELL_BLANK) ++first;
-        while (inked[last] == CELL_BLANK) --last;
-        const size_t width = last - first + 1;
-        for (int i = 0; i < CELL_PIXELS; ++i) std::memset(cells + CELL_LINE[i] + first, 0, width);
-        std::memset(inked + first, CELL_BLANK, width);
+        if (first_ink <= last_ink) display_widen_ink(row, first_ink, last_ink);
+        if (drawn) display_touch(row, row);
+    } else {
+        int first = std::max(col, static_cast<int>(display.ink_start[row]));
+        int last = std::min(end, static_cast<int>(display.ink_end[row])) - 1;
+        while (first <= last && inked[first] == CELL_BLANK) ++first;
+        while (last >= first && inked[last] == CELL_BLANK) --last;
+        if (first <= last) {
+            const size_t width = static_cast<size_t>(last - first + 1);
+            for (int i = 0; i < CELL_PIXELS; ++i) std::memset(cells + CELL_LINE[i] + first, 0, width);
+            std::memset(inked + first, CELL_BLANK, width);
+            display_touch(row, row);
+        }
+        display_narrow_ink(row, col, end - 1);
     }
-    if (col + static_cast<int>(n) >= COLUMNS) {
+    if (end >= COLUMNS) {
         display.cursor_col = 0;
         next_row();
     } else {
-        display.cursor_col = col + static_cast<int>(n);
+        display.cursor_col = end;
     }
 }
 
@@ -184,7 +192,7 @@ void put_text(const unsigned char* s, size_t n, bool crlf) {
 void scr_clear_rows(int n) {
     if (n > LAST_ROW) n = LAST_ROW;
     for (int y = 0; y < (n + 1) * 8; ++y) std::memset(scanline(y), 0, COLUMNS);
-    if (n >= 0) std::memset(display.inked, 0, sizeof display.inked[0] * static_cast<size_t>(n + 1));
+    display_unink_rows(0, n);
 }
 
 uint8_t scr_last_row() { return LAST_ROW; }
