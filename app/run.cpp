@@ -62,6 +62,7 @@ struct Run {
     std::vector<lost_output> lost_while_shown;
     int screens = 0;
     app::screen_memo screen_memo;  // the screen before, for the screen log
+    std::string screen_log_text;    // the screen being written to it
     std::vector<std::string> args;  // the command line, for --save-settings
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;  // why the screen log lost text, once it did
@@ -87,8 +88,11 @@ void write_screen_log() {
     start_recording();
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
-    const std::string text = "--- screen " + std::to_string(++run.screens) + " ---\n" +
-                             app::screen_text(display.image, display.inked, &run.screen_memo);
+    std::string& text = run.screen_log_text;
+    text.assign("--- screen ");
+    text += std::to_string(++run.screens);
+    text += " ---\n";
+    app::append_screen_text(text, display, run.screen_memo);
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);

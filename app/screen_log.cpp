@@ -4,40 +4,78 @@
 #include <cstring>
 
 #include "pc/font.h"
+#include "toolkit/display.h"
 
 namespace app {
 
 namespace {
 
-// One row of cells as text, the trailing blanks left off.
-std::string row_text(const uint8_t* image, const uint8_t* inked, int row) {
+// What a cell adds to a line: '#' for no code, a code's UTF-8 form for the
+// others; and whether it is a blank, which a line's end leaves off.
+struct cell_text {
+    char bytes[4];
+    uint8_t length;
+    bool blank;
+};
+
+struct cell_texts {
+    cell_text of_code[257];   // of code + 1: the first for no code
+    cell_text of_glyph[256];  // of a cell that holds the glyph of a code
+};
+
+cell_text text_of_code(int code) {
+    std::string utf8;
+    if (code < 0)
+        utf8 = "#";
+    else if (code < 128)
+        utf8 = static_cast<char>(code);
+    else
+        append_utf8(cp437_to_unicode(static_cast<uint8_t>(code)), utf8);
+    cell_text t{};
+    std::memcpy(t.bytes, utf8.data(), utf8.size());
+    t.length = static_cast<uint8_t>(utf8.size());
+    t.blank = code == ' ';
+    return t;
+}
+
+const cell_texts& texts() {
+    static const cell_texts t = [] {
+        cell_texts made{};
+        for (int code = -1; code < 256; ++code) made.of_code[code + 1] = text_of_code(code);
+        for (int code = 0; code < 256; ++code)
+            made.of_glyph[code] = text_of_code(match_code_glyph(static_cast<uint8_t>(code)));
+        return made;
+    }();
+    return t;
+}
+
+// One row of cells as text, the trailing blanks left off, into line. With
+// codes, the cells marked as holding a glyph of their code read as it.
+void row_text(const uint8_t* image, const uint8_t* inked, const uint8_t* codes, int row, std::string& line) {
+    const cell_texts& t = texts();
     // Past the last cell that may be lit, the row is blanks to its end.
     int end = TEXT_COLUMNS;
     if (inked != nullptr)
-        while (end > 0 && inked[end - 1] == 0) --end;
-    char line[TEXT_COLUMNS * 4];  // the longest UTF-8 form is 3 bytes a cell
+        while (end > 0 && inked[end - 1] == CELL_BLANK) --end;
+    // The longest UTF-8 form is 3 bytes a cell; each cell copies 4.
+    char text[TEXT_COLUMNS * 3 + 1];
     size_t length = 0, kept = 0;  // kept: the length without the trailing blanks
     for (int col = 0; col < end; ++col) {
-        if (inked != nullptr && inked[col] == 0) {
-            line[length++] = ' ';  // a cell with no lit pixel reads as a blank
-            continue;
-        }
-        uint8_t cell[CELL_PIXELS];
-        cell_rows(image, col, row, cell);
-        const int code = match_glyph(cell);
-        if (code < 0) {
-            line[length++] = '#';
-        } else if (code < 128) {
-            line[length++] = static_cast<char>(code);
+        const cell_text* cell = nullptr;
+        if (inked != nullptr && inked[col] == CELL_BLANK) {
+            cell = &t.of_code[' ' + 1];  // a cell with no lit pixel reads as a blank
+        } else if (codes != nullptr && inked[col] == CELL_GLYPH) {
+            cell = &t.of_glyph[codes[col]];
         } else {
-            std::string utf8;
-            append_utf8(cp437_to_unicode(static_cast<uint8_t>(code)), utf8);
-            std::memcpy(line + length, utf8.data(), utf8.size());
-            length += utf8.size();
+            uint8_t pixels[CELL_PIXELS];
+            cell_rows(image, col, row, pixels);
+            cell = &t.of_code[match_glyph(pixels) + 1];
         }
-        if (code != ' ') kept = length;
+        std::memcpy(text + length, cell->bytes, sizeof cell->bytes);
+        length += cell->length;
+        if (!cell->blank) kept = length;
     }
-    return std::string(line, kept);
+    line.assign(text, kept);
 }
 
 // Whether no cell of a row may be lit: eight cells at a time.
@@ -54,38 +92,35 @@ bool nothing_inked(const uint8_t* row) {
 
 }  // namespace
 
-std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS], screen_memo* memo) {
-    std::string text;
+std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS]) {
+    std::string text, line;
     text.reserve(TEXT_ROWS * 32);
     for (int row = 0; row < TEXT_ROWS; ++row) {
         const uint8_t* inked_row = inked != nullptr ? inked[row] : nullptr;
-        if (inked_row != nullptr && nothing_inked(inked_row)) {
-            // Not a pixel lit in the row: an empty line, nothing to read.
-            if (memo != nullptr) memo->known[row] = false;
-            text += '\n';
-            continue;
+        // Not a pixel lit in the row: an empty line, nothing to read.
+        if (inked_row == nullptr || !nothing_inked(inked_row)) {
+            row_text(image, inked_row, nullptr, row, line);
+            text += line;
         }
-        if (memo == nullptr) {
-            text += row_text(image, inked_row, row);
-            text += '\n';
-            continue;
-        }
-        // A text row is four scanlines in each bank, one after the other.
-        const int y = row * CELL_PIXELS;
-        const uint8_t* halves[2] = {image + image_row_offset(y), image + image_row_offset(y + 1)};
-        const size_t half = sizeof memo->pixels[row][0];
-        const bool same = memo->known[row] && std::memcmp(memo->pixels[row][0], halves[0], half) == 0 &&
-                          std::memcmp(memo->pixels[row][1], halves[1], half) == 0;
-        if (!same) {
-            memo->lines[row] = row_text(image, inked_row, row);
-            std::memcpy(memo->pixels[row][0], halves[0], half);
-            std::memcpy(memo->pixels[row][1], halves[1], half);
-            memo->known[row] = true;
-        }
-        text += memo->lines[row];
         text += '\n';
     }
     return text;
+}
+
+void append_screen_text(std::string& out, const Display& shown, screen_memo& memo) {
+    for (int row = 0; row < TEXT_ROWS; ++row) {
+        if (!memo.known[row] || memo.stamps[row] != shown.row_stamp[row]) {
+            const uint8_t* inked_row = shown.inked[row];
+            if (nothing_inked(inked_row))
+                memo.lines[row].clear();
+            else
+                row_text(shown.image, inked_row, shown.codes[row], row, memo.lines[row]);
+            memo.stamps[row] = shown.row_stamp[row];
+            memo.known[row] = true;
+        }
+        out += memo.lines[row];
+        out += '\n';
+    }
 }
 
 }  // namespace app

@@ -7,14 +7,16 @@
 #include "pc/image.h"
 #include "pc/text_grid.h"
 
+struct Display;
+
 namespace app {
 
-// What the last screen read showed, row by row: the pixels of each row and
-// the line they read as. A row whose pixels are the same as then is not
-// read again.
+// What the last screen read showed, row by row: the row's stamp of the
+// display then and the line it read as. A row whose stamp is the same as
+// then is not read again.
 struct screen_memo {
     bool known[TEXT_ROWS] = {};
-    uint8_t pixels[TEXT_ROWS][2][IMAGE_ROW_BYTES * CELL_PIXELS / 2];  // each bank's half of the row
+    uint64_t stamps[TEXT_ROWS] = {};
     std::string lines[TEXT_ROWS];
 };
 
@@ -22,9 +24,13 @@ struct screen_memo {
 // through the font ('#' for a cell that shows no character, code page 437
 // as UTF-8), the blanks at a line's end left off. With inked (the cells
 // where a pixel may be lit), the cells left out of it are read as blanks
-// without looking at their pixels; with memo, rows that have not changed
-// since the screen before are taken from it, and it is brought up to date.
-std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS] = nullptr,
-                        screen_memo* memo = nullptr);
+// without looking at their pixels.
+std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS] = nullptr);
+
+// The same text of the toolkit's display, added to out: a cell that holds
+// a glyph the toolkit drew reads as that glyph's code without its pixels
+// being looked at, and the rows whose stamps are those of the screen before
+// are taken from memo, which is brought up to date.
+void append_screen_text(std::string& out, const Display& shown, screen_memo& memo);
 
 }  // namespace app

@@ -21,6 +21,10 @@ bool is_log_code(int code);
 // 128..175 and 224..254 whose glyph matches exactly, or -1.
 int match_glyph(const uint8_t rows[8]);
 
+// What match_glyph gives for the glyph of a code: the code itself, a lower
+// code with the same glyph, or -1.
+int match_code_glyph(uint8_t code);
+
 // The Unicode code point of a code page 437 character.
 char32_t cp437_to_unicode(uint8_t code);
 
