@@ -9,6 +9,7 @@
 #include <string>
 
 #include "toolkit/display.h"
+#include "toolkit/format.h"
 #include "toolkit/machine.h"
 
 #include "pc/font.h"
@@ -114,55 +115,74 @@ size_t printable_prefix(const unsigned char* s, size_t n, bool& blank) {
     return k;
 }
 
-// A run of n printable characters (blank: all of them blanks) that fits on
-// the cursor's row, written scanline by scanline; the cursor moves as the
-// teletype would move it. A cell is drawn only when it may change: blanks
-// over a cell that may hold a lit pixel, a glyph over any other glyph.
-// Blanks clear the stretch from the first marked cell of the run to the
-// last at once: the cells between that are blank for certain stay blank.
-void put_run(const unsigned char* s, size_t n, bool blank) {
-    const int col = display.cursor_col, row = display.cursor_row;
-    const int end = col + static_cast<int>(n);
-    uint8_t* inked = display.inked[row];
-    uint8_t* cells = cell_row_start(row, 0);
-    if (!blank) {
-        uint8_t* codes = display.codes[row];
-        int first_ink = end, last_ink = -1;
-        bool drawn = false;
-        for (int k = col; k < end; ++k) {
-            const unsigned char c = s[k - col];
-            if (c == CH_SPACE ? inked[k] == CELL_BLANK : inked[k] == CELL_GLYPH && codes[k] == c) continue;
-            const uint8_t* glyph = FONT_8X8[c];
-            for (int i = 0; i < CELL_PIXELS; ++i) cells[CELL_LINE[i] + k] = glyph[i];
-            inked[k] = c != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
-            codes[k] = c;
-            drawn = true;
-            if (c != CH_SPACE) {
-                if (k < first_ink) first_ink = k;
-                last_ink = k;
-            }
-        }
-        if (first_ink <= last_ink) display_widen_ink(row, first_ink, last_ink);
-        if (drawn) display_touch(row, row);
-    } else {
-        int first = std::max(col, static_cast<int>(display.ink_start[row]));
-        int last = std::min(end, static_cast<int>(display.ink_end[row])) - 1;
-        while (first <= last && inked[first] == CELL_BLANK) ++first;
-        while (last >= first && inked[last] == CELL_BLANK) --last;
-        if (first <= last) {
-            const size_t width = static_cast<size_t>(last - first + 1);
-            for (int i = 0; i < CELL_PIXELS; ++i) std::memset(cells + CELL_LINE[i] + first, 0, width);
-            std::memset(inked + first, CELL_BLANK, width);
-            display_touch(row, row);
-        }
-        display_narrow_ink(row, col, end - 1);
-    }
+// The cursor past a run that ends at column end of its row, as the teletype
+// moves it: from the last column to the start of the next row.
+void advance_cursor(int end) {
     if (end >= COLUMNS) {
         display.cursor_col = 0;
         next_row();
     } else {
         display.cursor_col = end;
     }
+}
+
+// A run of n printable characters, not all blanks, that fits on the
+// cursor's row, written scanline by scanline. A cell is drawn only when it
+// may change: a blank over a cell that may hold a lit pixel, a glyph over
+// any other glyph.
+void put_glyphs(const unsigned char* s, size_t n) {
+    const int col = display.cursor_col, row = display.cursor_row;
+    const int end = col + static_cast<int>(n);
+    uint8_t* inked = display.inked[row];
+    uint8_t* codes = display.codes[row];
+    uint8_t* cells = cell_row_start(row, 0);
+    int first_ink = end, last_ink = -1;
+    bool drawn = false;
+    for (int k = col; k < end; ++k) {
+        const unsigned char c = s[k - col];
+        if (c == CH_SPACE ? inked[k] == CELL_BLANK : inked[k] == CELL_GLYPH && codes[k] == c) continue;
+        const uint8_t* glyph = FONT_8X8[c];
+        for (int i = 0; i < CELL_PIXELS; ++i) cells[CELL_LINE[i] + k] = glyph[i];
+        inked[k] = c != CH_SPACE ? CELL_GLYPH : CELL_BLANK;
+        codes[k] = c;
+        drawn = true;
+        if (c != CH_SPACE) {
+            if (k < first_ink) first_ink = k;
+            last_ink = k;
+        }
+    }
+    if (first_ink <= last_ink) display_widen_ink(row, first_ink, last_ink);
+    if (drawn) display_touch(row, row);
+    advance_cursor(end);
+}
+
+// Columns col..end - 1 of a row blanked, where they meet its marked
+// columns: the stretch from the first marked cell among them to the last
+// cleared at once, as the cells between that are blank for certain stay
+// blank.
+void blank_marked(int row, int col, int end) {
+    uint8_t* inked = display.inked[row];
+    int first = std::max(col, static_cast<int>(display.ink_start[row]));
+    int last = std::min(end, static_cast<int>(display.ink_end[row])) - 1;
+    while (first <= last && inked[first] == CELL_BLANK) ++first;
+    while (last >= first && inked[last] == CELL_BLANK) --last;
+    if (first <= last) {
+        const size_t width = static_cast<size_t>(last - first + 1);
+        uint8_t* cells = cell_row_start(row, 0);
+        for (int i = 0; i < CELL_PIXELS; ++i) std::memset(cells + CELL_LINE[i] + first, 0, width);
+        std::memset(inked + first, CELL_BLANK, width);
+        display_touch(row, row);
+    }
+    display_narrow_ink(row, col, end - 1);
+}
+
+// A run of n blanks that fits on the cursor's row; only cells that may be
+// lit are looked at.
+void put_blanks(size_t n) {
+    const int col = display.cursor_col, row = display.cursor_row;
+    const int end = col + static_cast<int>(n);
+    if (col < display.ink_end[row] && end > display.ink_start[row]) blank_marked(row, col, end);
+    advance_cursor(end);
 }
 
 // Text through the teletype: printable runs on a row drawn at once, the
@@ -182,7 +202,10 @@ void put_text(const unsigned char* s, size_t n, bool crlf) {
         const size_t room = static_cast<size_t>(COLUMNS - display.cursor_col);
         bool blank = false;
         const size_t run = printable_prefix(s + i, std::min(n - i, room), blank);
-        put_run(s + i, run, blank);
+        if (blank)
+            put_blanks(run);
+        else
+            put_glyphs(s + i, run);
         i += run;
     }
 }
@@ -219,7 +242,7 @@ void scr_blanks(int n) {
         const int room = on_grid ? COLUMNS - display.cursor_col : COLUMNS;
         const int run = n < room ? n : room;
         if (on_grid)
-            put_run(BLANK_ROW.data(), static_cast<size_t>(run), true);
+            put_blanks(static_cast<size_t>(run));
         else
             put_text(BLANK_ROW.data(), static_cast<size_t>(run), false);
         n -= run;
@@ -242,10 +265,17 @@ void scr_printf(const char* format, ...) {
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(small, sizeof small, format, args);
+    int n = scr_format(small, sizeof small, format, args);
     va_end(args);
     std::string big;
     const char* text = small;
+    if (n < 0) {
+        // What the game's own formatting does not do, the C library's does.
+        va_list once_more;
+        va_copy(once_more, again);
+        n = std::vsnprintf(small, sizeof small, format, once_more);
+        va_end(once_more);
+    }
     if (n >= static_cast<int>(sizeof small)) {
         big.resize(static_cast<size_t>(n) + 1);
         std::vsnprintf(big.data(), big.size(), format, again);
