@@ -49,19 +49,33 @@ const cell_texts& texts() {
     return t;
 }
 
-// One row of cells as text, the trailing blanks left off, into line. With
-// codes, the cells marked as holding a glyph of their code read as it.
-void row_text(const uint8_t* image, const uint8_t* inked, const uint8_t* codes, int row, std::string& line) {
+uint64_t load8(const uint8_t* p) {
+    uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    return eight;
+}
+
+// One row of cells as text, the trailing blanks left off, added to line;
+// no cell from column end on is marked. With codes, the cells marked as
+// holding a glyph of their code read as it.
+void row_text(const uint8_t* image, const uint8_t* inked, const uint8_t* codes, int row, int end,
+              std::string& line) {
     const cell_texts& t = texts();
     // Past the last cell that may be lit, the row is blanks to its end.
-    int end = TEXT_COLUMNS;
     if (inked != nullptr)
         while (end > 0 && inked[end - 1] == CELL_BLANK) --end;
-    // The longest UTF-8 form is 3 bytes a cell; each cell copies 4.
-    char text[TEXT_COLUMNS * 3 + 1];
+    // The longest UTF-8 form is 3 bytes a cell; each cell copies 4, and
+    // eight blank cells 8 bytes at once.
+    char text[TEXT_COLUMNS * 3 + 8];
     size_t length = 0, kept = 0;  // kept: the length without the trailing blanks
     for (int col = 0; col < end; ++col) {
         const cell_text* cell = nullptr;
+        if (inked != nullptr && col + 8 <= end && load8(inked + col) == 0) {
+            std::memcpy(text + length, "        ", 8);
+            length += 8;
+            col += 7;
+            continue;
+        }
         if (inked != nullptr && inked[col] == CELL_BLANK) {
             cell = &t.of_code[' ' + 1];  // a cell with no lit pixel reads as a blank
         } else if (codes != nullptr && inked[col] == CELL_GLYPH) {
@@ -75,52 +89,58 @@ void row_text(const uint8_t* image, const uint8_t* inked, const uint8_t* codes, 
         length += cell->length;
         if (!cell->blank) kept = length;
     }
-    line.assign(text, kept);
+    line.append(text, kept);
 }
 
 // Whether no cell of a row may be lit: eight cells at a time.
 bool nothing_inked(const uint8_t* row) {
     static_assert(TEXT_COLUMNS % 8 == 0);
     uint64_t any = 0;
-    for (int col = 0; col < TEXT_COLUMNS; col += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, row + col, 8);
-        any |= eight;
-    }
+    for (int col = 0; col < TEXT_COLUMNS; col += 8) any |= load8(row + col);
     return any == 0;
 }
 
 }  // namespace
 
 std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS]) {
-    std::string text, line;
+    std::string text;
     text.reserve(TEXT_ROWS * 32);
     for (int row = 0; row < TEXT_ROWS; ++row) {
         const uint8_t* inked_row = inked != nullptr ? inked[row] : nullptr;
         // Not a pixel lit in the row: an empty line, nothing to read.
-        if (inked_row == nullptr || !nothing_inked(inked_row)) {
-            row_text(image, inked_row, nullptr, row, line);
-            text += line;
-        }
+        if (inked_row == nullptr || !nothing_inked(inked_row))
+            row_text(image, inked_row, nullptr, row, TEXT_COLUMNS, text);
         text += '\n';
     }
     return text;
 }
 
 void append_screen_text(std::string& out, const Display& shown, screen_memo& memo) {
-    for (int row = 0; row < TEXT_ROWS; ++row) {
-        if (!memo.known[row] || memo.stamps[row] != shown.row_stamp[row]) {
-            const uint8_t* inked_row = shown.inked[row];
-            if (nothing_inked(inked_row))
-                memo.lines[row].clear();
-            else
-                row_text(shown.image, inked_row, shown.codes[row], row, memo.lines[row]);
+    const size_t base = out.size();
+    uint32_t starts[TEXT_ROWS + 1];
+    auto here = [&] { return static_cast<uint32_t>(out.size() - base); };
+    for (int row = 0; row < TEXT_ROWS;) {
+        if (!memo.known || memo.stamps[row] != shown.row_stamp[row]) {
+            starts[row] = here();
+            if (shown.ink_start[row] < shown.ink_end[row])
+                row_text(shown.image, shown.inked[row], shown.codes[row], row, shown.ink_end[row], out);
+            out += '\n';
             memo.stamps[row] = shown.row_stamp[row];
-            memo.known[row] = true;
+            ++row;
+            continue;
         }
-        out += memo.lines[row];
-        out += '\n';
+        // Rows as they were, all the lines of them copied at once.
+        int end = row + 1;
+        while (end < TEXT_ROWS && memo.stamps[end] == shown.row_stamp[end]) ++end;
+        const uint32_t from = memo.line_starts[row];
+        for (int r = row; r < end; ++r) starts[r] = here() + (memo.line_starts[r] - from);
+        out.append(memo.text, from, memo.line_starts[end] - from);
+        row = end;
     }
+    starts[TEXT_ROWS] = here();
+    memo.text.assign(out, base);
+    std::memcpy(memo.line_starts, starts, sizeof starts);
+    memo.known = true;
 }
 
 }  // namespace app

@@ -11,13 +11,14 @@ struct Display;
 
 namespace app {
 
-// What the last screen read showed, row by row: the row's stamp of the
-// display then and the line it read as. A row whose stamp is the same as
-// then is not read again.
+// The last screen read: its text, where each of its lines starts in it,
+// and the stamp each row of the display had then. A row whose stamp is the
+// same as then is not read again: its line is copied.
 struct screen_memo {
-    bool known[TEXT_ROWS] = {};
+    bool known = false;
     uint64_t stamps[TEXT_ROWS] = {};
-    std::string lines[TEXT_ROWS];
+    std::string text;                         // the lines, each with its "\n"
+    uint32_t line_starts[TEXT_ROWS + 1] = {};  // and the end of the last
 };
 
 // Every row of the image's text grid, one line each, the cells read back
