@@ -62,12 +62,6 @@ conversion read_conversion(const char*& p) {
 }  // namespace
 
 int scr_format(char* out, size_t size, const char* format, va_list args) {
-    // The whole format looked at first, before any argument is taken.
-    for (const char* p = format; *p != 0; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        if (read_conversion(p).kind == 0) return -1;
-    }
     size_t n = 0;
     auto put = [&](const char* text, size_t length) {
         if (n + length < size) std::memcpy(out + n, text, length);
@@ -85,11 +79,15 @@ int scr_format(char* out, size_t size, const char* format, va_list args) {
     };
     for (const char* p = format; *p != 0 && n < size; ++p) {
         if (*p != '%') {
-            out[n++] = *p;
+            // The text up to the next conversion at once.
+            const size_t length = std::strcspn(p, "%");
+            put(p, length);
+            p += length - 1;
             continue;
         }
         ++p;
         conversion c = read_conversion(p);
+        if (c.kind == 0) return -1;
         if (c.kind == '%') {
             out[n++] = '%';
         } else if (c.kind == 's') {
