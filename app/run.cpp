@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,6 @@ struct Run {
     std::vector<lost_output> lost_while_shown;
     int screens = 0;
     app::screen_memo screen_memo;  // the screen before, for the screen log
-    std::string screen_log_text;    // the screen being written to it
     std::vector<std::string> args;  // the command line, for --save-settings
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;  // why the screen log lost text, once it did
@@ -88,11 +88,13 @@ void write_screen_log() {
     start_recording();
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
-    std::string& text = run.screen_log_text;
-    text.assign("--- screen ");
-    text += std::to_string(++run.screens);
-    text += " ---\n";
-    app::append_screen_text(text, display, run.screen_memo);
+    constexpr std::string_view before = "--- screen ", after = " ---\n";
+    char heading[40];
+    before.copy(heading, before.size());
+    char* const number_end = std::to_chars(heading + before.size(), heading + 30, ++run.screens).ptr;
+    after.copy(number_end, after.size());
+    const std::string_view text = app::next_screen_text(
+        std::string_view(heading, static_cast<size_t>(number_end + after.size() - heading)), display, run.screen_memo);
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);

@@ -115,10 +115,11 @@ std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMN
     return text;
 }
 
-void append_screen_text(std::string& out, const Display& shown, screen_memo& memo) {
-    const size_t base = out.size();
+std::string_view next_screen_text(std::string_view heading, const Display& shown, screen_memo& memo) {
+    std::string& out = memo.spare;
+    out.assign(heading);
     uint32_t starts[TEXT_ROWS + 1];
-    auto here = [&] { return static_cast<uint32_t>(out.size() - base); };
+    auto here = [&] { return static_cast<uint32_t>(out.size()); };
     for (int row = 0; row < TEXT_ROWS;) {
         if (!memo.known || memo.stamps[row] != shown.row_stamp[row]) {
             starts[row] = here();
@@ -138,9 +139,10 @@ void append_screen_text(std::string& out, const Display& shown, screen_memo& mem
         row = end;
     }
     starts[TEXT_ROWS] = here();
-    memo.text.assign(out, base);
+    memo.text.swap(out);
     std::memcpy(memo.line_starts, starts, sizeof starts);
     memo.known = true;
+    return memo.text;
 }
 
 }  // namespace app

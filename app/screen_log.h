@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pc/image.h"
 #include "pc/text_grid.h"
@@ -17,8 +18,9 @@ namespace app {
 struct screen_memo {
     bool known = false;
     uint64_t stamps[TEXT_ROWS] = {};
-    std::string text;                         // the lines, each with its "\n"
-    uint32_t line_starts[TEXT_ROWS + 1] = {};  // and the end of the last
+    std::string text;                         // a heading, then the lines, each with its "\n"
+    uint32_t line_starts[TEXT_ROWS + 1] = {};  // in text, and the end of the last
+    std::string spare;                        // where the next screen is read into
 };
 
 // Every row of the image's text grid, one line each, the cells read back
@@ -28,10 +30,11 @@ struct screen_memo {
 // without looking at their pixels.
 std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS] = nullptr);
 
-// The same text of the toolkit's display, added to out: a cell that holds
-// a glyph the toolkit drew reads as that glyph's code without its pixels
-// being looked at, and the rows whose stamps are those of the screen before
-// are taken from memo, which is brought up to date.
-void append_screen_text(std::string& out, const Display& shown, screen_memo& memo);
+// A heading and then the same text of the toolkit's display: a cell that
+// holds a glyph the toolkit drew reads as that glyph's code without its
+// pixels being looked at, and the rows whose stamps are those of the
+// screen before are taken from memo. The text is kept in memo, as the
+// screen before of the next, until then.
+std::string_view next_screen_text(std::string_view heading, const Display& shown, screen_memo& memo);
 
 }  // namespace app

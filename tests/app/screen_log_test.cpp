@@ -28,7 +28,8 @@ uint8_t pixel_row(int col, int row, int i) { return display.image[image_row_offs
             const uint8_t mark = display.inked[row][col];
             const bool within = col >= display.ink_start[row] && col < display.ink_end[row];
             if (mark != CELL_BLANK && !within)
-                return ::testing::AssertionFailure() << "cell " << col << "," << row << " marked outside its row's columns";
+                return ::testing::AssertionFailure()
+                       << "cell " << col << "," << row << " marked outside its row's columns";
             for (int i = 0; i < 8; ++i) {
                 if (mark == CELL_BLANK && pixel_row(col, row, i) != 0)
                     return ::testing::AssertionFailure() << "cell " << col << "," << row << " marked blank is lit";
@@ -74,9 +75,9 @@ TEST(ScreenLog, ReadsTheSameFromTheMarksAndTheScreenBeforeAsFromThePixels) {
                     break;
             }
             ASSERT_TRUE(marks_hold()) << "run " << run << ", step " << step << " (" << kind << ")";
-            std::string read;
-            app::append_screen_text(read, display, memo);
-            ASSERT_EQ(read, app::screen_text(display.image)) << "run " << run << ", step " << step << " (" << kind << ")";
+            const std::string heading = "step " + std::to_string(step) + "\n";
+            ASSERT_EQ(app::next_screen_text(heading, display, memo), heading + app::screen_text(display.image))
+                << "run " << run << ", step " << step << " (" << kind << ")";
         }
     }
 }
