@@ -77,6 +77,11 @@ void start_recording() {
 }
 
 constexpr int SCREENS_A_FLUSH = 64;
+// The screen log's buffer: a campaign's log is a few hundred kilobytes,
+// and written in large pieces the file system's cost a write counts a few
+// times, not a hundred. Kept here, not in the Run, so that it outlives the
+// file whatever order a reset closes things in.
+char screen_log_buffer[64 * 1024];
 
 void write_screen_log() {
     start_recording();
@@ -305,7 +310,11 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
 
 int run_game(void (*play)(), const app::host_openers& hosts) {
     host::own_writes_fail_instead_of_ending();
-    if (!run.opts.screen_log.empty()) run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
+    if (!run.opts.screen_log.empty()) {
+        run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
+        if (run.screen_log)
+            std::setvbuf(run.screen_log.get(), screen_log_buffer, _IOFBF, sizeof screen_log_buffer);
+    }
     std::string error;
     run.host = open_host(hosts, error);
     if (!run.host) {

@@ -31,6 +31,7 @@
 #include "host/window_icon.h"
 #include "host/window_keys.h"
 #include "host/window_look.h"
+#include "host/window_start.h"
 #include "host/window_x11.h"
 #include "pc/clock.h"
 #include "pc/image.h"
@@ -164,6 +165,9 @@ private:
     void save_screenshot();
     void render();
     void lay_out(int w, int h);
+    // Lays the glass out for the window's surface and draws all of it when
+    // it must be (true), noting it for sending.
+    bool lay_out_glass(SDL_Surface* screen, std::vector<SDL_Rect>& sent);
     void draw(const box& area, std::vector<SDL_Rect>& sent);
 
     // Declared first so that they are shut down last: the watch outlives
@@ -218,7 +222,10 @@ bool window_host::open(const window_options& opts, std::string& error) {
     // own status, not SDL's one quit event for all.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!x_display_answers(error)) return false;
-    video_ = std::make_unique<sdl_subsystem>(SDL_INIT_VIDEO);
+    {
+        const sdl_start_settings settings;
+        video_ = std::make_unique<sdl_subsystem>(SDL_INIT_VIDEO);
+    }
     if (!video_->ok()) {
         error = std::string("no graphical display (") + SDL_GetError() + ")";
         return false;
@@ -293,6 +300,15 @@ void window_host::present(const uint8_t* image, const cursor_state& cursor) {
         frame_due_ = true;
     }
     if (!on_desktop_) {
+        // The first picture goes behind the window before it is shown, so
+        // that the window opens on it; the frame below then sends it.
+        std::vector<SDL_Rect> sent;
+        if (SDL_Surface* screen = SDL_GetWindowSurface(window_.get())) {
+            lay_out_glass(screen, sent);
+            if (glass_) watch_.set_background(glass_.get());
+        }
+        resend_ = true;
+        frame_due_ = true;
         // SDL waits here until the window is mapped.
         watch_.call([](void* w) { SDL_ShowWindow(static_cast<SDL_Window*>(w)); }, window_.get());
         on_desktop_ = true;
@@ -535,6 +551,8 @@ void window_host::save_screenshot() {
 
 void window_host::lay_out(int w, int h) {
     glass_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    // Copied as it is: every pixel is opaque, and blending them costs.
+    if (glass_) SDL_SetSurfaceBlendMode(glass_.get(), SDL_BLENDMODE_NONE);
     picture_ = picture_box(w, h, scaling_);
     cols_ = make_scale_axis(IMAGE_WIDTH, picture_.w);
     rows_ = make_scale_axis(IMAGE_HEIGHT, picture_.h);
@@ -564,27 +582,11 @@ void window_host::render() {
     if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
     SDL_Surface* screen = SDL_GetWindowSurface(window_.get());
     if (!screen) return;
-    if (!glass_ || glass_->w != screen->w || glass_->h != screen->h) {
-        lay_out(screen->w, screen->h);
-        glass_valid_ = false;
-    }
-    if (!glass_) return;
-
     std::vector<SDL_Rect> sent;
-    const uint64_t t = counter();
-    const bool cursor_wanted = cursor_on_glass(t);
-    const box cell = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
-
-    if (!glass_valid_) {
-        unpack_image(image_, shown_);
-        image_stale_ = false;
-        SDL_FillRect(glass_.get(), nullptr, argb({0, 0, 0}));
-        cursor_drawn_ = cursor_wanted;
-        cursor_cell_ = cell;
-        draw(picture_, sent);
-        sent.assign(1, SDL_Rect{0, 0, glass_->w, glass_->h});
-        glass_valid_ = true;
-    } else {
+    if (!lay_out_glass(screen, sent)) {
+        if (!glass_) return;
+        const bool cursor_wanted = cursor_on_glass(counter());
+        const box cell = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
         if (image_stale_) {
             // Only the rows and columns that changed are drawn again.
             unpack_image(image_, latest_);
@@ -611,8 +613,34 @@ void window_host::render() {
             SDL_BlitSurface(glass_.get(), &r, screen, &d);
         }
         SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(), static_cast<int>(sent.size()));
+        watch_.clear_background();
     }
     next_frame_ = counter() + frame_period_;
+}
+
+bool window_host::lay_out_glass(SDL_Surface* screen, std::vector<SDL_Rect>& sent) {
+    if (!glass_ || glass_->w != screen->w || glass_->h != screen->h) {
+        lay_out(screen->w, screen->h);
+        glass_valid_ = false;
+    }
+    if (!glass_ || glass_valid_) return false;
+    const bool cursor_wanted = cursor_on_glass(counter());
+    unpack_image(image_, shown_);
+    image_stale_ = false;
+    // Black around the picture; the picture itself is drawn over whole.
+    const int right = picture_.x + picture_.w, bottom = picture_.y + picture_.h;
+    const SDL_Rect border[] = {{0, 0, glass_->w, picture_.y},
+                               {0, bottom, glass_->w, glass_->h - bottom},
+                               {0, picture_.y, picture_.x, picture_.h},
+                               {right, picture_.y, glass_->w - right, picture_.h}};
+    for (const SDL_Rect& r : border)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(glass_.get(), &r, argb({0, 0, 0}));
+    cursor_drawn_ = cursor_wanted;
+    cursor_cell_ = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
+    draw(picture_, sent);
+    sent.assign(1, SDL_Rect{0, 0, glass_->w, glass_->h});
+    glass_valid_ = true;
+    return true;
 }
 
 }  // namespace

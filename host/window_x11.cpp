@@ -22,6 +22,15 @@ using free_fn = int (*)(void*);
 using set_io_handler_fn = XIOErrorHandler (*)(XIOErrorHandler);
 using io_exit_fn = void (*)(Display*, void*);
 using set_io_exit_fn = void (*)(Display*, io_exit_fn, void*);
+using get_attributes_fn = Status (*)(Display*, Window, XWindowAttributes*);
+using create_image_fn = XImage* (*)(Display*, Visual*, unsigned, int, int, char*, unsigned, unsigned, int, int);
+using create_pixmap_fn = Pixmap (*)(Display*, Drawable, unsigned, unsigned, unsigned);
+using free_pixmap_fn = int (*)(Display*, Pixmap);
+using create_gc_fn = GC (*)(Display*, Drawable, unsigned long, XGCValues*);
+using free_gc_fn = int (*)(Display*, GC);
+using put_image_fn = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
+using set_background_fn = int (*)(Display*, Window, Pixmap);
+using flush_fn = int (*)(Display*);
 
 // One window per process: the state the C callbacks need.
 Window watched = 0;
@@ -128,6 +137,73 @@ void x11_watch::seen(const SDL_SysWMmsg* msg) {
     if (watched != 0 && ev.type == DestroyNotify && ev.xdestroywindow.window == watched) destroyed = true;
 #else
     (void)msg;
+#endif
+}
+
+void x11_watch::set_background(const SDL_Surface* picture) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!xlib_ || !display_ || watched == 0 || connection_lost || background_ != 0) return;
+    if (picture == nullptr || picture->format->BytesPerPixel != 4 || picture->format->Rmask != 0xFF0000 ||
+        picture->format->Gmask != 0xFF00 || picture->format->Bmask != 0xFF)
+        return;
+    auto get_attributes = reinterpret_cast<get_attributes_fn>(SDL_LoadFunction(xlib_, "XGetWindowAttributes"));
+    auto create_image = reinterpret_cast<create_image_fn>(SDL_LoadFunction(xlib_, "XCreateImage"));
+    auto create_pixmap = reinterpret_cast<create_pixmap_fn>(SDL_LoadFunction(xlib_, "XCreatePixmap"));
+    auto free_pixmap = reinterpret_cast<free_pixmap_fn>(SDL_LoadFunction(xlib_, "XFreePixmap"));
+    auto create_gc = reinterpret_cast<create_gc_fn>(SDL_LoadFunction(xlib_, "XCreateGC"));
+    auto free_gc = reinterpret_cast<free_gc_fn>(SDL_LoadFunction(xlib_, "XFreeGC"));
+    auto put_image = reinterpret_cast<put_image_fn>(SDL_LoadFunction(xlib_, "XPutImage"));
+    auto set_background = reinterpret_cast<set_background_fn>(SDL_LoadFunction(xlib_, "XSetWindowBackgroundPixmap"));
+    auto free_data = reinterpret_cast<free_fn>(SDL_LoadFunction(xlib_, "XFree"));
+    if (!get_attributes || !create_image || !create_pixmap || !free_pixmap || !create_gc || !free_gc ||
+        !put_image || !set_background || !free_data)
+        return;
+    Display* display = static_cast<Display*>(display_);
+    XWindowAttributes a;
+    if (!get_attributes(display, watched, &a) || a.visual == nullptr || (a.depth != 24 && a.depth != 32) ||
+        a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF ||
+        a.width != picture->w || a.height != picture->h)
+        return;
+    XImage* image = create_image(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
+                                 static_cast<char*>(picture->pixels), static_cast<unsigned>(picture->w),
+                                 static_cast<unsigned>(picture->h), 32, picture->pitch);
+    if (image == nullptr) return;
+    if (image->bits_per_pixel == 32) {
+        const Pixmap pixmap = create_pixmap(display, watched, static_cast<unsigned>(a.width),
+                                            static_cast<unsigned>(a.height), static_cast<unsigned>(a.depth));
+        GC gc = create_gc(display, pixmap, 0, nullptr);
+        if (gc != nullptr) {
+            put_image(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(a.width),
+                      static_cast<unsigned>(a.height));
+            free_gc(display, gc);
+            set_background(display, watched, pixmap);
+            background_ = pixmap;
+        } else {
+            free_pixmap(display, pixmap);
+        }
+    }
+    // The pixels are the surface's, not the image's to free.
+    image->data = nullptr;
+    free_data(image);
+#else
+    (void)picture;
+#endif
+}
+
+void x11_watch::clear_background() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (background_ == 0) return;
+    const unsigned long pixmap = background_;
+    background_ = 0;
+    if (!xlib_ || !display_ || connection_lost || destroyed) return;
+    auto free_pixmap = reinterpret_cast<free_pixmap_fn>(SDL_LoadFunction(xlib_, "XFreePixmap"));
+    auto set_background = reinterpret_cast<set_background_fn>(SDL_LoadFunction(xlib_, "XSetWindowBackgroundPixmap"));
+    auto flush = reinterpret_cast<flush_fn>(SDL_LoadFunction(xlib_, "XFlush"));
+    if (!free_pixmap || !set_background || !flush) return;
+    Display* display = static_cast<Display*>(display_);
+    set_background(display, watched, None);
+    free_pixmap(display, pixmap);
+    flush(display);
 #endif
 }
 

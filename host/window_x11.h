@@ -34,6 +34,16 @@ public:
     // would otherwise wait for ever on the dead connection. The call may
     // hold nothing that must be destroyed.
     bool call(void (*sdl_call)(void*), void* data);
+    // Makes the picture (32-bit xRGB, the window's size) the window's
+    // background, so that the X server paints it the moment it maps the
+    // window: the first thing the window shows is the game's picture, not
+    // the black, or whatever lay beneath, of a window waiting for its first
+    // frame. Nothing happens off X or on a visual of another kind.
+    void set_background(const SDL_Surface* picture);
+    // The window without a background again (as SDL made it), once its
+    // own pictures are on it, so that a larger window never shows a tiled
+    // copy of an old one.
+    void clear_background();
     // The window is on an X display without a window manager, where a
     // request for fullscreen finds nobody to carry it out.
     bool unmanaged() const;
@@ -43,6 +53,7 @@ private:
     void* previous_ = nullptr;     // the error handler before ours
     void* previous_io_ = nullptr;  // the I/O error handler before ours, once watched
     void* display_ = nullptr;   // the window's X display, once watched
+    unsigned long background_ = 0;  // the pixmap behind the window, if any
 };
 
 }  // namespace host

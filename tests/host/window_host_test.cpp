@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -276,37 +277,46 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShows) {
 
 TEST_F(WindowHost, TheWindowFirstShowsWithTheGamesFirstPicture) {
     // No black window before the game has given a picture: the window goes
-    // on the desktop with the first one. The host runs in a child process,
-    // which ends with _exit: the sanitizers' leak check would count
-    // libdbus's own keeping.
+    // on the desktop with the first one, and shows it from the moment it
+    // is mapped, before the host has drawn in it. The host runs in a child
+    // process, which ends with _exit: the sanitizers' leak check would
+    // count libdbus's own keeping.
     start_x();
     const std::string display = x_->display();
+    first_sight watch(display);
+    int go_on[2];
+    ASSERT_EQ(pipe(go_on), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        close(go_on[1]);
         setenv("DISPLAY", display.c_str(), 1);
-        auto visible = [] {
-            return tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(getpid())});
-        };
         std::string error;
         std::unique_ptr<host::Host> h = host::open_window_host(host::window_options{}, error);
         if (!h) _exit(3);
-        if (!visible().empty()) _exit(1);
+        if (!tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(getpid())}).empty()) _exit(1);
+        // The top row lit: 640 pixels, as wide as the window's picture.
         uint8_t image[IMAGE_BYTES] = {};
         std::memset(image, 0xFF, 80);
         h->present(image, host::cursor_state{});
-        std::string shown;
-        for (const auto end = steady_clock::now() + milliseconds(5000); shown.empty() && steady_clock::now() < end;)
-            shown = visible();
-        _exit(shown.empty() ? 2 : 0);
+        char c;
+        while (read(go_on[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
     }
+    close(go_on[0]);
+    std::string error;
+    const long lit = watch.lit_pixels_when_mapped(5000, error);
+    close(go_on[1]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 3) << "the window host did not open";
     EXPECT_NE(WEXITSTATUS(status), 1) << "the window shows before the game's first picture";
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the window never showed";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GE(lit, 0) << error;
+    // The 640x480 window shows the lit row 2.4 pixels high.
+    EXPECT_GE(lit, 640 * 2) << "the window was black when it was mapped";
 }
 
 TEST_F(WindowHost, OpensAtTheLargestWholeSizeThatFitsTheDesktop) {

@@ -7,3 +7,23 @@
 // Sends WM_DELETE_WINDOW to the window on the X display (":N"). Returns
 // false with the reason in error.
 bool send_wm_delete(const std::string& display, unsigned long window, std::string& error);
+
+// Watches a display for the next window put on it (mapped on the root),
+// from the moment it is made.
+class first_sight {
+public:
+    explicit first_sight(const std::string& display);
+    ~first_sight();
+    first_sight(const first_sight&) = delete;
+    first_sight& operator=(const first_sight&) = delete;
+
+    // Waits up to timeout_ms for a window to be mapped and reads what it
+    // shows at that moment, the server held so that no client draws in
+    // between: the number of lit pixels (any colour channel from 128 up),
+    // or -1 with the reason in error.
+    long lit_pixels_when_mapped(int timeout_ms, std::string& error);
+
+private:
+    struct state;
+    state* s_;
+};

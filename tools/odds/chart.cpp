@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/png.h"
@@ -35,16 +36,20 @@ void text_at(int col, int row, const std::string& text) {
 
 }  // namespace
 
-std::string chart_png(const table& t) {
+std::string chart_png(const table& t, const std::string& roster, int days) {
     toolkit_reset();
     const int count = static_cast<int>(t.candidates.size());
     double top = 0.1;  // the scale: the highest share, up to the next tenth
     for (const candidate_odds& c : t.candidates) top = std::max(top, std::ceil(c.high * 10 - 1e-9) / 10);
-    char title[128];
-    std::snprintf(title, sizeof title, "Win shares over %lld campaigns%s (scale 0-%d %%)",
+    // Which roster and campaign on the first line, what the bars are on the
+    // second, each centred.
+    char what[160], scale[128];
+    std::snprintf(what, sizeof what, "%s, %d days", shown(roster, 60).c_str(), days);
+    std::snprintf(scale, sizeof scale, "Win shares over %lld campaigns%s (scale 0-%d %%)",
                   static_cast<long long>(t.campaigns), t.exact ? ", exact" : " with 95 % intervals",
                   static_cast<int>(std::lround(top * 100)));
-    text_at(0, 0, title);
+    text_at((80 - static_cast<int>(std::strlen(what))) / 2, 0, what);
+    text_at((80 - static_cast<int>(std::strlen(scale))) / 2, 1, scale);
     gfx_box(0, BASE_Y + 1, IMAGE_WIDTH - 1, BASE_Y + 1, GFX_SET);
     const int column = count > 0 ? IMAGE_WIDTH / count : IMAGE_WIDTH;
     for (int i = 0; i < count; ++i) {
@@ -63,7 +68,7 @@ std::string chart_png(const table& t) {
         char label[16];
         std::snprintf(label, sizeof label, "%.1f%%", 100 * c.win_share);
         const int bar_top = BASE_Y - std::max(height, static_cast<int>(std::lround(c.high / top * TALLEST)));
-        const int label_row = std::max(2, bar_top / 8 - 1);
+        const int label_row = std::max(3, bar_top / 8 - 1);
         const int cols = column / 8;
         text_at((centre / 8) - static_cast<int>(std::string(label).size()) / 2, label_row, label);
         const std::string name = shown(c.name, static_cast<size_t>(std::max(1, cols - 1)));

@@ -290,6 +290,6 @@ int main(int argc, char** argv) {
     bool written = true;
     if (!s.json.empty()) written = write_text(s.json, odds::table_json(t, roster, days), "--json") && written;
     if (!s.csv.empty()) written = write_text(s.csv, odds::outcomes_csv(outcomes, names), "--csv") && written;
-    if (!s.chart.empty()) written = write_text(s.chart, odds::chart_png(t), "--chart") && written;
+    if (!s.chart.empty()) written = write_text(s.chart, odds::chart_png(t, roster, days), "--chart") && written;
     return written ? 0 : 1;
 }

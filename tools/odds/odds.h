@@ -67,6 +67,6 @@ std::string table_text(const table& t, const std::string& roster, int days);
 std::string table_json(const table& t, const std::string& roster, int days);
 std::string outcomes_csv(const std::vector<outcome>& outcomes, const std::vector<std::string>& names);
 // The win shares as a bar chart: the bytes of a PNG file.
-std::string chart_png(const table& t);
+std::string chart_png(const table& t, const std::string& roster, int days);
 
 }  // namespace odds
