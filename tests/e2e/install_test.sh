@@ -107,9 +107,12 @@ play_modules() {
     grep -q 'lib/kavotia/kavotia-terminal\.so' "/proc/$pid/maps" || fail "$prefix: the terminal module is not loaded"
     one_runtime "$pid" "$prefix, the terminal"
     tm send-keys -t game C-c
-    until_true 10 sh -c "[ \"\$(tmux -L '$socket' display-message -p -t game '#{pane_dead}')\" = 1 ]" ||
+    # tmux marks the pane dead when the game lets go of it, and knows how it
+    # ended once it has reaped it, a moment later.
+    local ended='#{pane_dead_status}#{?pane_dead_signal,killed by signal #{pane_dead_signal},}'
+    until_true 10 sh -c "[ -n \"\$(tmux -L '$socket' display-message -p -t game '$ended')\" ]" ||
         fail "$prefix: the terminal did not end on Ctrl+C"
-    ended_by_host "$prefix, the terminal" "$(tm display-message -p -t game '#{pane_dead_status}#{?pane_dead_signal,killed by signal #{pane_dead_signal},}')" 130
+    ended_by_host "$prefix, the terminal" "$(tm display-message -p -t game "$ended")" 130
     tm kill-server
     rm -f "$tmp/report" "$tmp/err"
 
