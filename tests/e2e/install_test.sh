@@ -9,14 +9,21 @@
 set -u
 src=$1
 tmp=$(mktemp -d)
-socket=kavotia-install-$$
+socket=""
 xvfb=""
 game=""
 tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
+# The tmux server of one prefix's run ended, and its socket taken away.
+end_tmux() {
+    [ -n "$socket" ] || return 0
+    tm kill-server 2>/dev/null
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+    socket=""
+}
 cleanup() {
     [ -n "$game" ] && kill "$game" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    tm kill-server 2>/dev/null
+    end_tmux
     wait 2>/dev/null
     rm -rf "$tmp"
 }
@@ -95,14 +102,18 @@ play_modules() {
     done
     rm -f "$tmp/report" "$tmp/err"
 
-    # The terminal, in a tmux pane of its own, once its title is shown.
+    # The terminal, in a tmux pane on a server of its own, once its title
+    # is on the game's screen.
+    socket=kavotia-install-$$-$(echo "$prefix" | tr / _)
+    unset TMUX
     tm new-session -d -s game -x 80 -y 25 "cd '$tmp/empty' && exec env HOME='$tmp/home' LANG=C.UTF-8 \
         '$program' --display=terminal --no-save --seed=1 --report='$tmp/report' 2>'$tmp/err'" \; \
-        set-option -t game remain-on-exit on >/dev/null
+        set-option -t game remain-on-exit on >/dev/null || fail "$prefix: tmux did not start"
     local pid
     pid=$(tm display-message -p -t game '#{pane_pid}')
-    until_true 10 sh -c "tmux -L '$socket' capture-pane -p -t game | grep -q '[^[:space:]]'" ||
-        fail "$prefix: the terminal showed nothing"
+    local shown="[ \"\$(tmux -L '$socket' display-message -p -t game '#{alternate_on}')\" = 1 ] &&
+        tmux -L '$socket' capture-pane -p -t game | grep -q '[^[:space:]]'"
+    until_true 10 sh -c "$shown" || fail "$prefix: the terminal showed nothing"
     until_true 10 catches "$pid" 2 || fail "$prefix: the terminal does not take Ctrl+C"
     grep -q 'lib/kavotia/kavotia-terminal\.so' "/proc/$pid/maps" || fail "$prefix: the terminal module is not loaded"
     one_runtime "$pid" "$prefix, the terminal"
@@ -110,10 +121,13 @@ play_modules() {
     # tmux marks the pane dead when the game lets go of it, and knows how it
     # ended once it has reaped it, a moment later.
     local ended='#{pane_dead_status}#{?pane_dead_signal,killed by signal #{pane_dead_signal},}'
-    until_true 10 sh -c "[ -n \"\$(tmux -L '$socket' display-message -p -t game '$ended')\" ]" ||
+    if ! until_true 10 sh -c "[ -n \"\$(tmux -L '$socket' display-message -p -t game '$ended')\" ]"; then
+        tm capture-pane -p -t game >&2
+        ps -o pid,stat,wchan:20,args -p "$pid" >&2
         fail "$prefix: the terminal did not end on Ctrl+C"
+    fi
     ended_by_host "$prefix, the terminal" "$(tm display-message -p -t game "$ended")" 130
-    tm kill-server
+    end_tmux
     rm -f "$tmp/report" "$tmp/err"
 
     # The window, on the test's Xvfb, once it is on the screen.
