@@ -389,7 +389,10 @@ int run_finish(int status) {
     }
     if (!run.opts.screenshot.empty()) {
         std::string reason;
-        if (!app::write_file_whole(run.opts.screenshot, host::png_of_image(display.image), reason))
+        const std::string png = host::png_of_image(display.image);
+        if (png.empty())
+            output_failed("--screenshot", run.opts.screenshot, host::png_failure());
+        else if (!app::write_file_whole(run.opts.screenshot, png, reason))
             output_failed("--screenshot", run.opts.screenshot, reason);
     }
     close_recording(status);

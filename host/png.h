@@ -14,6 +14,10 @@ std::string png_of_image(const uint8_t* image);
 // by row, as a PNG.
 std::string png_of_rgb(int w, int h, const uint8_t* rgb);
 
+// Both give "" when no PNG could be made (libpng could not be loaded, or
+// ran out of memory); this says why.
+const std::string& png_failure();
+
 // The same pictures as PNGs whose rows are stored without compression:
 // what png_of_image and png_of_rgb give where there is no libpng.
 std::string stored_png_of_image(const uint8_t* image);

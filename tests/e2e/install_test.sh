@@ -2,12 +2,32 @@
 # make install with DESTDIR and PREFIX lays out the program, its data, the
 # manual pages, the menu entry, the icons and the documents; the installed
 # program plays its installed roster from an empty folder, or a roster of
-# that folder's own; make uninstall takes every file away again.
+# that folder's own; the installed program plays in its terminal (tmux)
+# and in its window (Xvfb), loading each from ../lib/kavotia, with one C++
+# runtime in the process; make uninstall takes every file away again.
 #   install_test.sh SOURCE_DIR
 set -u
 src=$1
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+socket=""
+xvfb=""
+game=""
+tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
+# The tmux server of one prefix's run ended, and its socket taken away.
+end_tmux() {
+    [ -n "$socket" ] || return 0
+    tm kill-server 2>/dev/null
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+    socket=""
+}
+cleanup() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    end_tmux
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 make_in() {
@@ -28,6 +48,109 @@ play() {
 }
 
 names() { grep -o '"name": "[^"]*"' "$tmp/report" | tr '\n' ' '; }
+
+# until SECONDS COMMAND...: true once COMMAND succeeds, polled every 0.1 s.
+until_true() {
+    local tries=$(($1 * 10))
+    shift
+    while ! "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# catches PID SIGNAL: the process has a handler of its own for the signal
+# (the host's, which ends the run), from SigCgt in /proc/PID/status.
+catches() {
+    local mask
+    mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && [ $(((16#$mask >> ($2 - 1)) & 1)) -eq 1 ]
+}
+
+needs_runtime() { readelf -d "$1" | grep -E 'NEEDED.*\[(libstdc\+\+|libgcc_s)\.so'; }
+
+# When the program carries the C++ runtime itself, a module must take the
+# program's: it needs no libstdc++.so or libgcc_s.so, and nothing it loads
+# (SDL2's, ncursesw's libraries) brings one into the process. Two runtimes
+# would not catch in the program what the module throws.
+one_runtime() {
+    local pid=$1 what=$2
+    needs_runtime "$program" >/dev/null && return 0
+    if grep -E '/(libstdc\+\+|libgcc_s)\.so' "/proc/$pid/maps"; then
+        fail "$what: a shared C++ runtime was loaded beside the program's own"
+    fi
+}
+
+# The run was ended by its host, in the module (Ctrl+C in the terminal, a
+# SIGTERM to the window): run_end is thrown there and caught by the
+# program, which writes its report with that status and exits with it.
+ended_by_host() {
+    local what=$1 status=$2 want=$3
+    [ "$status" = "$want" ] || { cat "$tmp/err" >&2; fail "$what: exit status $status, not $want"; }
+    grep -q "\"exit_status\": $want" "$tmp/report" || { cat "$tmp/report" "$tmp/err" >&2; fail "$what: no report of the end"; }
+    ! grep -qi 'terminate' "$tmp/err" || { cat "$tmp/err" >&2; fail "$what: the exception was not caught"; }
+}
+
+# The installed modules, each played until its host ends the run.
+play_modules() {
+    local prefix=$1
+    program=$p/bin/kavotia
+    for m in "$p"/lib/kavotia/kavotia-*.so; do
+        needs_runtime "$program" >/dev/null || ! needs_runtime "$m" ||
+            fail "$prefix: $m links a C++ runtime of its own"
+    done
+    rm -f "$tmp/report" "$tmp/err"
+
+    # The terminal, in a tmux pane on a server of its own, once its title
+    # is on the game's screen.
+    socket=kavotia-install-$$-$(echo "$prefix" | tr / _)
+    unset TMUX
+    tm new-session -d -s game -x 80 -y 25 "cd '$tmp/empty' && exec env HOME='$tmp/home' LANG=C.UTF-8 \
+        '$program' --display=terminal --no-save --seed=1 --report='$tmp/report' 2>'$tmp/err'" \; \
+        set-option -t game remain-on-exit on >/dev/null || fail "$prefix: tmux did not start"
+    local pid
+    pid=$(tm display-message -p -t game '#{pane_pid}')
+    local shown="[ \"\$(tmux -L '$socket' display-message -p -t game '#{alternate_on}')\" = 1 ] &&
+        tmux -L '$socket' capture-pane -p -t game | grep -q '[^[:space:]]'"
+    until_true 10 sh -c "$shown" || fail "$prefix: the terminal showed nothing"
+    until_true 10 catches "$pid" 2 || fail "$prefix: the terminal does not take Ctrl+C"
+    grep -q 'lib/kavotia/kavotia-terminal\.so' "/proc/$pid/maps" || fail "$prefix: the terminal module is not loaded"
+    one_runtime "$pid" "$prefix, the terminal"
+    tm send-keys -t game C-c
+    # tmux marks the pane dead when the game lets go of it, and knows how it
+    # ended once it has reaped it, a moment later.
+    local ended='#{pane_dead_status}#{?pane_dead_signal,killed by signal #{pane_dead_signal},}'
+    if ! until_true 10 sh -c "[ -n \"\$(tmux -L '$socket' display-message -p -t game '$ended')\" ]"; then
+        tm capture-pane -p -t game >&2
+        ps -o pid,stat,wchan:20,args -p "$pid" >&2
+        fail "$prefix: the terminal did not end on Ctrl+C"
+    fi
+    ended_by_host "$prefix, the terminal" "$(tm display-message -p -t game "$ended")" 130
+    end_tmux
+    rm -f "$tmp/report" "$tmp/err"
+
+    # The window, on the test's Xvfb, once it is on the screen.
+    (cd "$tmp/empty" && HOME="$tmp/home" exec "$program" --display=window --no-save --seed=1 \
+        --report="$tmp/report" 2>"$tmp/err") &
+    game=$!
+    until_true 10 sh -c "xdotool search --name '^kavotia' >/dev/null 2>&1" || fail "$prefix: no window came up"
+    until_true 10 catches "$game" 15 || fail "$prefix: the window does not take SIGTERM"
+    grep -q 'lib/kavotia/kavotia-window\.so' "/proc/$game/maps" || fail "$prefix: the window module is not loaded"
+    one_runtime "$game" "$prefix, the window"
+    kill -TERM "$game"
+    local status=0
+    wait "$game" || status=$?
+    game=""
+    ended_by_host "$prefix, the window" "$status" 143
+}
+
+# An X server of the test's own for the window.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
+xvfb=$!
+until_true 10 test -s "$tmp/display" || fail "Xvfb did not start"
+DISPLAY=:$(head -n 1 "$tmp/display")
+export DISPLAY
 
 for prefix in /usr /opt/kavotia; do
     root=$tmp/root
@@ -57,6 +180,8 @@ for prefix in /usr /opt/kavotia; do
     printf 'Zebedee, 50, 50, 50, 20, 5\nYolanda, 60, 40, 50, 20, 5\n' >"$tmp/own/kavotia.dat"
     play "$tmp/own" "$p/bin/kavotia"
     [ "$(names)" = '"name": "Zebedee" "name": "Yolanda" ' ] || fail "$prefix: not the folder's roster: $(names)"
+
+    play_modules "$prefix"
 
     make_in uninstall DESTDIR="$root" PREFIX="$prefix"
     left=$(find "$root" ! -type d)

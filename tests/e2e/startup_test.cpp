@@ -1,6 +1,7 @@
 // What the program loads as it starts: a headless run takes none of the
 // window's or the terminal's libraries; those come with their modules,
-// loaded when chosen, and a missing module is said as such.
+// loaded when chosen, and a missing module is said as such. libpng (and
+// zlib with it) is loaded only by a run that makes a PNG.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,16 +14,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Startup, AHeadlessRunLoadsNeitherSdlNorNcurses) {
+TEST(Startup, AHeadlessRunLoadsOnlyWhatItUses) {
+    struct loading_case {
+        const char* options;
+        bool makes_png;
+    };
+    for (const loading_case& c : {loading_case{"", false}, loading_case{" --screenshot=shot.png", true}}) {
+        const std::string dir = data_dir();
+        const game_result r = run_program({"/bin/sh", "-c",
+                                           std::string("LD_DEBUG=files exec ") + KAVOTIA_BIN +
+                                               " --display=none --seed=5 -d3 '--keys=<Enter><Enter>abc'" + c.options},
+                                          dir);
+        SCOPED_TRACE(std::string("options:") + c.options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's trace is missing";
+        for (const char* library :
+             {"libSDL2", "libncurses", "libtinfo", "libX11", "kavotia-window", "kavotia-terminal"})
+            EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded";
+        EXPECT_EQ(r.err.find("libpng") != std::string::npos, c.makes_png) << r.err;
+        if (c.makes_png) {
+            EXPECT_EQ(read_file(dir + "/shot.png").substr(1, 3), "PNG");
+        }
+    }
+}
+
+TEST(Startup, ALibpngThatCannotBeLoadedLosesTheScreenshotAlone) {
+    // An empty file found first in place of libpng: the game plays, and
+    // the screenshot is said lost (status 4), with no file made.
     const std::string dir = data_dir();
+    fs::create_directory(dir + "/lib");
+    write_file(dir + "/lib/libpng16.so.16", "");
     const game_result r = run_program({"/bin/sh", "-c",
-                                       std::string("LD_DEBUG=files exec ") + KAVOTIA_BIN +
-                                           " --display=none --seed=5 -d3 '--keys=<Enter><Enter>abc'"},
+                                       std::string("LD_LIBRARY_PATH=lib exec ") + KAVOTIA_BIN +
+                                           " --display=none --seed=5 -d3 '--keys=<Enter><Enter>abc'"
+                                           " --screenshot=shot.png --report=report.json"},
                                       dir);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's trace is missing";
-    for (const char* library : {"libSDL2", "libncurses", "libtinfo", "libX11", "kavotia-window", "kavotia-terminal"})
-        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded";
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("kavotia: --screenshot=shot.png: cannot load libpng16.so.16"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/shot.png"));
+    EXPECT_NE(read_file(dir + "/report.json").find("\"winner\""), std::string::npos);
 }
 
 TEST(Startup, AMissingModuleIsSaidAndTheRunEnds) {
