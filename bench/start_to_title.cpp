@@ -1,7 +1,8 @@
 // The window's start-up as a person sees it: from starting the program to
 // the title picture in its window, on the X server of $DISPLAY (an Xvfb of
 // the bench's own). The window's pixels are read back over and over from
-// the moment it is mapped; the title is there once a pixel is lit.
+// the moment it is mapped; the title is there once a pixel is lit, and its
+// time is when the look that saw it began.
 //
 // usage: start_to_title GAME DATA_DIR [RUNS]
 // Prints the median and the slowest start in milliseconds, how many starts
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,14 +29,21 @@ using clock_type = std::chrono::steady_clock;
 bool any_lit(Display* d, Window w) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
-    // The top bit of each colour is enough to see a lit pixel, and a
-    // fraction of the whole picture to send.
-    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                              0x808080, XYPixmap);
+    // The window's pixels as the server keeps them (a plain copy on its
+    // side, unlike a picture by bit planes, which it would have to take
+    // apart first and which would make each look take milliseconds).
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                              ZPixmap);
     if (image == nullptr) return false;
     bool lit = false;
-    for (int y = 0; y < a.height && !lit; y += 2)
-        for (int x = 0; x < a.width && !lit; ++x) lit = XGetPixel(image, x, y) != 0;
+    for (int y = 0; y < a.height && !lit; ++y) {
+        if (image->bits_per_pixel == 32) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line);
+            for (int x = 0; x < a.width && !lit; ++x) lit = (row[x] & 0x808080) != 0;
+        } else {
+            for (int x = 0; x < a.width && !lit; ++x) lit = (XGetPixel(image, x, y) & 0x808080) != 0;
+        }
+    }
     XDestroyImage(image);
     return lit;
 }
@@ -71,8 +80,17 @@ double one_start(Display* d, const char* game, const char* data, bool& black_fir
             usleep(200);
             continue;
         }
-        if (any_lit(d, window)) {
-            ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+        // Each look holds the server, so that what it reads is what was on
+        // the screen when the hold began (no client draws in between), and
+        // that moment is known: the hold's reply is back.
+        XGrabServer(d);
+        XSync(d, False);
+        const double held_ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+        const bool lit = any_lit(d, window);
+        XUngrabServer(d);
+        XFlush(d);
+        if (lit) {
+            ms = held_ms;
             break;
         }
         black_first = true;
