@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -191,6 +192,7 @@ private:
     // What the display shows: the glass (the window's picture, drawn here)
     // and the image and cursor drawn on it.
     sdl_ptr<SDL_Surface> glass_;
+    std::unique_ptr<Uint32[]> glass_pixels_;  // the glass's, each drawn before it is shown
     bool glass_valid_ = false;  // false: draw it all again
     bool resend_ = false;       // send the whole glass to the display again
     box picture_{0, 0, 0, 0};
@@ -550,7 +552,12 @@ void window_host::save_screenshot() {
 }
 
 void window_host::lay_out(int w, int h) {
-    glass_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    // The glass's pixels are not cleared first: the picture and the border
+    // around it are drawn over every one of them before anything is sent.
+    glass_.reset();
+    glass_pixels_.reset(new (std::nothrow) Uint32[static_cast<size_t>(std::max(w, 1)) * std::max(h, 1)]);
+    if (glass_pixels_)
+        glass_.reset(SDL_CreateRGBSurfaceWithFormatFrom(glass_pixels_.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888));
     // Copied as it is: every pixel is opaque, and blending them costs.
     if (glass_) SDL_SetSurfaceBlendMode(glass_.get(), SDL_BLENDMODE_NONE);
     picture_ = picture_box(w, h, scaling_);

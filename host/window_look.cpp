@@ -72,6 +72,7 @@ scale_axis make_scale_axis(int in, int out) {
         axis.second[i] = static_cast<uint16_t>(b);
         axis.weight[i] = a == b ? 0 : static_cast<uint16_t>(std::lround((u - k) * 256));
     }
+    axis.whole = std::all_of(axis.weight.begin(), axis.weight.end(), [](uint16_t w) { return w == 0; });
     return axis;
 }
 
@@ -126,6 +127,16 @@ void draw_picture(const pixel_plane& plane, const scale_axis& cols, const scale_
         const uint8_t* bottom = plane.data() + rows.second[y] * IMAGE_WIDTH;
         const int wy = rows.weight[y];
         uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        if (cols.whole) {
+            // Each picture pixel takes one image pixel of either row, so
+            // its shade is one of four: (top x (256 - wy) + bottom x wy).
+            const uint32_t shade_of[4] = {shade[0], shade[wy], shade[256 - wy], shade[256]};
+            for (int x = std::max(area.x, 0); x < x_end; ++x) {
+                const int a = cols.first[x];
+                out[x] = shade_of[top[a] * 2 + bottom[a]];
+            }
+            continue;
+        }
         for (int x = std::max(area.x, 0); x < x_end; ++x) {
             const int a = cols.first[x], b = cols.second[x], wx = cols.weight[x];
             const int upper = top[a] * (256 - wx) + top[b] * wx;

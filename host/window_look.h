@@ -41,6 +41,7 @@ box cell_box(const box& picture, int col, int row);
 // image pixels it is filtered from and the weight (0..256) of the second.
 struct scale_axis {
     std::vector<uint16_t> first, second, weight;
+    bool whole = false;  // every weight is 0: each picture pixel is one image pixel
 };
 
 // The axis that takes `in` image pixels to `out` picture pixels: repeated

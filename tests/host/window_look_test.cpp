@@ -174,6 +174,44 @@ TEST(WindowLook, RedrawingTheChangedAreaGivesTheWholeNewPicture) {
     }
 }
 
+// The picture pixel by pixel as the filter defines it: each one the blend
+// of the four image pixels around its centre.
+std::vector<uint32_t> filtered(const host::pixel_plane& p, const host::scale_axis& cols, const host::scale_axis& rows,
+                               const uint32_t shade[257], int w, int h) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = cols.first[x], b = cols.second[x], wx = cols.weight[x], wy = rows.weight[y];
+            const uint8_t* top = p.data() + rows.first[y] * IMAGE_WIDTH;
+            const uint8_t* bottom = p.data() + rows.second[y] * IMAGE_WIDTH;
+            const int upper = top[a] * (256 - wx) + top[b] * wx;
+            const int lower = bottom[a] * (256 - wx) + bottom[b] * wx;
+            px[static_cast<size_t>(y) * w + x] = shade[(upper * (256 - wy) + lower * wy + 128) >> 8];
+        }
+    return px;
+}
+
+// Widths that are whole multiples of the image's take a short way through
+// the filter; every size must come out as the filter gives it.
+TEST(WindowLook, EverySizeIsDrawnAsTheFilterGivesIt) {
+    uint32_t shade[257];
+    for (int i = 0; i <= 256; ++i) shade[i] = static_cast<uint32_t>(i * 7 + 1);
+    std::mt19937 rng(11);
+    const host::pixel_plane plane = random_plane(rng);
+    const struct {
+        int w, h;
+        bool whole;
+    } sizes[] = {{640, 480, true}, {1280, 960, true}, {1280, 200, true}, {640, 241, true},
+                 {800, 600, false}, {1066, 800, false}};
+    for (const auto& s : sizes) {
+        const host::scale_axis cols = host::make_scale_axis(IMAGE_WIDTH, s.w);
+        const host::scale_axis rows = host::make_scale_axis(IMAGE_HEIGHT, s.h);
+        EXPECT_EQ(cols.whole, s.whole) << s.w;
+        EXPECT_EQ(draw_all(plane, cols, rows, shade, s.w, s.h), filtered(plane, cols, rows, shade, s.w, s.h))
+            << s.w << "x" << s.h;
+    }
+}
+
 TEST(WindowLook, ImageUnpacksFromTheCgaBanks) {
     uint8_t image[16384] = {};
     image[0] = 0x80;           // (0, 0)
