@@ -17,9 +17,12 @@ endforeach()
 # The first field of each line of nm's POSIX format, for lines whose type
 # (the second field) matches types.
 function(nm_symbols out types)
-  execute_process(COMMAND ${NM} --format=posix ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  # nm says "no symbols" of every empty member of an archive; only a
+  # failure is worth showing.
+  execute_process(COMMAND ${NM} --format=posix ${ARGN} OUTPUT_VARIABLE text ERROR_VARIABLE errors
+                  RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "runtime_exports: ${NM} ${ARGN} failed")
+    message(FATAL_ERROR "runtime_exports: ${NM} ${ARGN} failed: ${errors}")
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${text}")
   set(symbols "")
