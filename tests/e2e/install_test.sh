@@ -103,14 +103,20 @@ play_modules() {
     rm -f "$tmp/report" "$tmp/err"
 
     # The terminal, in a tmux pane on a server of its own, once its title
-    # is on the game's screen.
+    # is on the game's screen. A shell in the pane waits for the game and
+    # keeps its status: how the game ended is then known without asking
+    # tmux, which may take its time to reap what ran in the pane.
     socket=kavotia-install-$$-$(echo "$prefix" | tr / _)
     unset TMUX
-    tm new-session -d -s game -x 80 -y 25 "cd '$tmp/empty' && exec env HOME='$tmp/home' LANG=C.UTF-8 \
-        '$program' --display=terminal --no-save --seed=1 --report='$tmp/report' 2>'$tmp/err'" \; \
+    rm -f "$tmp/status"
+    tm new-session -d -s game -x 80 -y 25 "trap : INT; cd '$tmp/empty' && env HOME='$tmp/home' LANG=C.UTF-8 \
+        '$program' --display=terminal --no-save --seed=1 --report='$tmp/report' 2>'$tmp/err'; \
+        echo \$? >'$tmp/status.new' && mv '$tmp/status.new' '$tmp/status'" \; \
         set-option -t game remain-on-exit on >/dev/null || fail "$prefix: tmux did not start"
-    local pid
-    pid=$(tm display-message -p -t game '#{pane_pid}')
+    local shell pid=""
+    shell=$(tm display-message -p -t game '#{pane_pid}')
+    game_of_shell() { pid=$(pgrep -P "$shell" -x kavotia) && [ -n "$pid" ]; }
+    until_true 10 game_of_shell || fail "$prefix: the game did not start in the terminal"
     local shown="[ \"\$(tmux -L '$socket' display-message -p -t game '#{alternate_on}')\" = 1 ] &&
         tmux -L '$socket' capture-pane -p -t game | grep -q '[^[:space:]]'"
     until_true 10 sh -c "$shown" || fail "$prefix: the terminal showed nothing"
@@ -118,15 +124,12 @@ play_modules() {
     grep -q 'lib/kavotia/kavotia-terminal\.so' "/proc/$pid/maps" || fail "$prefix: the terminal module is not loaded"
     one_runtime "$pid" "$prefix, the terminal"
     tm send-keys -t game C-c
-    # tmux marks the pane dead when the game lets go of it, and knows how it
-    # ended once it has reaped it, a moment later.
-    local ended='#{pane_dead_status}#{?pane_dead_signal,killed by signal #{pane_dead_signal},}'
-    if ! until_true 10 sh -c "[ -n \"\$(tmux -L '$socket' display-message -p -t game '$ended')\" ]"; then
+    if ! until_true 10 test -s "$tmp/status"; then
         tm capture-pane -p -t game >&2
         ps -o pid,stat,wchan:20,args -p "$pid" >&2
         fail "$prefix: the terminal did not end on Ctrl+C"
     fi
-    ended_by_host "$prefix, the terminal" "$(tm display-message -p -t game "$ended")" 130
+    ended_by_host "$prefix, the terminal" "$(cat "$tmp/status")" 130
     end_tmux
     rm -f "$tmp/report" "$tmp/err"
 
