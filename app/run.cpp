@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,13 +87,8 @@ void write_screen_log() {
     start_recording();
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
-    constexpr std::string_view before = "--- screen ", after = " ---\n";
-    char heading[40];
-    before.copy(heading, before.size());
-    char* const number_end = std::to_chars(heading + before.size(), heading + 30, ++run.screens).ptr;
-    after.copy(number_end, after.size());
-    const std::string_view text = app::next_screen_text(
-        std::string_view(heading, static_cast<size_t>(number_end + after.size() - heading)), display, run.screen_memo);
+    const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
+    const std::string_view text = app::next_screen_text(heading, display, run.screen_memo);
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);

@@ -2,7 +2,6 @@
 #include "pc/font.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 #include "pc/image.h"
@@ -119,14 +118,7 @@ int match_glyph(const uint8_t rows[8]) {
     return entry != 0 && t.keys[entry - 1] == key ? t.codes[entry - 1] : -1;
 }
 
-int match_code_glyph(uint8_t code) {
-    static const auto matches = [] {
-        std::array<int16_t, 256> m{};
-        for (int c = 0; c < 256; ++c) m[static_cast<size_t>(c)] = static_cast<int16_t>(match_glyph(FONT_8X8[c]));
-        return m;
-    }();
-    return matches[code];
-}
+int match_code_glyph(uint8_t code) { return match_glyph(FONT_8X8[code]); }
 
 char32_t cp437_to_unicode(uint8_t code) { return CP437[code]; }
 
