@@ -429,3 +429,15 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     // never lands inside the terminal's screen.
     return run_write_report(status);
 }
+
+const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
+
+uint32_t run_screen_checksum() {
+    const std::string text = app::screen_text(display.image, display.inked);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : text) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
