@@ -3,17 +3,55 @@
 // browser host; and the palettes the page offers.
 #include <emscripten.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
+#include "app/screen_log.h"
 #include "host/browser.h"
 #include "host/phosphor.h"
+#include "toolkit/display.h"
 
 namespace {
 
+// The text grid of the screen, one line a row, for the page's live region
+// and its messages panel.
+EM_JS(void, page_screen_text, (const char* text), { kavotia_transcript.screen_text(UTF8ToString(text)); });
+
+// The browser host, telling the page what the screen says at each wait
+// that shows something new: the text the screen log would read there.
+class page_host final : public host::Host {
+public:
+    explicit page_host(std::unique_ptr<host::Host> real) : real_(std::move(real)) {}
+
+    void present(const uint8_t* image, const host::cursor_state& cursor) override { real_->present(image, cursor); }
+    void take_keys(std::deque<uint16_t>& queue) override { real_->take_keys(queue); }
+    uint32_t now() override { return real_->now(); }
+    void sleep(uint32_t until, bool wake_on_key) override {
+        tell_text();
+        real_->sleep(until, wake_on_key);
+    }
+    void beep() override { real_->beep(); }
+    void keep_last_screen(const uint8_t* image) override { real_->keep_last_screen(image); }
+
+private:
+    void tell_text() {
+        if (told_ && std::memcmp(told_image_, display.image, IMAGE_BYTES) == 0) return;
+        std::memcpy(told_image_, display.image, IMAGE_BYTES);
+        told_ = true;
+        const std::string_view text = app::next_screen_text("", display, memo_);
+        page_screen_text(std::string(text).c_str());
+    }
+
+    std::unique_ptr<host::Host> real_;
+    bool told_ = false;
+    uint8_t told_image_[IMAGE_BYTES];
+    app::screen_memo memo_;
+};
+
 std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) {
-    return host::open_browser_host();
+    return std::make_unique<page_host>(host::open_browser_host());
 }
 
 }  // namespace
