@@ -290,7 +290,11 @@ var kavotia_saves = (function () {
       };
       const roster = rosterOf(rec.args);
       if (roster === 'kavotia.dat') { withFiles({}); return; }
-      askRoster(roster, (rosterBytes) => withFiles({ [pathInPage(roster)]: rosterBytes }));
+      askRoster(roster, (rosterBytes) => {
+        const files = {};
+        files[pathInPage(roster)] = rosterBytes;
+        withFiles(files);
+      });
     });
   }
 
