@@ -31,6 +31,16 @@ struct Candidate {
     int16_t confined_days;
 };
 
+// Whose key the game reads next, said by each place that reads keys, so
+// that a game played by people at several keyboards knows whose it takes.
+enum KeyReader : int16_t {
+    READS_START = 0,  // the start screen's settings
+    READS_CREATOR,    // the set-up screen
+    READS_CANDIDATE,  // the turn of candidates[current], a person's
+    READS_ANYONE,     // "PRESS ANY KEY"
+    READS_QUIT,       // "Quit Really?(Y/N)" at candidates[current]'s turn
+};
+
 struct Campaign {
     int16_t show_actions;
     int16_t wait;
@@ -42,6 +52,7 @@ struct Campaign {
     char roster_path[ROSTER_PATH_CHARS + 1];
     int16_t last_row;
     int16_t weather;
+    int16_t reads;  // a KeyReader
 };
 
 // The campaign of the game (campaign/game.h).
