@@ -21,13 +21,14 @@
 #include "app/saves.h"
 #include "app/screen_log.h"
 #include "campaign/campaign.h"
+#include "campaign/game.h"
 #include "campaign/report.h"
 #include "host/headless.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
-#include "toolkit/display.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
 #include "toolkit/seam.h"
 
 namespace {
@@ -88,7 +89,7 @@ void write_screen_log() {
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
-    const std::string_view text = app::next_screen_text(heading, display, run.screen_memo);
+    const std::string_view text = app::next_screen_text(heading, run.screen_memo);
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
@@ -105,16 +106,16 @@ void note_key_taken(uint16_t key) {
     // The keys played again are in the file already.
     if (run.keys_taken > run.keys_replayed) run.record.write_key(key);
     if (run.keys_taken == run.keys_replayed && run.catch_up != nullptr) run.catch_up->caught_up();
-    run.image_at_key.assign(display.image, display.image + IMAGE_BYTES);
+    run.image_at_key.assign(scr_image(), scr_image() + IMAGE_BYTES);
 }
 
 // The image holds text the person has had no key to read: it changed after
 // the last key the game took.
 bool unread_text_on_screen() {
     if (run.image_at_key.size() == IMAGE_BYTES &&
-        std::memcmp(run.image_at_key.data(), display.image, IMAGE_BYTES) == 0)
+        std::memcmp(run.image_at_key.data(), scr_image(), IMAGE_BYTES) == 0)
         return false;
-    const std::string text = app::screen_text(display.image, display.inked);
+    const std::string text = app::screen_text(scr_image(), scr_marks());
     return text.find_first_not_of(" \n#") != std::string::npos;
 }
 
@@ -258,17 +259,12 @@ void close_host() {
 
 }  // namespace
 
-void run_reset() {
+int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
+    // A run as the program starts one, whatever the run before it left:
+    // the run's own, and the game with the machine under it.
     close_host();
     run = Run{};
-    campaign_reset();
-    report_reset();
-    random_reset();
-    toolkit_reset();
-}
-
-int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
-    run_reset();
+    game_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     run.args = args;
@@ -383,14 +379,14 @@ int run_finish(int status) {
     }
     if (!run.opts.screenshot.empty()) {
         std::string reason;
-        const std::string png = host::png_of_image(display.image);
+        const std::string png = host::png_of_image(scr_image());
         if (png.empty())
             output_failed("--screenshot", run.opts.screenshot, host::png_failure());
         else if (!app::write_file_whole(run.opts.screenshot, png, reason))
             output_failed("--screenshot", run.opts.screenshot, reason);
     }
     close_recording(status);
-    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(display.image);
+    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
     for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);
