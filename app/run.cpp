@@ -15,6 +15,7 @@
 
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
+#include "app/frame_log.h"
 #include "app/lasting.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
@@ -50,6 +51,7 @@ struct Run {
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
+    app::frame_log frames;                   // --frame-log and --frame-images
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
     bool default_save = false;
@@ -97,6 +99,24 @@ void write_screen_log() {
 void output_failed(const char* option, const std::string& path, const std::string& reason) {
     app::say_output_failed(option, path, reason);
     run.output_lost = true;
+}
+
+// The host's tick now (0 before there is a host).
+uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
+
+// A frame of the game for the frame log; none while a resumed game
+// catches up with its recording.
+void log_frame(frame_event event, uint16_t ticks) {
+    if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    const host::cursor_state cursor{display.cursor_col, display.cursor_row, display.cursor_visible};
+    const uint32_t t = host_ticks();
+    switch (event) {
+        case frame_event::wait: run.frames.add(t, "wait", ticks, display.image, &cursor); return;
+        case frame_event::pace: run.frames.add(t, "pace", ticks, display.image, &cursor); return;
+        case frame_event::key: run.frames.add(t, "key", -1, display.image, &cursor); return;
+        case frame_event::character: run.frames.add(t, "char", -1, display.image, &cursor); return;
+        case frame_event::bell: run.frames.add(t, "bell", -1, nullptr, nullptr); return;
+    }
 }
 
 void note_key_taken(uint16_t key) {
@@ -208,9 +228,21 @@ bool can_write(const std::string& path) {
     return access(folder.c_str(), W_OK) == 0;
 }
 
+// Whether files can be made in the folder at path; errno says why not.
+bool can_write_into(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 // The files the run writes, as the same-file check names them.
 std::vector<app::named_file> output_files() {
     return {{"--screen-log", run.opts.screen_log},
+            {"--frame-log", run.opts.frame_log},
             {"--record", run.opts.record},
             {"--resume", run.opts.no_save ? std::string() : run.opts.resume},
             {"--screenshot", run.opts.screenshot},
@@ -251,7 +283,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
 
 // The host goes before anything it may still need to give back.
 void close_host() {
-    toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr});
+    toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     run.catch_up = nullptr;
     run.host.reset();
 }
@@ -296,6 +328,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
             return 2;
         }
     }
+    if (!run.opts.frame_images.empty() && !can_write_into(run.opts.frame_images)) {
+        app::say_output_failed("--frame-images", run.opts.frame_images, std::strerror(errno));
+        return 2;
+    }
     if (run.opts.seed_given) random_fix_seed(run.opts.seed);
     run.keys_replayed = app::keys_to_replay(run.opts);
     // A bare data file name is looked for beyond the current folder.
@@ -315,6 +351,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         if (run.screen_log)
             std::setvbuf(run.screen_log.get(), screen_log_buffer, _IOFBF, sizeof screen_log_buffer);
     }
+    run.frames.open(run.opts.frame_log, run.opts.frame_images);
     std::string error;
     run.host = open_host(hosts, error);
     if (!run.host) {
@@ -330,7 +367,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.catch_up = catch_up.get();
         run.host = std::move(catch_up);
     }
-    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken});
+    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken, log_frame});
     for (size_t i = 0; i < run.keys_replayed; ++i) kbd_push(run.opts.recorded.keys[i]);
     for (uint16_t key : run.opts.keys) kbd_push(key);
     try {
@@ -380,6 +417,12 @@ int run_finish(int status) {
             run.screen_log_failed = std::strerror(errno);
         if (!run.screen_log_failed.empty())
             output_failed("--screen-log", run.opts.screen_log, run.screen_log_failed);
+    }
+    if (run.frames.is_open()) {
+        const host::cursor_state cursor{display.cursor_col, display.cursor_row, display.cursor_visible};
+        run.frames.add(host_ticks(), "end", -1, display.image, &cursor);
+        for (const app::frame_log::failure& lost : run.frames.close())
+            output_failed(lost.option.c_str(), lost.path, lost.reason);
     }
     if (!run.opts.screenshot.empty()) {
         std::string reason;

@@ -12,7 +12,7 @@
 namespace {
 
 host::Host* installed = nullptr;
-ToolkitHooks hooks{nullptr, nullptr};
+ToolkitHooks hooks{nullptr, nullptr, nullptr};
 std::deque<uint16_t> key_queue;
 
 }  // namespace
@@ -41,9 +41,14 @@ void machine_present() {
     machine().present(display.image, c);
 }
 
-void machine_before_wait() {
+void machine_before_wait(frame_event event, uint16_t ticks) {
     if (hooks.before_wait != nullptr) hooks.before_wait();
+    machine_frame(event, ticks);
     machine_present();
+}
+
+void machine_frame(frame_event event, uint16_t ticks) {
+    if (hooks.frame != nullptr) hooks.frame(event, ticks);
 }
 
 void machine_key_taken(uint16_t key) {
