@@ -22,13 +22,14 @@
 #include "app/saves.h"
 #include "app/screen_log.h"
 #include "campaign/campaign.h"
+#include "campaign/game.h"
 #include "campaign/report.h"
 #include "host/headless.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
-#include "toolkit/display.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
 #include "toolkit/seam.h"
 
 namespace {
@@ -90,7 +91,7 @@ void write_screen_log() {
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
-    const std::string_view text = app::next_screen_text(heading, display, run.screen_memo);
+    const std::string_view text = app::next_screen_text(heading, run.screen_memo);
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
@@ -104,18 +105,24 @@ void output_failed(const char* option, const std::string& path, const std::strin
 // The host's tick now (0 before there is a host).
 uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
 
+// A line of the frame log at the host's tick now, with the display's
+// picture and cursor (none for the bell).
+void add_frame(const char* what, int ticks, bool picture = true) {
+    const ScrCursor c = scr_cursor();
+    const host::cursor_state cursor{c.col, c.row, c.visible};
+    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, &cursor);
+}
+
 // A frame of the game for the frame log; none while a resumed game
 // catches up with its recording.
 void log_frame(frame_event event, uint16_t ticks) {
     if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
-    const host::cursor_state cursor{display.cursor_col, display.cursor_row, display.cursor_visible};
-    const uint32_t t = host_ticks();
     switch (event) {
-        case frame_event::wait: run.frames.add(t, "wait", ticks, display.image, &cursor); return;
-        case frame_event::pace: run.frames.add(t, "pace", ticks, display.image, &cursor); return;
-        case frame_event::key: run.frames.add(t, "key", -1, display.image, &cursor); return;
-        case frame_event::character: run.frames.add(t, "char", -1, display.image, &cursor); return;
-        case frame_event::bell: run.frames.add(t, "bell", -1, nullptr, nullptr); return;
+        case frame_event::wait: add_frame("wait", ticks); return;
+        case frame_event::pace: add_frame("pace", ticks); return;
+        case frame_event::key: add_frame("key", -1); return;
+        case frame_event::character: add_frame("char", -1); return;
+        case frame_event::bell: add_frame("bell", -1, false); return;
     }
 }
 
@@ -125,16 +132,16 @@ void note_key_taken(uint16_t key) {
     // The keys played again are in the file already.
     if (run.keys_taken > run.keys_replayed) run.record.write_key(key);
     if (run.keys_taken == run.keys_replayed && run.catch_up != nullptr) run.catch_up->caught_up();
-    run.image_at_key.assign(display.image, display.image + IMAGE_BYTES);
+    run.image_at_key.assign(scr_image(), scr_image() + IMAGE_BYTES);
 }
 
 // The image holds text the person has had no key to read: it changed after
 // the last key the game took.
 bool unread_text_on_screen() {
     if (run.image_at_key.size() == IMAGE_BYTES &&
-        std::memcmp(run.image_at_key.data(), display.image, IMAGE_BYTES) == 0)
+        std::memcmp(run.image_at_key.data(), scr_image(), IMAGE_BYTES) == 0)
         return false;
-    const std::string text = app::screen_text(display.image, display.inked);
+    const std::string text = app::screen_text(scr_image(), scr_marks());
     return text.find_first_not_of(" \n#") != std::string::npos;
 }
 
@@ -290,17 +297,12 @@ void close_host() {
 
 }  // namespace
 
-void run_reset() {
+int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
+    // A run as the program starts one, whatever the run before it left:
+    // the run's own, and the game with the machine under it.
     close_host();
     run = Run{};
-    campaign_reset();
-    report_reset();
-    random_reset();
-    toolkit_reset();
-}
-
-int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
-    run_reset();
+    game_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     run.args = args;
@@ -419,21 +421,20 @@ int run_finish(int status) {
             output_failed("--screen-log", run.opts.screen_log, run.screen_log_failed);
     }
     if (run.frames.is_open()) {
-        const host::cursor_state cursor{display.cursor_col, display.cursor_row, display.cursor_visible};
-        run.frames.add(host_ticks(), "end", -1, display.image, &cursor);
+        add_frame("end", -1);
         for (const app::frame_log::failure& lost : run.frames.close())
             output_failed(lost.option.c_str(), lost.path, lost.reason);
     }
     if (!run.opts.screenshot.empty()) {
         std::string reason;
-        const std::string png = host::png_of_image(display.image);
+        const std::string png = host::png_of_image(scr_image());
         if (png.empty())
             output_failed("--screenshot", run.opts.screenshot, host::png_failure());
         else if (!app::write_file_whole(run.opts.screenshot, png, reason))
             output_failed("--screenshot", run.opts.screenshot, reason);
     }
     close_recording(status);
-    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(display.image);
+    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
     for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);

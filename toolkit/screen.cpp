@@ -294,3 +294,14 @@ void scr_pace(int n) {
     machine_present();
     machine_sleep_ticks(static_cast<uint32_t>(n));
 }
+
+const uint8_t* scr_image() { return display.image; }
+
+ScrMarks scr_marks() { return display.inked; }
+
+ScrCursor scr_cursor() { return ScrCursor{display.cursor_col, display.cursor_row, display.cursor_visible}; }
+
+ScrRow scr_row(int row) {
+    return ScrRow{display.inked[row], display.codes[row], display.ink_start[row], display.ink_end[row],
+                  display.row_stamp[row]};
+}

@@ -38,6 +38,7 @@ struct game_end {
 // the toolkit. Until a host is installed, anything that needs the machine
 // ends the program with a message.
 void toolkit_install(host::Host* host, const ToolkitHooks& hooks);
-// The machine as it is switched on: a blank image, the cursor hidden at
-// (0, 0), no key press waiting.
+// The machine as it is switched on: no host and no hooks installed, a
+// blank image, the cursor hidden at (0, 0), no key press waiting, no data
+// folders (toolkit/files.h).
 void toolkit_reset();

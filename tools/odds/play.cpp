@@ -7,7 +7,7 @@
 #include "campaign/campaign.h"
 #include "campaign/report.h"
 #include "odds.h"
-#include "toolkit/display.h"
+#include "toolkit/screen.h"
 
 namespace odds {
 
@@ -46,7 +46,7 @@ std::vector<std::string> roster_names() {
 
 std::vector<std::string> screen_message() {
     std::vector<std::string> lines;
-    const std::string text = app::screen_text(display.image);
+    const std::string text = app::screen_text(scr_image());
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
