@@ -13,7 +13,8 @@
 #include "app/screen_log.h"
 #include "host/browser.h"
 #include "host/phosphor.h"
-#include "toolkit/display.h"
+#include "pc/crc32.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -33,13 +34,8 @@ constexpr int BACKGROUND = 2;  // a tab in the background, where the browser hol
 // The CRC-32 (zlib's) of the text screen as the screen log reads it: what
 // the server tells with each change of turn.
 uint32_t screen_sum() {
-    const std::string text = app::screen_text(display.image);
-    uint32_t crc = ~0u;
-    for (const unsigned char c : text) {
-        crc ^= c;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
+    const std::string text = app::screen_text(scr_image());
+    return crc32_of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // The host of a game played online: the page queues the keys the server
@@ -54,8 +50,8 @@ public:
     // The picture the game ends with is the one the page shows, whatever
     // was played with nothing shown.
     ~online_host() override {
-        browser().present(display.image,
-                          host::cursor_state{display.cursor_col, display.cursor_row, display.cursor_visible});
+        const ScrCursor c = scr_cursor();
+        browser().present(scr_image(), host::cursor_state{c.col, c.row, c.visible});
     }
 
     void present(const uint8_t* image, const host::cursor_state& cursor) override {
