@@ -1,11 +1,12 @@
 // The page around the game: the canvas and its cursor, the keyboard, the
 // clock, the bell, the bar with its options, and one run of the game after
 // another. Built into kavotia.js ahead of the module, with the page's other
-// parts (web/saves.js: the games kept in the browser; web/touch.js: the
-// keys on the screen; web/transcript.js: what the game says, as text;
+// parts (web/online.js: a game played online, which this page asks at a
+// few places; web/saves.js: the games kept in the browser; web/touch.js:
+// the keys on the screen; web/transcript.js: what the game says, as text;
 // web/help.js: how to play), so that the site is index.html, kavotia.js
-// and kavotia.wasm. It fetches nothing but kavotia.wasm and sends nothing
-// anywhere.
+// and kavotia.wasm. Played alone, it fetches nothing but kavotia.wasm and
+// sends nothing anywhere.
 'use strict';
 
 var kavotia_page = (function () {
@@ -221,8 +222,9 @@ var kavotia_page = (function () {
   // A key press for the game, from the keyboard or the keys on the screen.
   function press(code, mods) {
     if (goOn()) return;
-    keys.push({ code: code, mods: mods });
-    if (waiter && waiter.on_key) waiter.done();
+    // Online the key goes to the server, and the game plays what it relays.
+    if (kavotia_online.typed(code, mods)) return;
+    give({ code: code, mods: mods });
   }
 
   // The browser's own keys, which never go to the game: reload, find, the
@@ -278,6 +280,17 @@ var kavotia_page = (function () {
     }
     press(e.code, mods);
   }
+
+  function give(key) {
+    keys.push(key);
+    if (waiter && waiter.on_key) waiter.done();
+  }
+
+  // A key value for the game as it is (a key played online).
+  function give_key(value) { give({ value: value }); }
+
+  // The game's wait ends now, to look again at what it waits for.
+  function wake() { if (waiter) waiter.done(); }
 
   // ---- the bar ----
 
@@ -411,15 +424,24 @@ var kavotia_page = (function () {
     $('ended').hidden = true;
     kavotia_transcript.run_begins();
     try { FS.unlink(REPORT); } catch (e) { /* none yet */ }
-    if (!args) args = kavotia_saves.new_game(gameArgs());
-    const status = await Module.ccall('kavotia_page_run', 'number', ['string'], [args.join('\n')],
-                                      { async: true });
+    // Online, the game's arguments are the server's, and its keys the log's.
+    if (kavotia_online.active()) keys.length = 0;
+    const online = kavotia_online.run_args();
+    if (online) {
+      kavotia_saves.not_kept();
+      args = online.concat(['--report=' + REPORT]);
+    } else if (!args) {
+      args = kavotia_saves.new_game(gameArgs());
+    }
+    const status = await Module.ccall(online ? 'kavotia_page_run_online' : 'kavotia_page_run', 'number', ['string'],
+                                      [args.join('\n')], { async: true });
     running = false;
     stopAsked = false;
     keys.length = 0;
     $('hold-sign').hidden = true;
     const report = readReport();
     kavotia_saves.run_ended(status, report);
+    if (online && !again && kavotia_online.ended(status, ending(status, report))) return;
     const text = ending(status, report);
     if (again) {
       const next = again;
@@ -447,7 +469,16 @@ var kavotia_page = (function () {
     if (waiter) waiter.done();
   }
 
-  function newGame() { playNext(() => play()); }
+  function newGame() {
+    focusGame();
+    // Online, a new game is made on the page without one.
+    if (kavotia_online.leave()) return;
+    restart();
+  }
+
+  // The game starts again from the title screen (online: from the keys
+  // of the log).
+  function restart() { playNext(() => play()); }
 
   function start() {
     canvas = $('game');
@@ -513,13 +544,14 @@ var kavotia_page = (function () {
     say(KEYS_HINT);
     FS.chdir(FOLDER);
     focusGame();
-    // A game left unfinished is offered first; else a new one begins.
-    kavotia_saves.start();
+    // A game online starts when the server has said what it is; else a game
+    // left unfinished is offered first, or a new one begins.
+    if (!kavotia_online.start(FOLDER)) kavotia_saves.start();
   }
 
-  return { present, take_key, clock_ms, wait, stop_asked, beep, start, STOPPED,
+  return { present, take_key, clock_ms, wait, stop_asked, beep, start, give_key, wake, restart, say, STOPPED,
            // for the page's other parts
-           FOLDER, ROSTER, RECORDING, REPORT, press, focusGame, play, playNext, say, layout, heardError,
+           FOLDER, ROSTER, RECORDING, REPORT, press, focusGame, play, playNext, layout, heardError,
            running: () => running };
 })();
 

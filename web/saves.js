@@ -187,6 +187,9 @@ var kavotia_saves = (function () {
     page().play(['--report=' + page().REPORT, '--replay=' + path]);
   }
 
+  // A game played online is the server's to keep.
+  function notKept() { current = null; }
+
   function runEnded(status, report) {
     if (!current) return;
     keep();
@@ -321,6 +324,6 @@ var kavotia_saves = (function () {
     FS.writeFile(page().ROSTER, bytes);
   }
 
-  return { start, keep, new_game: newGame, run_ended: runEnded, can_continue: () => unfinished(stored()),
+  return { start, keep, new_game: newGame, not_kept: notKept, run_ended: runEnded, can_continue: () => unfinished(stored()),
            continue_kept: continueKept, roster_loaded: rosterLoaded, read_recording: readRecording };
 })();
