@@ -9,3 +9,11 @@ void wait_ticks(uint16_t n) {
     machine_before_wait();
     machine_sleep_ticks(n);
 }
+
+void wait_message(uint16_t n) {
+    machine_before_wait();
+    host::Host& h = machine();
+    const uint32_t until = h.now() + n;
+    h.message_pause();
+    machine_sleep_until(until);
+}
