@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,27 @@ grey_image read_png_grey(const std::string& path) {
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     return out;
+}
+
+std::string png_picture_crc(const std::string& path) {
+    const grey_image shot = read_png_grey(path);
+    if (shot.width != 640 || shot.height != 200) return "";
+    std::vector<uint8_t> rows(200 * 80, 0);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shot.lit(x, y)) rows[static_cast<size_t>(y) * 80 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", ::crc32(0L, rows.data(), static_cast<uInt>(rows.size())));
+    return crc;
+}
+
+std::vector<std::string> frame_lines_without_ticks(const std::string& frame_log) {
+    std::vector<std::string> lines;
+    std::istringstream in(frame_log);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) lines.push_back(line.substr(line.find(' ') + 1));
+    return lines;
 }
 
 std::string read_file(const std::string& path) {

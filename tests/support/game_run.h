@@ -75,6 +75,14 @@ struct grey_image {
 };
 grey_image read_png_grey(const std::string& path);
 
+// The CRC-32 (zlib's) of a 640x200 PNG's pixels row by row from the top,
+// 80 bytes a row, the leftmost pixel in the top bit, 1 lit: as the frame log
+// writes it, eight lower-case hex digits ("" when it cannot be read).
+std::string png_picture_crc(const std::string& path);
+
+// A frame log's lines after its first, each without its tick.
+std::vector<std::string> frame_lines_without_ticks(const std::string& frame_log);
+
 void write_file(const std::string& path, const std::string& text);
 std::string read_file(const std::string& path);
 
