@@ -139,6 +139,33 @@ std::vector<std::string> frame_lines_without_ticks(const std::string& frame_log)
     return lines;
 }
 
+std::string real_frame_log_fault(const std::string& real, const std::string& headless) {
+    const std::vector<std::string> got = frame_lines_without_ticks(real), want = frame_lines_without_ticks(headless);
+    if (real.rfind("kavotia frame log 1\n", 0) != 0) return "no frame log: " + real.substr(0, 80);
+    for (size_t i = 0; i < got.size() || i < want.size(); ++i) {
+        const std::string g = i < got.size() ? got[i] : "(none)", w = i < want.size() ? want[i] : "(none)";
+        if (g != w) return "line " + std::to_string(i + 2) + " is \"" + g + "\", headless \"" + w + "\"";
+    }
+    std::istringstream in(real);
+    std::string line;
+    std::getline(in, line);
+    uint32_t t_before = 0;
+    long waited = -1;  // the ticks the line before waits for, or -1
+    for (int number = 2; std::getline(in, line); ++number) {
+        std::istringstream fields(line);
+        uint32_t t = 0;
+        std::string what;
+        fields >> t >> what;
+        if (waited >= 0 && static_cast<int32_t>(t - t_before) < waited)
+            return "line " + std::to_string(number) + " comes " + std::to_string(static_cast<int32_t>(t - t_before)) +
+                   " ticks after a wait of " + std::to_string(waited);
+        waited = -1;
+        if (what == "wait" || what == "pace") fields >> waited;
+        t_before = t;
+    }
+    return "";
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
