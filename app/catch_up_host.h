@@ -15,6 +15,7 @@ public:
 
     // The recorded keys are used up: everything goes to the real host now.
     void caught_up() { catching_up_ = false; }
+    bool catching_up() const { return catching_up_; }
 
     void present(const uint8_t* image, const host::cursor_state& cursor) override;
     void take_keys(std::deque<uint16_t>& queue) override;

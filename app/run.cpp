@@ -15,6 +15,7 @@
 
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
+#include "app/frame_log.h"
 #include "app/lasting.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
@@ -51,6 +52,7 @@ struct Run {
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
+    app::frame_log frames;                   // --frame-log and --frame-images
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
     bool default_save = false;
@@ -98,6 +100,30 @@ void write_screen_log() {
 void output_failed(const char* option, const std::string& path, const std::string& reason) {
     app::say_output_failed(option, path, reason);
     run.output_lost = true;
+}
+
+// The host's tick now (0 before there is a host).
+uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
+
+// A line of the frame log at the host's tick now, with the display's
+// picture and cursor (none for the bell).
+void add_frame(const char* what, int ticks, bool picture = true) {
+    const ScrCursor c = scr_cursor();
+    const host::cursor_state cursor{c.col, c.row, c.visible};
+    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, &cursor);
+}
+
+// A frame of the game for the frame log; none while a resumed game
+// catches up with its recording.
+void log_frame(frame_event event, uint16_t ticks) {
+    if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    switch (event) {
+        case frame_event::wait: add_frame("wait", ticks); return;
+        case frame_event::pace: add_frame("pace", ticks); return;
+        case frame_event::key: add_frame("key", -1); return;
+        case frame_event::character: add_frame("char", -1); return;
+        case frame_event::bell: add_frame("bell", -1, false); return;
+    }
 }
 
 void note_key_taken(uint16_t key) {
@@ -209,9 +235,21 @@ bool can_write(const std::string& path) {
     return access(folder.c_str(), W_OK) == 0;
 }
 
+// Whether files can be made in the folder at path; errno says why not.
+bool can_write_into(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 // The files the run writes, as the same-file check names them.
 std::vector<app::named_file> output_files() {
     return {{"--screen-log", run.opts.screen_log},
+            {"--frame-log", run.opts.frame_log},
             {"--record", run.opts.record},
             {"--resume", run.opts.no_save ? std::string() : run.opts.resume},
             {"--screenshot", run.opts.screenshot},
@@ -252,7 +290,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
 
 // The host goes before anything it may still need to give back.
 void close_host() {
-    toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr});
+    toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     run.catch_up = nullptr;
     run.host.reset();
 }
@@ -292,6 +330,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
             return 2;
         }
     }
+    if (!run.opts.frame_images.empty() && !can_write_into(run.opts.frame_images)) {
+        app::say_output_failed("--frame-images", run.opts.frame_images, std::strerror(errno));
+        return 2;
+    }
     if (run.opts.seed_given) random_fix_seed(run.opts.seed);
     run.keys_replayed = app::keys_to_replay(run.opts);
     // A bare data file name is looked for beyond the current folder.
@@ -311,6 +353,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         if (run.screen_log)
             std::setvbuf(run.screen_log.get(), screen_log_buffer, _IOFBF, sizeof screen_log_buffer);
     }
+    run.frames.open(run.opts.frame_log, run.opts.frame_images);
     std::string error;
     run.host = open_host(hosts, error);
     if (!run.host) {
@@ -326,7 +369,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.catch_up = catch_up.get();
         run.host = std::move(catch_up);
     }
-    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken});
+    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken, log_frame});
     for (size_t i = 0; i < run.keys_replayed; ++i) kbd_push(run.opts.recorded.keys[i]);
     for (uint16_t key : run.opts.keys) kbd_push(key);
     try {
@@ -376,6 +419,11 @@ int run_finish(int status) {
             run.screen_log_failed = std::strerror(errno);
         if (!run.screen_log_failed.empty())
             output_failed("--screen-log", run.opts.screen_log, run.screen_log_failed);
+    }
+    if (run.frames.is_open()) {
+        add_frame("end", -1);
+        for (const app::frame_log::failure& lost : run.frames.close())
+            output_failed(lost.option.c_str(), lost.path, lost.reason);
     }
     if (!run.opts.screenshot.empty()) {
         std::string reason;

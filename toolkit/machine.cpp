@@ -15,7 +15,7 @@ namespace {
 // folders: the host under it, the run's hooks, the keys not yet read.
 struct Machine {
     host::Host* host = nullptr;
-    ToolkitHooks hooks{nullptr, nullptr};
+    ToolkitHooks hooks{nullptr, nullptr, nullptr};
     std::deque<uint16_t> keys;
 };
 
@@ -47,9 +47,14 @@ void machine_present() {
     machine().present(display.image, c);
 }
 
-void machine_before_wait() {
+void machine_before_wait(frame_event event, uint16_t ticks) {
     if (state.hooks.before_wait != nullptr) state.hooks.before_wait();
+    machine_frame(event, ticks);
     machine_present();
+}
+
+void machine_frame(frame_event event, uint16_t ticks) {
+    if (state.hooks.frame != nullptr) state.hooks.frame(event, ticks);
 }
 
 void machine_key_taken(uint16_t key) {

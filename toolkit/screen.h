@@ -35,6 +35,14 @@ void scr_pace(int n);
 // them out.
 const uint8_t* scr_image();
 
+// The text cursor as the display holds it: its cell, and whether it shows.
+struct ScrCursor {
+    int col;
+    int row;
+    bool visible;
+};
+ScrCursor scr_cursor();
+
 // The marks of the text cells: blank for certain, lit perhaps, or a known
 // glyph. Whatever draws into the image marks the cells it touches; only
 // what leaves a cell blank for certain (a blank glyph, a clear) unmarks it.

@@ -7,6 +7,7 @@
 #include "campaign/campaign.h"
 #include "campaign/report.h"
 #include "odds.h"
+#include "toolkit/files.h"
 #include "toolkit/screen.h"
 
 namespace odds {
@@ -18,14 +19,28 @@ static_assert(MAX_CANDIDATES == ::MAX_CANDIDATES);
 // leaves one over.
 const char* const KEYS = "--keys=<Enter><Enter>abc";
 
-outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
-    std::vector<std::string> args{"kavotia", "--display=none", "--seed=" + std::to_string(seed), KEYS};
-    args.insert(args.end(), game_args.begin(), game_args.end());
+namespace {
+
+// The whole command line of the game: kavotia headless, then args.
+struct game_command {
+    std::vector<std::string> args;
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    explicit game_command(std::vector<std::string> more) : args{"kavotia", "--display=none"} {
+        args.insert(args.end(), more.begin(), more.end());
+        for (std::string& a : args) argv.push_back(a.data());
+    }
+    int argc() const { return static_cast<int>(argv.size()); }
+};
+
+}  // namespace
+
+outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
+    std::vector<std::string> args{"--seed=" + std::to_string(seed), KEYS};
+    args.insert(args.end(), game_args.begin(), game_args.end());
+    game_command command(args);
     outcome o{};
     o.seed = seed;
-    o.status = kavotia_main(static_cast<int>(argv.size()), argv.data());
+    o.status = kavotia_main(command.argc(), command.argv.data());
     o.winner = results.vote_taken ? results.winner : -1;
     o.survey_taken = results.survey_taken;
     for (int i = 0; i < campaign.candidate_count && i < MAX_CANDIDATES; ++i) {
@@ -36,6 +51,25 @@ outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
         o.confinements[i] = results.confinements[i];
     }
     return o;
+}
+
+int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup) {
+    game_command command(game_args);
+    std::vector<std::string> own;
+    int status = run_start(command.argc(), command.argv.data(), own);
+    if (status >= 0) return status;
+    std::vector<const char*> game;
+    for (const std::string& arg : own) game.push_back(arg.c_str());
+    status = read_options(static_cast<int>(game.size()), game.data());
+    if (status != 0) return status;
+    char found[FILE_PATH_CHARS + 1];
+    setup.roster = campaign.roster_path;
+    file_find(campaign.roster_path, found);
+    setup.roster_file = found;
+    file_find("kavotia.cg2", found);
+    setup.pictures_file = found;
+    setup.days = campaign.days_total;
+    return -1;
 }
 
 std::vector<std::string> roster_names() {
