@@ -16,6 +16,7 @@
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
 #include "app/frame_log.h"
+#include "app/hold_host.h"
 #include "app/lasting.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
@@ -368,6 +369,8 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
         return 1;
     }
+    // Headless nobody reads the messages: --hold changes nothing there.
+    if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until
