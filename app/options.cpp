@@ -21,7 +21,7 @@ bool read_recording(const std::string& path, recording& rec, std::string& why) {
 
 // The options that take a value after "=".
 constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
-                                         "--resume",  "--screen-log", "--screenshot", "--report",
+                                         "--resume",  "--screen-log", "--screenshot", "--report", "--frame-log", "--frame-images",
                                          "--record",  "--palette", "--config", "--size", "--scaling"};
 
 // After the arguments: what --replay and --resume bring, and what they
@@ -99,6 +99,10 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             opts.fullscreen = true;
         } else if (arg == "--no-save") {
             opts.no_save = true;
+        } else if (arg == "--hold") {
+            opts.hold = true;
+        } else if (arg == "--no-hold") {
+            opts.hold = false;
         } else if (arg == "--resume") {
             resume_latest = true;
         } else if (arg == "--windowed") {
@@ -138,6 +142,10 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             if (!needs_file(opts.resume)) return bad("needs a file name, or none for the last game saved");
         } else if (value_of("--screen-log", v)) {
             if (!needs_file(opts.screen_log)) return bad("needs a file name");
+        } else if (value_of("--frame-log", v)) {
+            if (!needs_file(opts.frame_log)) return bad("needs a file name");
+        } else if (value_of("--frame-images", v)) {
+            if (!needs_file(opts.frame_images)) return bad("needs a folder");
         } else if (value_of("--screenshot", v)) {
             if (!needs_file(opts.screenshot)) return bad("needs a file name");
         } else if (value_of("--report", v)) {
@@ -201,6 +209,9 @@ Host options:
                   multiple of 640x480, or the whole window
   --palette=white|green|amber|paper
                   the window's phosphor (default white)
+  --hold          every message of the game stays until a key, which goes
+                  to no question (in the window and the terminal)
+  --no-hold       the messages pass at the game's own pace (the default)
   --seed=N        seed the game with N (0 to 4294967295)
   --keys=SCRIPT   type these keys before the game starts
   --keys-file=FILE
@@ -217,6 +228,12 @@ Host options:
                   write the text screen at every key read and wait
   --screenshot=FILE
                   write the image at the end of the run as a PNG
+  --frame-log=FILE
+                  write a line for every wait, pace, key read, bell and the
+                  end: the tick, the picture's CRC-32 and the cursor
+  --frame-images=FOLDER
+                  write the picture of each line of the frame log there, as
+                  NNNNNN.png after the line's number
   --report=FILE   write the state at the end of the run as JSON (- for stdout)
   --config=FILE   read the settings from FILE
   --no-config     read no settings file
@@ -230,7 +247,7 @@ $XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
 the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
 /usr/share). A name with a folder in it is taken as it is.
 Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
-key = value for display, palette, fullscreen, size, scaling, days, wait,
+key = value for display, palette, fullscreen, size, scaling, hold, days, wait,
 show-actions and roster; the command line beats them. A run with
 --display=none reads none unless --config names one. See kavotia(6).
 

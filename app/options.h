@@ -17,11 +17,14 @@ struct options {
     std::vector<std::string> keys_files;  // --keys-file=FILE, each given
     std::string screen_log;         // --screen-log=FILE
     std::string screenshot;         // --screenshot=FILE
+    std::string frame_log;          // --frame-log=FILE
+    std::string frame_images;       // --frame-images=FOLDER
     std::string report;             // --report=FILE ("-" for standard output)
     std::string record;             // --record=FILE
     std::string replay;             // --replay=FILE
     std::string resume;             // --resume=FILE, or the save --resume chose
     bool no_save = false;           // --no-save
+    bool hold = false;              // --hold: message pauses last until a key (--no-hold: not)
     // The recording of --replay or --resume: its keys are played before
     // the type-ahead, its seed and its arguments decide the game.
     recording recorded;

@@ -11,29 +11,35 @@
 
 namespace {
 
-host::Host* installed = nullptr;
-ToolkitHooks hooks{nullptr, nullptr};
-std::deque<uint16_t> key_queue;
+// What the toolkit holds of a run besides the display and the data
+// folders: the host under it, the run's hooks, the keys not yet read.
+struct Machine {
+    host::Host* host = nullptr;
+    ToolkitHooks hooks{nullptr, nullptr, nullptr};
+    std::deque<uint16_t> keys;
+};
+
+Machine state;
 
 }  // namespace
 
 void toolkit_install(host::Host* host, const ToolkitHooks& run_hooks) {
-    installed = host;
-    hooks = run_hooks;
+    state.host = host;
+    state.hooks = run_hooks;
 }
 
 void toolkit_reset() {
+    state = Machine{};
     display = Display{};
-    key_queue.clear();
     file_set_folders({});
 }
 
 host::Host& machine() {
-    if (installed == nullptr) {
+    if (state.host == nullptr) {
         std::fputs("kavotia: the game asked for the machine before a host was installed\n", stderr);
         std::abort();
     }
-    return *installed;
+    return *state.host;
 }
 
 void machine_present() {
@@ -41,20 +47,26 @@ void machine_present() {
     machine().present(display.image, c);
 }
 
-void machine_before_wait() {
-    if (hooks.before_wait != nullptr) hooks.before_wait();
+void machine_before_wait(frame_event event, uint16_t ticks) {
+    if (state.hooks.before_wait != nullptr) state.hooks.before_wait();
+    machine_frame(event, ticks);
     machine_present();
 }
 
-void machine_key_taken(uint16_t key) {
-    if (hooks.key_taken != nullptr) hooks.key_taken(key);
+void machine_frame(frame_event event, uint16_t ticks) {
+    if (state.hooks.frame != nullptr) state.hooks.frame(event, ticks);
 }
 
-std::deque<uint16_t>& machine_key_queue() { return key_queue; }
+void machine_key_taken(uint16_t key) {
+    if (state.hooks.key_taken != nullptr) state.hooks.key_taken(key);
+}
 
-void machine_sleep_ticks(uint32_t n) {
+std::deque<uint16_t>& machine_key_queue() { return state.keys; }
+
+void machine_sleep_ticks(uint32_t n) { machine_sleep_until(machine().now() + n); }
+
+void machine_sleep_until(uint32_t until) {
     host::Host& h = machine();
-    const uint32_t until = h.now() + n;
     while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
 }
 

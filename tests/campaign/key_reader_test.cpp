@@ -8,6 +8,7 @@
 
 #include "app/run.h"
 #include "campaign/campaign.h"
+#include "campaign/game.h"
 #include "support/game_run.h"
 
 namespace {
@@ -62,6 +63,6 @@ TEST(KeyReader, EveryWaitForAKeySaysWhoseKeyItIs) {
             EXPECT_TRUE(campaign.candidates[campaign.current].is_human);
         }
     }
-    run_reset();
+    game_reset();
     EXPECT_EQ(campaign.reads, READS_START);
 }
