@@ -488,7 +488,7 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
 const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
 
 uint32_t run_screen_checksum() {
-    const std::string text = app::screen_text(display.image, display.inked);
+    const std::string text = app::screen_text(scr_image(), scr_marks());
     uint32_t crc = 0xFFFFFFFFu;
     for (const char c : text) {
         crc ^= static_cast<uint8_t>(c);
