@@ -26,6 +26,7 @@ void toolkit_reset() {
     display = Display{};
     key_queue.clear();
     file_set_folders({});
+    file_set_base("");
 }
 
 host::Host& machine() {

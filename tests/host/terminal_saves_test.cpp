@@ -130,7 +130,8 @@ TEST(TerminalSaves, AGameLeftWithEscAndYComesBackToTheQuitQuestion) {
     ASSERT_FALSE(save.empty());
     EXPECT_EQ(recording_in(save).end, app::recording_end::quit);
     // On the ordinary screen, once the game is gone: one line, where and how.
-    const std::string said = "kavotia: the game is saved in " + save + "; continue it with: kavotia --resume";
+    // The command as it can be typed here: the program is not on PATH.
+    const std::string said = "kavotia: the game is saved in " + save + "; continue it with: " KAVOTIA_BIN " --resume";
     EXPECT_TRUE(wait_for([&] { return joined(tmux).find(said) != std::string::npos; })) << joined(tmux);
 
     const std::string report = tmux.dir() + "/report.json";
