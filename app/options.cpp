@@ -23,7 +23,7 @@ bool read_recording(const std::string& path, recording& rec, std::string& why) {
 
 // The options that take a value after "=".
 constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
-                                         "--resume",  "--screen-log", "--screenshot", "--report",
+                                         "--resume",  "--screen-log", "--screenshot", "--report", "--frame-log", "--frame-images",
                                          "--record",  "--palette", "--config", "--size", "--scaling"};
 
 // After the arguments: what --replay and --resume bring, and what they
@@ -148,6 +148,10 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             if (!needs_file(opts.resume)) return bad("needs a file name, or none for the last game saved");
         } else if (value_of("--screen-log", v)) {
             if (!needs_file(opts.screen_log)) return bad("needs a file name");
+        } else if (value_of("--frame-log", v)) {
+            if (!needs_file(opts.frame_log)) return bad("needs a file name");
+        } else if (value_of("--frame-images", v)) {
+            if (!needs_file(opts.frame_images)) return bad("needs a folder");
         } else if (value_of("--screenshot", v)) {
             if (!needs_file(opts.screenshot)) return bad("needs a file name");
         } else if (value_of("--report", v)) {
@@ -228,6 +232,12 @@ Host options:
                   write the text screen at every key read and wait
   --screenshot=FILE
                   write the image at the end of the run as a PNG
+  --frame-log=FILE
+                  write a line for every wait, pace, key read, bell and the
+                  end: the tick, the picture's CRC-32 and the cursor
+  --frame-images=FOLDER
+                  write the picture of each line of the frame log there, as
+                  NNNNNN.png after the line's number
   --report=FILE   write the state at the end of the run as JSON (- for stdout)
   --config=FILE   read the settings from FILE
   --no-config     read no settings file

@@ -17,6 +17,8 @@ struct options {
     std::vector<std::string> keys_files;  // --keys-file=FILE, each given
     std::string screen_log;         // --screen-log=FILE
     std::string screenshot;         // --screenshot=FILE
+    std::string frame_log;          // --frame-log=FILE
+    std::string frame_images;       // --frame-images=FOLDER
     std::string report;             // --report=FILE ("-" for standard output)
     std::string record;             // --record=FILE
     std::string replay;             // --replay=FILE

@@ -47,14 +47,14 @@ void say_output_failed(std::string_view option, std::string_view path, std::stri
 }
 
 bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs,
-                   std::string& message) {
+                   std::string& message, std::string_view program) {
     for (size_t o = 0; o < outputs.size(); ++o) {
         file_id out;
         if (!identity(outputs[o].path, out)) continue;
         auto clash = [&](const named_file& other, const char* as) {
             file_id id;
             if (!identity(other.path, id) || !(id == out)) return false;
-            message = "kavotia: " + outputs[o].what + "=" + escaped(outputs[o].path) + ": is " +
+            message = std::string(program) + ": " + outputs[o].what + "=" + escaped(outputs[o].path) + ": is " +
                       as + other.what + " (" + escaped(other.path) + ")";
             return true;
         };
@@ -74,7 +74,9 @@ bool write_stream(std::FILE* stream, std::string_view bytes, std::string& reason
     return false;
 }
 
-bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason) {
+bool file_beside::open(const std::string& path, std::string& reason) {
+    abandon();
+    error_ = 0;
     auto fail = [&](int error) {
         reason = std::strerror(error);
         return false;
@@ -85,12 +87,8 @@ bool write_file_whole(const std::string& path, std::string_view bytes, std::stri
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device or a pipe is written as it is: nothing to rename over.
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) return fail(errno);
-        bool ok = write_stream(f, bytes, reason);
-        if (std::fclose(f) != 0 && ok) ok = fail(errno);
-        return ok;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return fd_ >= 0 || fail(errno);
     }
     if (exists) {
         char* real = realpath(path.c_str(), nullptr);
@@ -102,32 +100,74 @@ bool write_file_whole(const std::string& path, std::string_view bytes, std::stri
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(errno);
+    std::string fresh = folder + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+    fd_ = mkostemp(fresh.data(), O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
     // The permissions a new file would have, or the old file's.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(temp.c_str());
-        return fail(error);
-    }
+    fchmod(fd_, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    fresh_ = fresh;
+    target_ = target;
     return true;
+}
+
+bool file_beside::put(std::string_view bytes) {
+    while (error_ == 0 && !bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error_ = n < 0 ? errno : EIO;
+        else bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return error_ == 0;
+}
+
+void file_beside::write(std::string_view bytes) {
+    // Small pieces are gathered, a large one goes out as it is.
+    constexpr size_t PIECE = 1 << 16;
+    if (fd_ < 0 || error_ != 0) return;
+    if (buffer_.size() + bytes.size() < PIECE) {
+        buffer_.append(bytes);
+        return;
+    }
+    put(buffer_);
+    buffer_.clear();
+    put(bytes);
+}
+
+bool file_beside::commit(std::string& reason) {
+    if (fd_ < 0) {
+        reason = std::strerror(EBADF);
+        return false;
+    }
+    put(buffer_);
+    buffer_.clear();
+    if (error_ == 0 && !fresh_.empty() && fsync(fd_) != 0) error_ = errno;
+    if (close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && !fresh_.empty() && rename(fresh_.c_str(), target_.c_str()) != 0) error_ = errno;
+    if (error_ != 0) {
+        abandon();
+        reason = std::strerror(error_);
+        return false;
+    }
+    fresh_.clear();
+    return true;
+}
+
+void file_beside::abandon() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!fresh_.empty()) unlink(fresh_.c_str());
+    fresh_.clear();
+    buffer_.clear();
+}
+
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason) {
+    file_beside file;
+    if (!file.open(path, reason)) return false;
+    file.write(bytes);
+    return file.commit(reason);
 }
 
 }  // namespace app

@@ -31,9 +31,43 @@ struct named_file {
 
 // Whether an output names the same file as an input or as another output,
 // compared as files (device and inode: links and "./" count), not as
-// strings. On a clash, message holds the usage error's line.
+// strings. On a clash, message holds the usage error's line, said by
+// program.
 bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs,
-                   std::string& message);
+                   std::string& message, std::string_view program = "kavotia");
+
+// A file written into a fresh file beside it and renamed over it once
+// whole, so that a failed or abandoned write leaves the older file as it
+// was and never half a file. A device or a pipe is written as it is:
+// nothing to rename over. Written a piece at a time, so that a long file
+// is never held whole; a failure is kept and said by commit().
+class file_beside {
+public:
+    file_beside() = default;
+    file_beside(const file_beside&) = delete;
+    file_beside& operator=(const file_beside&) = delete;
+    ~file_beside() { abandon(); }
+
+    // Makes the fresh file (or opens the device); false with the reason.
+    bool open(const std::string& path, std::string& reason);
+    void write(std::string_view bytes);
+    // Everything written out and the file put in its place; false with the
+    // reason of the first failure, the older file left as it was.
+    bool commit(std::string& reason);
+    // The fresh file taken away, the older file left as it was.
+    void abandon();
+    bool is_open() const { return fd_ >= 0; }
+    // The fresh file's path while it is not in place yet (empty for a
+    // device), for a handler that must take it away.
+    const std::string& fresh_path() const { return fresh_; }
+
+private:
+    bool put(std::string_view bytes);
+    int fd_ = -1;
+    std::string fresh_, target_;
+    std::string buffer_;
+    int error_ = 0;
+};
 
 // Writes a whole file: into a fresh file beside it, then renamed over it,
 // so that a failed write leaves the older file as it was and never half a

@@ -15,19 +15,21 @@
 
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
+#include "app/frame_log.h"
 #include "app/lasting.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
 #include "app/saves.h"
 #include "app/screen_log.h"
 #include "campaign/campaign.h"
+#include "campaign/game.h"
 #include "campaign/report.h"
 #include "host/headless.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
-#include "toolkit/display.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
 #include "toolkit/seam.h"
 
 namespace {
@@ -50,6 +52,7 @@ struct Run {
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
+    app::frame_log frames;                   // --frame-log and --frame-images
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
     bool default_save = false;
@@ -137,7 +140,7 @@ void write_screen_log() {
     FILE* f = run.screen_log.get();
     if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
-    const std::string_view text = app::next_screen_text(heading, display, run.screen_memo);
+    const std::string_view text = app::next_screen_text(heading, run.screen_memo);
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
@@ -146,6 +149,30 @@ void write_screen_log() {
 void output_failed(const char* option, const std::string& path, const std::string& reason) {
     app::say_output_failed(option, path, reason);
     run.output_lost = true;
+}
+
+// The host's tick now (0 before there is a host).
+uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
+
+// A line of the frame log at the host's tick now, with the display's
+// picture and cursor (none for the bell).
+void add_frame(const char* what, int ticks, bool picture = true) {
+    const ScrCursor c = scr_cursor();
+    const host::cursor_state cursor{c.col, c.row, c.visible};
+    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, &cursor);
+}
+
+// A frame of the game for the frame log; none while a resumed game
+// catches up with its recording.
+void log_frame(frame_event event, uint16_t ticks) {
+    if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    switch (event) {
+        case frame_event::wait: add_frame("wait", ticks); return;
+        case frame_event::pace: add_frame("pace", ticks); return;
+        case frame_event::key: add_frame("key", -1); return;
+        case frame_event::character: add_frame("char", -1); return;
+        case frame_event::bell: add_frame("bell", -1, false); return;
+    }
 }
 
 void note_key_taken(uint16_t key) {
@@ -157,16 +184,16 @@ void note_key_taken(uint16_t key) {
     }
     // The keys played again are in the file already.
     if (run.keys_taken > run.keys_replayed) run.record.write_key(key);
-    run.image_at_key.assign(display.image, display.image + IMAGE_BYTES);
+    run.image_at_key.assign(scr_image(), scr_image() + IMAGE_BYTES);
 }
 
 // The image holds text the person has had no key to read: it changed after
 // the last key the game took.
 bool unread_text_on_screen() {
     if (run.image_at_key.size() == IMAGE_BYTES &&
-        std::memcmp(run.image_at_key.data(), display.image, IMAGE_BYTES) == 0)
+        std::memcmp(run.image_at_key.data(), scr_image(), IMAGE_BYTES) == 0)
         return false;
-    const std::string text = app::screen_text(display.image, display.inked);
+    const std::string text = app::screen_text(scr_image(), scr_marks());
     return text.find_first_not_of(" \n#") != std::string::npos;
 }
 
@@ -254,7 +281,7 @@ void close_recording(int status) {
         // than recorded, and the file stays as it was.
         run.record = app::recorder{};
         if (run.end == ended_by::host) return;
-        const std::string last = app::last_text_line(app::screen_text(display.image, display.inked));
+        const std::string last = app::last_text_line(app::screen_text(scr_image(), scr_marks()));
         run.lost_while_shown.push_back(
             {"--resume", run.opts.resume,
              "the game ended after " + std::to_string(run.keys_taken) + " of its " +
@@ -305,9 +332,21 @@ bool can_write(const std::string& path) {
     return access(folder.c_str(), W_OK) == 0;
 }
 
+// Whether files can be made in the folder at path; errno says why not.
+bool can_write_into(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 // The files the run writes, as the same-file check names them.
 std::vector<app::named_file> output_files() {
     return {{"--screen-log", run.opts.screen_log},
+            {"--frame-log", run.opts.frame_log},
             {"--record", run.opts.record},
             {"--resume", run.opts.no_save ? std::string() : run.opts.resume},
             {"--screenshot", run.opts.screenshot},
@@ -348,24 +387,19 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
 
 // The host goes before anything it may still need to give back.
 void close_host() {
-    toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr});
+    toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     run.catch_up = nullptr;
     run.host.reset();
 }
 
 }  // namespace
 
-void run_reset() {
+int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
+    // A run as the program starts one, whatever the run before it left:
+    // the run's own, and the game with the machine under it.
     close_host();
     run = Run{};
-    campaign_reset();
-    report_reset();
-    random_reset();
-    toolkit_reset();
-}
-
-int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
-    run_reset();
+    game_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     run.args = args;
@@ -393,6 +427,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
             return 2;
         }
     }
+    if (!run.opts.frame_images.empty() && !can_write_into(run.opts.frame_images)) {
+        app::say_output_failed("--frame-images", run.opts.frame_images, std::strerror(errno));
+        return 2;
+    }
     if (run.opts.seed_given) random_fix_seed(run.opts.seed);
     run.keys_replayed = app::keys_to_replay(run.opts);
     // A bare data file name is looked for beyond the current folder.
@@ -417,6 +455,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         if (run.screen_log)
             std::setvbuf(run.screen_log.get(), screen_log_buffer, _IOFBF, sizeof screen_log_buffer);
     }
+    run.frames.open(run.opts.frame_log, run.opts.frame_images);
     std::string error;
     if (run.opts.resume_latest)
         std::fprintf(stderr, "kavotia: --resume: going on with %s\n", app::escaped(run.opts.resume).c_str());
@@ -441,7 +480,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.catch_up = catch_up.get();
         run.host = std::move(catch_up);
     }
-    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken});
+    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken, log_frame});
     for (size_t i = 0; i < run.keys_replayed; ++i) kbd_push(run.opts.recorded.keys[i]);
     for (uint16_t key : run.opts.keys) kbd_push(key);
     try {
@@ -505,16 +544,21 @@ int run_finish(int status) {
         if (!run.screen_log_failed.empty())
             output_failed("--screen-log", run.opts.screen_log, run.screen_log_failed);
     }
+    if (run.frames.is_open()) {
+        add_frame("end", -1);
+        for (const app::frame_log::failure& lost : run.frames.close())
+            output_failed(lost.option.c_str(), lost.path, lost.reason);
+    }
     if (!run.opts.screenshot.empty()) {
         std::string reason;
-        const std::string png = host::png_of_image(display.image);
+        const std::string png = host::png_of_image(scr_image());
         if (png.empty())
             output_failed("--screenshot", run.opts.screenshot, host::png_failure());
         else if (!app::write_file_whole(run.opts.screenshot, png, reason))
             output_failed("--screenshot", run.opts.screenshot, reason);
     }
     close_recording(status);
-    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(display.image);
+    if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
     for (const std::string& line : run.notes) std::fprintf(stderr, "%s\n", line.c_str());

@@ -1,7 +1,7 @@
 // The run around the game: the command line, the host chosen and opened,
 // the type-ahead, the screen log, the recording, the screenshot and the
-// report, and every way the program ends. Everything the run changes is
-// reset in one place, run_reset().
+// report, and every way the program ends. Each run starts from a fresh
+// state (run_start), so that a program may play one game after another.
 #pragma once
 
 #include <memory>
@@ -30,10 +30,8 @@ struct host_openers {
 // status.
 int kavotia_main(int argc, char** argv, const app::host_openers& hosts = {});
 
-// Back to the state of a program just loaded: the run's own, the
-// campaign, the results, the display and the generator.
-void run_reset();
-// Resets the run, takes the host's options (--display, --seed, --keys,
+// Makes the run fresh (its own state, the game's and the machine's, as a
+// program just started has them), takes the host's options (--display, --seed, --keys,
 // --screen-log, ...) out of the arguments and leaves the game's own in
 // game_args. Returns -1 to go on, or an exit status to return at once (2
 // after a usage error, printed on standard error; 0 after --help or

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pc/font.h"
-#include "toolkit/display.h"
+#include "toolkit/screen.h"
 
 namespace app {
 
@@ -115,24 +115,27 @@ std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMN
     return text;
 }
 
-std::string_view next_screen_text(std::string_view heading, const Display& shown, screen_memo& memo) {
+std::string_view next_screen_text(std::string_view heading, screen_memo& memo) {
+    const uint8_t* image = scr_image();
     std::string& out = memo.spare;
     out.assign(heading);
     uint32_t starts[TEXT_ROWS + 1];
+    ScrRow rows[TEXT_ROWS];
+    for (int row = 0; row < TEXT_ROWS; ++row) rows[row] = scr_row(row);
     auto here = [&] { return static_cast<uint32_t>(out.size()); };
     for (int row = 0; row < TEXT_ROWS;) {
-        if (!memo.known || memo.stamps[row] != shown.row_stamp[row]) {
+        const ScrRow& shown = rows[row];
+        if (!memo.known || memo.stamps[row] != shown.stamp) {
             starts[row] = here();
-            if (shown.ink_start[row] < shown.ink_end[row])
-                row_text(shown.image, shown.inked[row], shown.codes[row], row, shown.ink_end[row], out);
+            if (shown.ink_start < shown.ink_end) row_text(image, shown.marks, shown.codes, row, shown.ink_end, out);
             out += '\n';
-            memo.stamps[row] = shown.row_stamp[row];
+            memo.stamps[row] = shown.stamp;
             ++row;
             continue;
         }
         // Rows as they were, all the lines of them copied at once.
         int end = row + 1;
-        while (end < TEXT_ROWS && memo.stamps[end] == shown.row_stamp[end]) ++end;
+        while (end < TEXT_ROWS && memo.stamps[end] == rows[end].stamp) ++end;
         const uint32_t from = memo.line_starts[row];
         for (int r = row; r < end; ++r) starts[r] = here() + (memo.line_starts[r] - from);
         out.append(memo.text, from, memo.line_starts[end] - from);

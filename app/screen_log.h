@@ -8,8 +8,6 @@
 #include "pc/image.h"
 #include "pc/text_grid.h"
 
-struct Display;
-
 namespace app {
 
 // The last screen read: its text, where each of its lines starts in it,
@@ -34,11 +32,11 @@ std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMN
 // blanks before it ("" for a screen with none).
 std::string last_text_line(const std::string& text);
 
-// A heading and then the same text of the toolkit's display: a cell that
-// holds a glyph the toolkit drew reads as that glyph's code without its
-// pixels being looked at, and the rows whose stamps are those of the
-// screen before are taken from memo. The text is kept in memo, as the
-// screen before of the next, until then.
-std::string_view next_screen_text(std::string_view heading, const Display& shown, screen_memo& memo);
+// A heading and then the same text of the toolkit's display (scr_row): a
+// cell that holds a glyph the toolkit drew reads as that glyph's code
+// without its pixels being looked at, and the rows whose stamps are those
+// of the screen before are taken from memo. The text is kept in memo, as
+// the screen before of the next, until then.
+std::string_view next_screen_text(std::string_view heading, screen_memo& memo);
 
 }  // namespace app

@@ -1,21 +1,34 @@
-// The one state of the run, and the rule that keeps its 16-bit fields in
+// The one state of the game, and the rule that keeps its 16-bit fields in
 // range.
-#include "campaign/campaign.h"
+#include "campaign/game.h"
+
+#include "toolkit/seam.h"
 
 namespace {
 
-// Every field is zero when the program starts, but wait, which is 1.
-Campaign fresh_campaign() {
-    Campaign fresh{};
-    fresh.wait = 1;
+// Every field is zero when the program starts, but the campaign's wait,
+// which is 1, and the winner, which is none (-1) until the vote names one.
+constexpr Game fresh_game() {
+    Game fresh{};
+    fresh.campaign.wait = 1;
+    fresh.results.winner = -1;
     return fresh;
 }
 
 }  // namespace
 
-Campaign campaign = fresh_campaign();
+constinit Game game = fresh_game();
+Campaign& campaign = game.campaign;
+RunResults& results = game.results;
 
-void campaign_reset() { campaign = fresh_campaign(); }
+void game_reset() {
+    game = fresh_game();
+    toolkit_reset();
+}
+
+void campaign_reset() { campaign = fresh_game().campaign; }
+
+void report_reset() { results = fresh_game().results; }
 
 int16_t sat16(int32_t value) {
     if (value < INT16_MIN) return INT16_MIN;

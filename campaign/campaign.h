@@ -1,5 +1,6 @@
-// The one state of a run: the settings, the calendar, the weather and the
-// candidates, and the operations of the campaign over it.
+// The campaign: the settings, the calendar, the weather and the
+// candidates, and the operations of the game over it (campaign/game.h
+// holds it with the rest of what a game owns).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,16 @@ struct Candidate {
     int16_t confined_days;
 };
 
+// Whose key the game reads next, said by each place that reads keys, so
+// that a game played by people at several keyboards knows whose it takes.
+enum KeyReader : int16_t {
+    READS_START = 0,  // the start screen's settings
+    READS_CREATOR,    // the set-up screen
+    READS_CANDIDATE,  // the turn of candidates[current], a person's
+    READS_ANYONE,     // "PRESS ANY KEY"
+    READS_QUIT,       // "Quit Really?(Y/N)" at candidates[current]'s turn
+};
+
 struct Campaign {
     int16_t show_actions;
     int16_t wait;
@@ -41,10 +52,12 @@ struct Campaign {
     char roster_path[ROSTER_PATH_CHARS + 1];
     int16_t last_row;
     int16_t weather;
+    int16_t reads;  // a KeyReader
 };
 
-extern Campaign campaign;
-// Back to the state of a program just started.
+// The campaign of the game (campaign/game.h).
+extern Campaign& campaign;
+// The campaign alone as a program just started has it.
 void campaign_reset();
 
 // A stored field never wraps: it is held to -32768..32767.
@@ -66,8 +79,6 @@ void play();
 // One day of the day loop, from the weather to the next day's number.
 void play_day();
 void init_run();
-// The generator as the program starts: unseeded, no seed given.
-void random_reset();
 void random_seed(uint32_t seed);
 // The seed the run is to take at its start whatever the clock says.
 void random_fix_seed(uint32_t seed);

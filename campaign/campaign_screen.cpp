@@ -65,5 +65,6 @@ void message_pause() { wait_ticks(static_cast<uint16_t>(campaign.wait * 5 + 1));
 void press_any_key() {
     scr_puts_at(70, campaign.last_row / 2, "= PRESS =");
     scr_puts_at(70, campaign.last_row / 2 + 1, "=ANY KEY=");
+    campaign.reads = READS_ANYONE;
     kbd_getch();
 }

@@ -96,6 +96,7 @@ void play_day() {
         scr_goto(0, 2);
         scr_printf("%s's Turn", c.name);
         if (c.is_human) {
+            campaign.reads = READS_CANDIDATE;
             while (player_command() != 0) clear_work_area(3);
         } else {
             computer_turn();

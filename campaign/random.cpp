@@ -1,43 +1,31 @@
 // The game's one random generator: a 32-bit state, seeded once at start-up.
-#include "campaign/campaign.h"
+#include "campaign/game.h"
 
 namespace {
 
-uint32_t state;
-uint32_t seed_used;
-// A seed the run was given (--seed, a replayed recording), which the start
-// of the run takes in place of the clock's.
-bool seed_fixed;
-uint32_t fixed_seed;
+Generator& generator = game.generator;
 
 }  // namespace
 
-void random_reset() {
-    state = 0;
-    seed_used = 0;
-    seed_fixed = false;
-    fixed_seed = 0;
-}
-
 void random_seed(uint32_t seed) {
-    state = seed;
-    seed_used = seed;
+    generator.state = seed;
+    generator.seed_used = seed;
 }
 
 void random_fix_seed(uint32_t seed) {
-    seed_fixed = true;
-    fixed_seed = seed;
+    generator.seed_fixed = true;
+    generator.fixed_seed = seed;
 }
 
 uint32_t random_start(uint32_t tick_seed) {
-    random_seed(seed_fixed ? fixed_seed : tick_seed);
-    return seed_used;
+    random_seed(generator.seed_fixed ? generator.fixed_seed : tick_seed);
+    return generator.seed_used;
 }
 
 // state = state * 22695477 + 1 (mod 2^32); the draw is bits 16 to 30.
 int16_t random_next() {
-    state = state * 22695477u + 1u;
-    return static_cast<int16_t>((state >> 16) & 0x7FFF);
+    generator.state = generator.state * 22695477u + 1u;
+    return static_cast<int16_t>((generator.state >> 16) & 0x7FFF);
 }
 
 // A roll below n is a draw taken modulo n, the remainder of truncating
@@ -50,4 +38,4 @@ int16_t roll(int32_t n) {
     return static_cast<int16_t>(draw % n);
 }
 
-uint32_t random_seed_used() { return seed_used; }
+uint32_t random_seed_used() { return generator.seed_used; }

@@ -4,15 +4,6 @@
 
 #include <cstdio>
 
-namespace {
-
-constexpr RunResults NOTHING_SHOWN{.survey_taken = 0, .survey = {}, .vote_taken = 0, .vote = {}, .winner = -1,
-                                   .bribes = {}, .scandals = {}, .confinements = {}};
-
-}  // namespace
-
-RunResults results = NOTHING_SHOWN;
-
 std::string json_text(const char* text) {
     std::string out = "\"";
     for (const char* p = text; *p != '\0'; ++p) {
@@ -70,8 +61,6 @@ std::string json_candidate(const Candidate& c) {
 }
 
 }  // namespace
-
-void report_reset() { results = NOTHING_SHOWN; }
 
 std::string report_json(int status) {
     std::string out = "{\n";

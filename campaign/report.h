@@ -21,7 +21,8 @@ struct RunResults {
     int16_t confinements[MAX_CANDIDATES];
 };
 
-extern RunResults results;
+// What the game showed (campaign/game.h).
+extern RunResults& results;
 
 // Nothing shown yet.
 void report_reset();

@@ -18,4 +18,5 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/kavotia.6 ${CMAKE_SOURCE_DIR}/docs/cg2too
 install(FILES ${CMAKE_SOURCE_DIR}/data/kavotia.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${KAVOTIA_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/docs/font.md
+              ${CMAKE_SOURCE_DIR}/docs/how-to-play.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

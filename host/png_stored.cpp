@@ -5,18 +5,14 @@
 #include <cstddef>
 
 #include "host/png.h"
+#include "pc/crc32.h"
 #include "pc/image.h"
 
 namespace host {
 namespace {
 
 uint32_t crc32(const std::string& data, size_t from) {
-    uint32_t crc = ~0u;
-    for (size_t i = from; i < data.size(); ++i) {
-        crc ^= static_cast<uint8_t>(data[i]);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
+    return crc32_of(reinterpret_cast<const uint8_t*>(data.data()) + from, data.size() - from);
 }
 
 uint32_t adler32(const std::string& data) {

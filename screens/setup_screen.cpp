@@ -32,7 +32,8 @@ void setup_candidates() {
     }
     // The marker starts on the first candidate.
     int selected = 0;
-    // Until Enter.
+    // Until Enter, the creator's keys.
+    campaign.reads = READS_CREATOR;
     for (;;) {
         scr_goto(0, selected + 2);
         scr_printf(">");

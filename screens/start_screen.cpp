@@ -73,6 +73,7 @@ void ask_path() {
 
 void start_screen() {
     const int last_row = campaign.last_row;
+    campaign.reads = READS_START;
 
     gfx_clear();
     pic_show("kavotia.cg2", 0, 150, 30);

@@ -219,7 +219,9 @@ int16_t player_command() {
         entry = menu_select(1, 4, 7, 20);
         if (entry != -1) break;
         scr_puts_at(0, 9, "Quit Really?(Y/N)");
+        campaign.reads = READS_QUIT;
         const char answer = kbd_getch();
+        campaign.reads = READS_CANDIDATE;
         if (answer == 'y' || answer == 'Y') {
             scr_cursor_on();
             run_exit(1);

@@ -7,6 +7,7 @@
 
 #include "pc/text_grid.h"
 #include "toolkit/gfx.h"
+#include "toolkit/screen.h"
 
 struct Display {
     uint8_t image[IMAGE_BYTES];
@@ -32,10 +33,8 @@ struct Display {
     uint64_t row_stamp[TEXT_ROWS];
 };
 
-// The marks of inked: blank for certain, lit perhaps, or a known glyph.
-constexpr uint8_t CELL_BLANK = 0;
-constexpr uint8_t CELL_INKED = 1;
-constexpr uint8_t CELL_GLYPH = 2;
+// The marks of inked (CELL_BLANK, CELL_INKED, CELL_GLYPH) are those of
+// toolkit/screen.h.
 
 extern Display display;
 

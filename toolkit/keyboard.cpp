@@ -26,7 +26,7 @@ uint16_t next_key() {
 }  // namespace
 
 char kbd_getch() {
-    machine_before_wait();
+    machine_before_wait(frame_event::character);
     for (;;) {
         uint16_t key = next_key();
         // The console hands out a key without a character as a 0 and then
@@ -37,7 +37,7 @@ char kbd_getch() {
 }
 
 uint16_t kbd_read() {
-    machine_before_wait();
+    machine_before_wait(frame_event::key);
     return next_key();
 }
 

@@ -11,30 +11,36 @@
 
 namespace {
 
-host::Host* installed = nullptr;
-ToolkitHooks hooks{nullptr, nullptr};
-std::deque<uint16_t> key_queue;
+// What the toolkit holds of a run besides the display and the data
+// folders: the host under it, the run's hooks, the keys not yet read.
+struct Machine {
+    host::Host* host = nullptr;
+    ToolkitHooks hooks{nullptr, nullptr, nullptr};
+    std::deque<uint16_t> keys;
+};
+
+Machine state;
 
 }  // namespace
 
 void toolkit_install(host::Host* host, const ToolkitHooks& run_hooks) {
-    installed = host;
-    hooks = run_hooks;
+    state.host = host;
+    state.hooks = run_hooks;
 }
 
 void toolkit_reset() {
+    state = Machine{};
     display = Display{};
-    key_queue.clear();
     file_set_folders({});
     file_set_base("");
 }
 
 host::Host& machine() {
-    if (installed == nullptr) {
+    if (state.host == nullptr) {
         std::fputs("kavotia: the game asked for the machine before a host was installed\n", stderr);
         std::abort();
     }
-    return *installed;
+    return *state.host;
 }
 
 void machine_present() {
@@ -42,16 +48,21 @@ void machine_present() {
     machine().present(display.image, c);
 }
 
-void machine_before_wait() {
-    if (hooks.before_wait != nullptr) hooks.before_wait();
+void machine_before_wait(frame_event event, uint16_t ticks) {
+    if (state.hooks.before_wait != nullptr) state.hooks.before_wait();
+    machine_frame(event, ticks);
     machine_present();
 }
 
-void machine_key_taken(uint16_t key) {
-    if (hooks.key_taken != nullptr) hooks.key_taken(key);
+void machine_frame(frame_event event, uint16_t ticks) {
+    if (state.hooks.frame != nullptr) state.hooks.frame(event, ticks);
 }
 
-std::deque<uint16_t>& machine_key_queue() { return key_queue; }
+void machine_key_taken(uint16_t key) {
+    if (state.hooks.key_taken != nullptr) state.hooks.key_taken(key);
+}
+
+std::deque<uint16_t>& machine_key_queue() { return state.keys; }
 
 void machine_sleep_ticks(uint32_t n) {
     host::Host& h = machine();

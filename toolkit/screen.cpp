@@ -76,7 +76,10 @@ void console_put(unsigned char c) {
         case CH_BACKSPACE:
             if (display.cursor_col > 0) --display.cursor_col;
             return;
-        case 7: machine().beep(); return;
+        case 7:
+            machine_frame(frame_event::bell);
+            machine().beep();
+            return;
         default: break;
     }
     draw_glyph(display.cursor_col, display.cursor_row, c);
@@ -287,6 +290,18 @@ void scr_printf(const char* format, ...) {
 }
 
 void scr_pace(int n) {
+    machine_frame(frame_event::pace, static_cast<uint16_t>(n));
     machine_present();
     machine_sleep_ticks(static_cast<uint32_t>(n));
+}
+
+const uint8_t* scr_image() { return display.image; }
+
+ScrMarks scr_marks() { return display.inked; }
+
+ScrCursor scr_cursor() { return ScrCursor{display.cursor_col, display.cursor_row, display.cursor_visible}; }
+
+ScrRow scr_row(int row) {
+    return ScrRow{display.inked[row], display.codes[row], display.ink_start[row], display.ink_end[row],
+                  display.row_stamp[row]};
 }

@@ -6,13 +6,25 @@
 
 #include "host/host.h"
 
-// What the run wants to hear of from the toolkit; either may be nullptr.
+// What the game is doing when a frame goes to the glass, for the frame log.
+enum class frame_event : uint8_t {
+    wait,       // a timed wait of n ticks begins (wait_ticks)
+    pace,       // an animation's step is shown, n ticks of pace after it (scr_pace)
+    key,        // the game asks for a key press (kbd_read)
+    character,  // the game asks for a character (kbd_getch)
+    bell,       // a bell is written to the screen
+};
+
+// What the run wants to hear of from the toolkit; any may be nullptr.
 struct ToolkitHooks {
     // Before every wait for a key or for ticks, before the picture goes to
     // the glass (the screen log takes its next screen here).
     void (*before_wait)();
     // A key press the game has taken from the queue (the recording).
     void (*key_taken)(uint16_t key);
+    // A frame of the game, as it happens: the image and the cursor are the
+    // display's as they go to the glass; ticks is the n of a wait or a pace.
+    void (*frame)(frame_event event, uint16_t ticks);
 };
 
 // Thrown by run_exit when the game itself ends the run (the person quit,
@@ -26,6 +38,7 @@ struct game_end {
 // the toolkit. Until a host is installed, anything that needs the machine
 // ends the program with a message.
 void toolkit_install(host::Host* host, const ToolkitHooks& hooks);
-// The machine as it is switched on: a blank image, the cursor hidden at
-// (0, 0), no key press waiting.
+// The machine as it is switched on: no host and no hooks installed, a
+// blank image, the cursor hidden at (0, 0), no key press waiting, no data
+// folders (toolkit/files.h).
 void toolkit_reset();

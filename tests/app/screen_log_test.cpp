@@ -76,7 +76,7 @@ TEST(ScreenLog, ReadsTheSameFromTheMarksAndTheScreenBeforeAsFromThePixels) {
             }
             ASSERT_TRUE(marks_hold()) << "run " << run << ", step " << step << " (" << kind << ")";
             const std::string heading = "step " + std::to_string(step) + "\n";
-            ASSERT_EQ(app::next_screen_text(heading, display, memo), heading + app::screen_text(display.image))
+            ASSERT_EQ(app::next_screen_text(heading, memo), heading + app::screen_text(display.image))
                 << "run " << run << ", step " << step << " (" << kind << ")";
         }
     }

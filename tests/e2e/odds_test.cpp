@@ -1,14 +1,19 @@
 // kavotia-odds against the game itself: each seed's outcome is what
 // `kavotia --display=none --seed=N` gives, whatever the number of workers;
-// the table, the JSON and the chart; an unusable roster.
+// the table, the JSON and the chart; an unusable roster; the files it
+// reads and writes, and an output that is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/game_run.h"
+#include "support/process.h"
 
 namespace {
 
@@ -140,6 +145,100 @@ TEST(Odds, ARosterThatCannotBeUsedGivesTheGamesMessage) {
         EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args[0];
+    }
+}
+
+bool has_raw_control_byte(const std::string& text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+    return false;
+}
+
+TEST(Odds, ItsFilesAreKeptAndALostOutputIsSaid) {
+    // Each case is a bash script in a folder with the game's data, a copy of
+    // three.dat and my.dat, and an old odds.csv; $O is kavotia-odds.
+    struct Case {
+        const char* what;
+        std::string script;
+        int status;
+        std::string err;  // a part of standard error, which is one line
+        // What else must hold, in the folder.
+        std::function<void(const std::string& dir)> check;
+    };
+    const std::string roster = read_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.dat");
+    auto kept = [&](const std::string& dir) {
+        EXPECT_EQ(read_file(dir + "/kavotia.dat"), roster);
+        EXPECT_EQ(read_file(dir + "/my.dat"), roster);
+        EXPECT_EQ(read_file(dir + "/odds.csv"), "old rows\n");
+        // The fresh files beside an output (".odds.csv.XXXXXX").
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name[0] != '.' || name == ".stdout" || name == ".stderr") << "left behind: " << name;
+        }
+    };
+    auto nothing_named = [&](const char* name) {
+        return [&kept, name](const std::string& dir) {
+            kept(dir);
+            EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
+        };
+    };
+    const Case cases[] = {
+        // An output in the place of an input or of another output, refused
+        // before the first seed.
+        {"the default roster as the CSV", "$O -d5 --csv=kavotia.dat", 2, "--csv=kavotia.dat: is the roster", kept},
+        {"the roster of -l as the chart", "$O -d5 -lmy.dat --chart=./my.dat", 2, "is the roster (my.dat)", kept},
+        {"the pictures as the JSON", "$O -d5 --json=kavotia.cg2", 2, "is the pictures", kept},
+        {"the roster through a link", "ln -s kavotia.dat link && $O -d5 --csv=link", 2, "is the roster", kept},
+        {"one file as two outputs", "$O -d5 --json=x --csv=x", 2, "--json=x: is also --csv (x)", nothing_named("x")},
+        {"a name with control bytes", "$O -d5 --json=$'a\\e[2J' --chart=$'a\\e[2J'", 2, "a\\x1b[2J",
+         nothing_named("a\x1b[2J")},
+        {"an unknown option with control bytes", "$O $'--x\\e[31m'", 2, "--x\\x1b[31m: not an option", kept},
+        // The table lost: status 4 and one line.
+        {"the table into a full disk", "$O -d5 >/dev/full", 4, "the table (standard output): No space left", kept},
+        {"the table to a closed standard output", "$O -d5 >&-", 4, "the table (standard output): Bad file", kept},
+        {"the table down a broken pipe", "$O -d5 | true; exit ${PIPESTATUS[0]}", 4,
+         "the table (standard output): Broken pipe", kept},
+        {"the CSV into a full disk", "$O -d5 --csv=/dev/full >/dev/null", 4, "--csv=/dev/full: No space left", kept},
+        // Written beside and renamed: a CSV over the file size limit leaves
+        // the older file whole and nothing beside it.
+        {"the CSV past the file size limit", "ulimit -f 4; $O -d5 --csv=odds.csv --json=odds.json >/dev/null", 4,
+         "--csv=odds.csv: File too large",
+         [&](const std::string& dir) {
+             kept(dir);
+             EXPECT_NE(read_file(dir + "/odds.json").find("\"campaigns\": 256"), std::string::npos);
+         }},
+        // An output that cannot be made is said before ten million seeds
+        // are played, not after.
+        {"an output in no folder", "timeout 60 $O --seeds=0-9999999 --csv=nofolder/odds.csv", 2,
+         "--csv=nofolder/odds.csv: No such file or directory", kept},
+        // The roster replaced in the middle of a run: every campaign still
+        // plays the roster the run began with, the one its table names.
+        {"the roster replaced during the run",
+         "$O -d5 --seeds=0-3999 --jobs=2 --csv=before.csv >/dev/null && "
+         "{ $O -d5 --seeds=0-3999 --jobs=2 --csv=during.csv >during.txt & sleep 0.3; mv three.dat kavotia.dat; "
+         "wait $!; } && cmp before.csv during.csv >&2",
+         0, "", [&](const std::string& dir) {
+             EXPECT_NE(read_file(dir + "/during.txt").find("Ambrose"), std::string::npos);
+             EXPECT_EQ(read_file(dir + "/kavotia.dat"), read_file(ROSTERS + "three.dat"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = data_dir();
+        write_file(dir + "/three.dat", read_file(ROSTERS + "three.dat"));
+        write_file(dir + "/my.dat", roster);
+        write_file(dir + "/odds.csv", "old rows\n");
+        const game_result r =
+            run_program({"/bin/bash", "-c", "O=" + shell_quoted(KAVOTIA_ODDS_BIN) + "; " + c.script}, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+        EXPECT_FALSE(has_raw_control_byte(r.err)) << r.err;
+        c.check(dir);
     }
 }
 

@@ -16,10 +16,10 @@ class headless_machine : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         host_ = host::open_headless_host();
         toolkit_reset();
-        toolkit_install(host_.get(), ToolkitHooks{nullptr, nullptr});
+        toolkit_install(host_.get(), ToolkitHooks{nullptr, nullptr, nullptr});
     }
     void OnTestEnd(const testing::TestInfo&) override {
-        toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr});
+        toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
         host_.reset();
     }
 

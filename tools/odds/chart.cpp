@@ -8,7 +8,6 @@
 
 #include "host/png.h"
 #include "odds.h"
-#include "toolkit/display.h"
 #include "toolkit/gfx.h"
 #include "toolkit/screen.h"
 #include "toolkit/seam.h"
@@ -74,7 +73,7 @@ std::string chart_png(const table& t, const std::string& roster, int days) {
         const std::string name = shown(c.name, static_cast<size_t>(std::max(1, cols - 1)));
         text_at(centre / 8 - static_cast<int>(name.size()) / 2, NAME_ROW, name);
     }
-    return host::png_of_image(display.image);
+    return host::png_of_image(scr_image());
 }
 
 }  // namespace odds

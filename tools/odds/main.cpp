@@ -1,25 +1,34 @@
 // kavotia-odds: who wins how often, and why, for a roster and the game's
 // settings, from every seed of a range played through the game itself.
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/outputs.h"
 #include "campaign/campaign.h"
+#include "host/png.h"
+#include "host/stop_signals.h"
 #include "odds.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// More seeds than this would not fit in memory with their outcomes.
+// The most seeds of one run: ten million take minutes on every core.
 constexpr uint64_t MOST_SEEDS = 10'000'000;
 
 const char* const USAGE =
@@ -79,11 +88,11 @@ int parse(int argc, char** argv, settings& s) {
                                 : parse_number(v.substr(0, dash), UINT32_MAX, a) &&
                                       parse_number(v.substr(dash + 1), UINT32_MAX, b);
             if (!ok || a > b) {
-                std::fprintf(stderr, "kavotia-odds: %s: expected --seeds=A-B, A <= B <= 4294967295\n", arg.c_str());
+                std::fprintf(stderr, "kavotia-odds: %s: expected --seeds=A-B, A <= B <= 4294967295\n", app::escaped(arg).c_str());
                 return 2;
             }
             if (b - a + 1 > MOST_SEEDS) {
-                std::fprintf(stderr, "kavotia-odds: %s: at most %llu seeds in one run\n", arg.c_str(),
+                std::fprintf(stderr, "kavotia-odds: %s: at most %llu seeds in one run\n", app::escaped(arg).c_str(),
                              static_cast<unsigned long long>(MOST_SEEDS));
                 return 2;
             }
@@ -92,21 +101,22 @@ int parse(int argc, char** argv, settings& s) {
         } else if (value("--jobs", v)) {
             uint64_t n = 0;
             if (!parse_number(v, 1024, n) || n == 0) {
-                std::fprintf(stderr, "kavotia-odds: %s: expected a number of jobs from 1 to 1024\n", arg.c_str());
+                std::fprintf(stderr, "kavotia-odds: %s: expected a number of jobs from 1 to 1024\n",
+                             app::escaped(arg).c_str());
                 return 2;
             }
             s.jobs = static_cast<int>(n);
         } else if (value("--json", s.json) || value("--csv", s.csv) || value("--chart", s.chart)) {
             if ((arg.rfind("--json=", 0) == 0 && s.json.empty()) || (arg.rfind("--csv=", 0) == 0 && s.csv.empty()) ||
                 (arg.rfind("--chart=", 0) == 0 && s.chart.empty())) {
-                std::fprintf(stderr, "kavotia-odds: %s: expected a file name\n", arg.c_str());
+                std::fprintf(stderr, "kavotia-odds: %s: expected a file name\n", app::escaped(arg).c_str());
                 return 2;
             }
         } else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr,
                          "kavotia-odds: %s: not an option of kavotia-odds (the game's own options -l, -d, -w "
                          "and -s are; see --help)\n",
-                         arg.c_str());
+                         app::escaped(arg).c_str());
             return 2;
         } else {
             s.game_args.push_back(arg);
@@ -139,6 +149,80 @@ struct progress {
     }
 };
 
+// The files a signal that ends the run must take away: the outputs not
+// in place yet, the roster's copy and its folder. Kept as plain strings, as
+// the handler may only unlink.
+struct leftovers {
+    std::array<std::array<char, PATH_MAX>, 4> files{};
+    std::array<char, PATH_MAX> folder{};
+};
+leftovers left;
+
+void keep_name(std::array<char, PATH_MAX>& slot, const std::string& path) {
+    if (path.size() < slot.size()) std::memcpy(slot.data(), path.c_str(), path.size() + 1);
+}
+
+void take_leftovers_away(int signal) {
+    for (const auto& f : left.files)
+        if (f[0] != '\0') unlink(f.data());
+    if (left.folder[0] != '\0') rmdir(left.folder.data());
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigaction(signal, &sa, nullptr);
+    raise(signal);
+}
+
+const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void on_ending_signals(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : ENDING_SIGNALS) sigaction(sig, &sa, nullptr);
+}
+
+// The roster copied once for the whole run, into a folder of the run's
+// own: every campaign reads the same roster, whatever happens to the file
+// meanwhile. Taken away when the run ends.
+struct roster_copy {
+    std::string folder, file;
+    ~roster_copy() {
+        if (!file.empty()) unlink(file.c_str());
+        if (!folder.empty()) rmdir(folder.c_str());
+    }
+
+    // False when the roster is no regular file that can be read: the game
+    // is then left to say so, from the file itself.
+    bool make(const std::string& path) {
+        const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (in < 0) return false;
+        struct stat st;
+        std::string bytes;
+        bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+        char buffer[1 << 14];
+        while (ok) {
+            const ssize_t n = read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        close(in);
+        if (!ok) return false;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kavotia-odds.XXXXXX";
+        if (mkdtemp(made.data()) == nullptr) return false;
+        folder = made;
+        keep_name(left.folder, folder);
+        file = folder + "/roster.dat";
+        if (file.size() > ROSTER_PATH_CHARS) return false;
+        keep_name(left.files[3], file);
+        std::string reason;
+        if (!app::write_file_whole(file, bytes, reason)) return false;
+        return true;
+    }
+};
+
 bool write_all(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -151,22 +235,45 @@ bool write_all(int fd, const void* data, size_t size) {
     return true;
 }
 
-// Plays the seeds first + k for k = from, from + step, ... below count.
-// One process plays one seed after another: the game has one state.
-void play_share(const settings& s, uint64_t from, uint64_t step, uint64_t count,
-                std::vector<odds::outcome>& outcomes, progress* bar, uint64_t& done) {
-    for (uint64_t k = from; k < count; k += step) {
-        outcomes[k] = odds::play_seed(static_cast<uint32_t>(s.first + k), s.game_args);
-        ++done;
-        if (bar) bar->update(done, count);
+// The outcomes taken in seed order, whatever order they come in: each goes
+// into the table and the CSV as it comes, so that neither depends on the
+// workers and nothing is kept of the campaigns but the few that came early.
+struct collector {
+    odds::table t;
+    app::file_beside* csv = nullptr;
+    uint64_t next = 0;
+    std::map<uint64_t, odds::outcome> early;
+    int unfinished = 0;
+
+    void take(uint64_t k, const odds::outcome& o) {
+        if (k != next) {
+            early.emplace(k, o);
+            return;
+        }
+        put(o);
+        for (auto it = early.begin(); it != early.end() && it->first == next; it = early.erase(it)) put(it->second);
+    }
+    void put(const odds::outcome& o) {
+        ++next;
+        unfinished += o.winner < 0;
+        odds::tally_add(t, o);
+        if (csv != nullptr) csv->write(odds::csv_row(o, t.names));
+    }
+};
+
+// Plays the seeds first + k for k = 1 .. count - 1 in this process.
+void play_here(const settings& s, const std::vector<std::string>& game_args, uint64_t count, collector& out,
+               progress& bar) {
+    for (uint64_t k = 1; k < count; ++k) {
+        out.take(k, odds::play_seed(static_cast<uint32_t>(s.first + k), game_args));
+        bar.update(k + 1, count);
     }
 }
 
 // The seeds after the first over jobs worker processes, each sending its
 // outcomes down a pipe of its own. Returns false when a worker failed.
-bool play_in_workers(const settings& s, int jobs, std::vector<odds::outcome>& outcomes, progress& bar,
-                     uint64_t& done) {
-    const uint64_t count = outcomes.size();
+bool play_in_workers(const settings& s, const std::vector<std::string>& game_args, int jobs, uint64_t count,
+                     collector& out, progress& bar) {
     std::fflush(nullptr);
     struct worker {
         pid_t pid;
@@ -174,16 +281,19 @@ bool play_in_workers(const settings& s, int jobs, std::vector<odds::outcome>& ou
         std::string pending;
     };
     std::vector<worker> workers;
+    uint64_t done = 1;
     for (int w = 0; w < jobs; ++w) {
         int fds[2];
         if (pipe(fds) != 0) return false;
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
+            // The run's files are the parent's to take away.
+            on_ending_signals(SIG_DFL);
             close(fds[0]);
             for (const worker& other : workers) close(other.fd);
             for (uint64_t k = 1 + static_cast<uint64_t>(w); k < count; k += static_cast<uint64_t>(jobs)) {
-                const odds::outcome o = odds::play_seed(static_cast<uint32_t>(s.first + k), s.game_args);
+                const odds::outcome o = odds::play_seed(static_cast<uint32_t>(s.first + k), game_args);
                 if (!write_all(fds[1], &o, sizeof o)) _exit(1);
             }
             _exit(0);
@@ -219,7 +329,7 @@ bool play_in_workers(const settings& s, int jobs, std::vector<odds::outcome>& ou
                 odds::outcome o;
                 std::memcpy(&o, w.pending.data() + used, sizeof o);
                 const uint64_t k = static_cast<uint64_t>(o.seed - s.first);
-                if (k < count) outcomes[k] = o;
+                if (k > 0 && k < count) out.take(k, o);
                 ++done;
             }
             w.pending.erase(0, used);
@@ -230,66 +340,137 @@ bool play_in_workers(const settings& s, int jobs, std::vector<odds::outcome>& ou
         int status = 0;
         if (waitpid(w.pid, &status, 0) != w.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
     }
-    return ok && done == count;
+    return ok && done == count && out.next == count;
 }
 
-bool write_text(const std::string& path, const std::string& text, const char* what) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "kavotia-odds: %s=%s: %s\n", what, path.c_str(), std::strerror(errno));
-    return ok;
+// A closed standard stream is held by /dev/null, so that no file the run
+// opens takes its number; returns whether standard output was open.
+bool hold_standard_streams() {
+    bool out_open = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) out_open = false;
+        const int held = open("/dev/null", O_RDWR);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+    return out_open;
+}
+
+void say_lost(const char* what, const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "kavotia-odds: %s=%s: %s\n", what, app::escaped(path).c_str(), app::escaped(reason).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool stdout_open = hold_standard_streams();
+    host::own_writes_fail_instead_of_ending();
     settings s;
     const int parsed = parse(argc, argv, s);
     if (parsed >= 0) return parsed;
     const uint64_t count = uint64_t{s.last} - s.first + 1;
-    std::vector<odds::outcome> outcomes(count);
+
+    // Before the first seed: the game's options, and no output in the
+    // place of an input or of another output, and each can be made.
+    odds::game_setup setup;
+    const int refused = odds::read_game_setup(s.game_args, setup);
+    if (refused >= 0) return refused;
+    std::string message;
+    if (app::outputs_clash({{"the roster", setup.roster_file}, {"the pictures", setup.pictures_file}},
+                           {{"--json", s.json}, {"--csv", s.csv}, {"--chart", s.chart}}, message, "kavotia-odds")) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 2;
+    }
+    struct output {
+        const char* what;
+        const std::string& path;
+        app::file_beside file;
+    } outputs[] = {{"--json", s.json, {}}, {"--csv", s.csv, {}}, {"--chart", s.chart, {}}};
+    on_ending_signals(take_leftovers_away);
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        output& o = outputs[i];
+        if (o.path.empty()) continue;
+        std::string reason;
+        if (!o.file.open(o.path, reason)) {
+            say_lost(o.what, o.path, reason);
+            return 2;
+        }
+        keep_name(left.files[i], o.file.fresh_path());
+    }
+
+    // The roster read once: every campaign plays the copy.
+    roster_copy roster;
+    std::vector<std::string> game_args = s.game_args;
+    if (roster.make(setup.roster_file)) game_args.push_back("-l" + roster.file);
 
     // The first seed here: it tells whether the roster can be used at all.
-    outcomes[0] = odds::play_seed(s.first, s.game_args);
-    if (outcomes[0].status == 2) return 2;  // the game's options were refused; the game said why
-    if (outcomes[0].winner < 0) {
+    const odds::outcome first = odds::play_seed(s.first, game_args);
+    if (first.status == 2) return 2;  // the game's options were refused; the game said why
+    if (first.winner < 0) {
+        // Played again from the file itself, for the game's own words on it.
+        if (game_args.size() != s.game_args.size()) odds::play_seed(s.first, s.game_args);
         std::fputs("kavotia-odds: the campaign cannot be played; the game says:\n", stderr);
-        for (const std::string& line : odds::screen_message()) std::fprintf(stderr, "  %s\n", line.c_str());
+        for (const std::string& line : odds::screen_message())
+            std::fprintf(stderr, "  %s\n", app::escaped(line).c_str());
         return 1;
     }
-    const std::vector<std::string> names = odds::roster_names();
-    const std::string roster = campaign.roster_path;
-    const int days = campaign.days_total;
+    collector out;
+    out.t = odds::tally_start(odds::roster_names(), s.first, s.last);
+    if (!s.csv.empty()) {
+        out.csv = &outputs[1].file;
+        out.csv->write(odds::csv_header(out.t.names));
+    }
+    out.take(0, first);
 
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     int jobs = s.jobs > 0 ? s.jobs : static_cast<int>(cores > 0 ? cores : 1);
     if (static_cast<uint64_t>(jobs) > count - 1) jobs = static_cast<int>(count - 1);
     progress bar;
-    uint64_t done = 1;
     bool ok = true;
     if (jobs <= 1) {
-        play_share(s, 1, 1, count, outcomes, &bar, done);
+        play_here(s, game_args, count, out, bar);
     } else {
-        ok = play_in_workers(s, jobs, outcomes, bar, done);
+        ok = play_in_workers(s, game_args, jobs, count, out, bar);
     }
     bar.finish();
     if (!ok) {
         std::fputs("kavotia-odds: a worker process failed; no table\n", stderr);
         return 1;
     }
-    int unfinished = 0;
-    for (const odds::outcome& o : outcomes) unfinished += o.winner < 0;
-    if (unfinished > 0) {
-        std::fprintf(stderr, "kavotia-odds: %d campaigns did not reach the vote; no table\n", unfinished);
+    if (out.unfinished > 0) {
+        std::fprintf(stderr, "kavotia-odds: %d campaigns did not reach the vote; no table\n", out.unfinished);
         return 1;
     }
 
-    const odds::table t = odds::tally(outcomes, names, s.first, s.last);
-    std::fputs(odds::table_text(t, roster, days).c_str(), stdout);
-    bool written = true;
-    if (!s.json.empty()) written = write_text(s.json, odds::table_json(t, roster, days), "--json") && written;
-    if (!s.csv.empty()) written = write_text(s.csv, odds::outcomes_csv(outcomes, names), "--csv") && written;
-    if (!s.chart.empty()) written = write_text(s.chart, odds::chart_png(t, roster, days), "--chart") && written;
-    return written ? 0 : 1;
+    // The table, then the files; one that is lost is said, and the run ends
+    // with the status of a lost output.
+    odds::tally_finish(out.t);
+    bool lost = false;
+    std::string reason = std::strerror(EBADF);
+    if (!stdout_open || !app::write_stream(stdout, odds::table_text(out.t, setup.roster, setup.days), reason)) {
+        std::fprintf(stderr, "kavotia-odds: the table (standard output): %s\n", app::escaped(reason).c_str());
+        lost = true;
+    }
+    if (!s.json.empty()) outputs[0].file.write(odds::table_json(out.t, setup.roster, setup.days));
+    if (!s.chart.empty()) {
+        const std::string png = odds::chart_png(out.t, setup.roster, setup.days);
+        if (png.empty()) {
+            say_lost("--chart", s.chart, host::png_failure());
+            outputs[2].file.abandon();
+            lost = true;
+        } else {
+            outputs[2].file.write(png);
+        }
+    }
+    for (output& o : outputs) {
+        if (!o.file.is_open()) continue;
+        if (!o.file.commit(reason)) {
+            say_lost(o.what, o.path, reason);
+            lost = true;
+        }
+    }
+    return lost ? app::EXIT_OUTPUT_FAILED : 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "campaign/report.h"
+#include "pc/escape.h"
 
 namespace odds {
 
@@ -54,41 +55,46 @@ std::string percent(double share) { return format("%.1f %%", 100 * share); }
 
 }  // namespace
 
-table tally(const std::vector<outcome>& outcomes, const std::vector<std::string>& names, uint32_t first,
-            uint32_t last) {
+table tally_start(const std::vector<std::string>& names, uint32_t first, uint32_t last) {
     table t;
+    t.names = names;
     t.first = first;
     t.last = last;
-    t.campaigns = static_cast<int64_t>(outcomes.size());
     t.exact = first == 0 && last == TICK_SEEDS - 1;
-    const int count = static_cast<int>(names.size());
     t.candidates.resize(names.size());
-    for (int i = 0; i < count; ++i) t.candidates[i].name = names[i];
-    for (const outcome& o : outcomes) {
-        int64_t total = 0;
-        for (int i = 0; i < count; ++i) total += o.vote[i];
-        for (int i = 0; i < count; ++i) {
-            candidate_odds& c = t.candidates[i];
-            if (o.winner == i) ++c.wins;
-            if (total > 0) c.vote_share += static_cast<double>(o.vote[i]) / static_cast<double>(total);
-            c.bribes += o.bribes[i];
-            c.scandals += o.scandals[i];
-            c.confinements += o.confinements[i];
-            c.campaigns_bribed += o.bribes[i] > 0;
-            c.campaigns_scandal += o.scandals[i] > 0;
-            c.campaigns_confined += o.confinements[i] > 0;
-        }
-        const int leader = survey_leader(o, count);
-        if (leader >= 0) {
-            ++t.surveys;
-            ++t.candidates[leader].survey_leads;
-            if (o.winner == leader) {
-                ++t.survey_leader_won;
-                ++t.candidates[leader].survey_lead_wins;
-            }
+    for (size_t i = 0; i < names.size(); ++i) t.candidates[i].name = names[i];
+    return t;
+}
+
+void tally_add(table& t, const outcome& o) {
+    const int count = static_cast<int>(t.candidates.size());
+    ++t.campaigns;
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i) total += o.vote[i];
+    for (int i = 0; i < count; ++i) {
+        candidate_odds& c = t.candidates[i];
+        if (o.winner == i) ++c.wins;
+        if (total > 0) c.vote_share += static_cast<double>(o.vote[i]) / static_cast<double>(total);
+        c.bribes += o.bribes[i];
+        c.scandals += o.scandals[i];
+        c.confinements += o.confinements[i];
+        c.campaigns_bribed += o.bribes[i] > 0;
+        c.campaigns_scandal += o.scandals[i] > 0;
+        c.campaigns_confined += o.confinements[i] > 0;
+    }
+    const int leader = survey_leader(o, count);
+    if (leader >= 0) {
+        ++t.surveys;
+        ++t.candidates[leader].survey_leads;
+        if (o.winner == leader) {
+            ++t.survey_leader_won;
+            ++t.candidates[leader].survey_lead_wins;
         }
     }
-    if (t.campaigns == 0) return t;
+}
+
+void tally_finish(table& t) {
+    if (t.campaigns == 0) return;
     const double n = static_cast<double>(t.campaigns);
     for (candidate_odds& c : t.candidates) {
         c.win_share = static_cast<double>(c.wins) / n;
@@ -102,11 +108,10 @@ table tally(const std::vector<outcome>& outcomes, const std::vector<std::string>
         c.scandals /= n;
         c.confinements /= n;
     }
-    return t;
 }
 
 std::string table_text(const table& t, const std::string& roster, int days) {
-    std::string out = roster + ", " + std::to_string(days) + " days, seeds " + std::to_string(t.first) + "-" +
+    std::string out = escaped(roster) + ", " + std::to_string(days) + " days, seeds " + std::to_string(t.first) + "-" +
                       std::to_string(t.last) + ": " + std::to_string(t.campaigns) + " campaigns";
     out += t.exact ? ", every start the game can take: the odds are exact\n\n"
                    : ", win shares with their 95 % intervals\n\n";
@@ -120,7 +125,7 @@ std::string table_text(const table& t, const std::string& roster, int days) {
         if (!t.exact) share += " (" + format("%.1f", 100 * c.low) + "-" + format("%.1f", 100 * c.high) + ")";
         const std::string lead = std::to_string(c.survey_lead_wins) + " won of " + std::to_string(c.survey_leads);
         std::snprintf(line, sizeof line, "%2zu  %-19s %7lld  %-24s %7s  %-20s %7.2f %8.2f %8.2f\n", i,
-                      c.name.c_str(), static_cast<long long>(c.wins), share.c_str(), percent(c.vote_share).c_str(),
+                      escaped(c.name).c_str(), static_cast<long long>(c.wins), share.c_str(), percent(c.vote_share).c_str(),
                       lead.c_str(), c.bribes, c.scandals, c.confinements);
         out += line;
     }
@@ -167,7 +172,7 @@ std::string table_json(const table& t, const std::string& roster, int days) {
     return out;
 }
 
-std::string outcomes_csv(const std::vector<outcome>& outcomes, const std::vector<std::string>& names) {
+std::string csv_header(const std::vector<std::string>& names) {
     const int count = static_cast<int>(names.size());
     std::string out = "seed,winner,winner_name,survey_leader";
     for (const char* column : {"vote", "survey", "bribes", "scandals", "confinements"}) {
@@ -178,32 +183,34 @@ std::string outcomes_csv(const std::vector<outcome>& outcomes, const std::vector
             out += std::to_string(i);
         }
     }
-    out += '\n';
+    return out + '\n';
+}
+
+std::string csv_row(const outcome& o, const std::vector<std::string>& names) {
+    const int count = static_cast<int>(names.size());
+    std::string out;
     auto number = [&out](long long n) {
         out += ',';
         out += std::to_string(n);
     };
-    for (const outcome& o : outcomes) {
-        const int leader = survey_leader(o, count);
-        out += std::to_string(o.seed);
-        number(o.winner);
-        out += ',';
-        if (o.winner >= 0 && o.winner < count) out += csv_field(names[o.winner]);
-        out += ',';
-        if (leader >= 0) out += std::to_string(leader);
-        for (int i = 0; i < count; ++i) number(o.vote[i]);
-        for (int i = 0; i < count; ++i) {
-            if (o.survey_taken)
-                number(o.survey[i]);
-            else
-                out += ',';
-        }
-        for (int i = 0; i < count; ++i) number(o.bribes[i]);
-        for (int i = 0; i < count; ++i) number(o.scandals[i]);
-        for (int i = 0; i < count; ++i) number(o.confinements[i]);
-        out += '\n';
+    const int leader = survey_leader(o, count);
+    out += std::to_string(o.seed);
+    number(o.winner);
+    out += ',';
+    if (o.winner >= 0 && o.winner < count) out += csv_field(names[o.winner]);
+    out += ',';
+    if (leader >= 0) out += std::to_string(leader);
+    for (int i = 0; i < count; ++i) number(o.vote[i]);
+    for (int i = 0; i < count; ++i) {
+        if (o.survey_taken)
+            number(o.survey[i]);
+        else
+            out += ',';
     }
-    return out;
+    for (int i = 0; i < count; ++i) number(o.bribes[i]);
+    for (int i = 0; i < count; ++i) number(o.scandals[i]);
+    for (int i = 0; i < count; ++i) number(o.confinements[i]);
+    return out + '\n';
 }
 
 }  // namespace odds

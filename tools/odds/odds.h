@@ -29,6 +29,18 @@ struct outcome {
 // left to the computer, a key for each of the game's waits.
 outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args);
 
+// The game's options read as the game reads them (with the settings
+// file's), nothing played: the roster as named and the file the game would
+// open for it, the pictures' file, the days. Returns -1, or the exit
+// status after the game refused them (it said why).
+struct game_setup {
+    std::string roster;        // as named (-l, or the default)
+    std::string roster_file;   // as found (toolkit/files.h)
+    std::string pictures_file;
+    int days = 0;
+};
+int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup);
+
 // The roster of the campaign just played (names in roster order).
 std::vector<std::string> roster_names();
 
@@ -51,6 +63,7 @@ struct candidate_odds {
 };
 
 struct table {
+    std::vector<std::string> names;  // roster order
     uint32_t first = 0, last = 0;  // the seeds
     int64_t campaigns = 0;
     bool exact = false;  // the seeds are the 256 the game can start from
@@ -58,14 +71,18 @@ struct table {
     std::vector<candidate_odds> candidates;
 };
 
-// The table over the outcomes (all of the same roster, in seed order).
-table tally(const std::vector<outcome>& outcomes, const std::vector<std::string>& names, uint32_t first,
-            uint32_t last);
+// The table is put together one outcome at a time (all of the same
+// roster, in seed order), then finished.
+table tally_start(const std::vector<std::string>& names, uint32_t first, uint32_t last);
+void tally_add(table& t, const outcome& o);
+void tally_finish(table& t);
 
 // The outputs.
 std::string table_text(const table& t, const std::string& roster, int days);
 std::string table_json(const table& t, const std::string& roster, int days);
-std::string outcomes_csv(const std::vector<outcome>& outcomes, const std::vector<std::string>& names);
+// The CSV: its header, then a row a seed.
+std::string csv_header(const std::vector<std::string>& names);
+std::string csv_row(const outcome& o, const std::vector<std::string>& names);
 // The win shares as a bar chart: the bytes of a PNG file.
 std::string chart_png(const table& t, const std::string& roster, int days);
 

@@ -7,7 +7,8 @@
 #include "campaign/campaign.h"
 #include "campaign/report.h"
 #include "odds.h"
-#include "toolkit/display.h"
+#include "toolkit/files.h"
+#include "toolkit/screen.h"
 
 namespace odds {
 
@@ -18,14 +19,28 @@ static_assert(MAX_CANDIDATES == ::MAX_CANDIDATES);
 // leaves one over.
 const char* const KEYS = "--keys=<Enter><Enter>abc";
 
-outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
-    std::vector<std::string> args{"kavotia", "--display=none", "--seed=" + std::to_string(seed), KEYS};
-    args.insert(args.end(), game_args.begin(), game_args.end());
+namespace {
+
+// The whole command line of the game: kavotia headless, then args.
+struct game_command {
+    std::vector<std::string> args;
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    explicit game_command(std::vector<std::string> more) : args{"kavotia", "--display=none"} {
+        args.insert(args.end(), more.begin(), more.end());
+        for (std::string& a : args) argv.push_back(a.data());
+    }
+    int argc() const { return static_cast<int>(argv.size()); }
+};
+
+}  // namespace
+
+outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
+    std::vector<std::string> args{"--seed=" + std::to_string(seed), KEYS};
+    args.insert(args.end(), game_args.begin(), game_args.end());
+    game_command command(args);
     outcome o{};
     o.seed = seed;
-    o.status = kavotia_main(static_cast<int>(argv.size()), argv.data());
+    o.status = kavotia_main(command.argc(), command.argv.data());
     o.winner = results.vote_taken ? results.winner : -1;
     o.survey_taken = results.survey_taken;
     for (int i = 0; i < campaign.candidate_count && i < MAX_CANDIDATES; ++i) {
@@ -38,6 +53,25 @@ outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
     return o;
 }
 
+int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup) {
+    game_command command(game_args);
+    std::vector<std::string> own;
+    int status = run_start(command.argc(), command.argv.data(), own);
+    if (status >= 0) return status;
+    std::vector<const char*> game;
+    for (const std::string& arg : own) game.push_back(arg.c_str());
+    status = read_options(static_cast<int>(game.size()), game.data());
+    if (status != 0) return status;
+    char found[FILE_PATH_CHARS + 1];
+    setup.roster = campaign.roster_path;
+    file_find(campaign.roster_path, found);
+    setup.roster_file = found;
+    file_find("kavotia.cg2", found);
+    setup.pictures_file = found;
+    setup.days = campaign.days_total;
+    return -1;
+}
+
 std::vector<std::string> roster_names() {
     std::vector<std::string> names;
     for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
@@ -46,7 +80,7 @@ std::vector<std::string> roster_names() {
 
 std::vector<std::string> screen_message() {
     std::vector<std::string> lines;
-    const std::string text = app::screen_text(display.image);
+    const std::string text = app::screen_text(scr_image());
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
