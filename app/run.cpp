@@ -16,6 +16,7 @@
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
 #include "app/frame_log.h"
+#include "app/hold_host.h"
 #include "app/lasting.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
@@ -134,13 +135,19 @@ constexpr int SCREENS_A_FLUSH = 64;
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
+// Who hears each screen besides the screen log; kept across runs.
+screen_listener listener = nullptr;
+
 void write_screen_log() {
     start_recording();
     note_data_read();
     FILE* f = run.screen_log.get();
-    if (f == nullptr || !run.screen_log_failed.empty()) return;
+    const bool logging = f != nullptr && run.screen_log_failed.empty();
+    if (!logging && listener == nullptr) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
     const std::string_view text = app::next_screen_text(heading, run.screen_memo);
+    if (listener != nullptr) listener(text.substr(heading.size()));
+    if (!logging) return;
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
@@ -394,6 +401,8 @@ void close_host() {
 
 }  // namespace
 
+void run_listen_to_screens(screen_listener heard) { listener = heard; }
+
 int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     // A run as the program starts one, whatever the run before it left:
     // the run's own, and the game with the machine under it.
@@ -471,6 +480,8 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.saves_dir.clear();
     }
     if (run.save_failed && run.interactive) run.output_lost = true;
+    // Headless nobody reads the messages: --hold changes nothing there.
+    if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until
