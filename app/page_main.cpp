@@ -147,9 +147,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run_online(const char* lines) {
 // the same game from the same keys.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kavotia_page_build() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
 
-// The text screen's checksum now (the game waiting for a key).
-extern "C" EMSCRIPTEN_KEEPALIVE double kavotia_page_screen_sum() { return screen_sum(); }
-
 // The key value of a keydown (web/page.js's modifier bits), 0 for none: what
 // the page online sends to the server.
 extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_key_value(const char* code, int mods) {
