@@ -1,6 +1,8 @@
 // The host's command-line options.
 #include "app/options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -68,6 +70,14 @@ bool game_args_recorded(const options& opts) {
     return (!opts.replay.empty() || !opts.resume.empty()) && opts.recorded.version >= 2;
 }
 
+std::string recorded_folder(const options& opts) {
+    if (opts.replay.empty() && opts.resume.empty()) return "";
+    const std::string& folder = opts.recorded.folder;
+    struct stat st {};
+    if (folder.empty() || folder[0] != '/' || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    return folder;
+}
+
 size_t keys_to_replay(const options& opts) {
     const size_t n = opts.recorded.keys.size();
     const bool drop_answer = !opts.resume.empty() && opts.recorded.end == recording_end::quit && n > 0;
@@ -99,6 +109,10 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             opts.fullscreen = true;
         } else if (arg == "--no-save") {
             opts.no_save = true;
+        } else if (arg == "--hold") {
+            opts.hold = true;
+        } else if (arg == "--no-hold") {
+            opts.hold = false;
         } else if (arg == "--resume") {
             resume_latest = true;
         } else if (arg == "--windowed") {
@@ -171,6 +185,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
         std::string why;
         const std::string dir = saves_folder(why);
         opts.resume = dir.empty() ? "" : latest_unfinished_save(dir);
+        opts.resume_latest = true;
         if (opts.resume.empty()) {
             error = "kavotia: --resume: no unfinished game is saved" +
                     (dir.empty() ? " (" + why + ")" : " in " + escaped(dir));
@@ -205,6 +220,9 @@ Host options:
                   multiple of 640x480, or the whole window
   --palette=white|green|amber|paper
                   the window's phosphor (default white)
+  --hold          every message of the game stays until a key, which goes
+                  to no question (in the window and the terminal)
+  --no-hold       the messages pass at the game's own pace (the default)
   --seed=N        seed the game with N (0 to 4294967295)
   --keys=SCRIPT   type these keys before the game starts
   --keys-file=FILE
@@ -240,7 +258,7 @@ $XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
 the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
 /usr/share). A name with a folder in it is taken as it is.
 Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
-key = value for display, palette, fullscreen, size, scaling, days, wait,
+key = value for display, palette, fullscreen, size, scaling, hold, days, wait,
 show-actions and roster; the command line beats them. A run with
 --display=none reads none unless --config names one. See kavotia(6).
 

@@ -4,18 +4,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/game_run.h"
 #include "toolkit/gfx.h"
 #include "toolkit/keyboard.h"
+#include "app/recording.h"
 #include "app/run.h"
 #include "campaign/campaign.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
 
 // A tiny program: text, a box, a wait, a key, then text over the box.
 void hello() {
@@ -126,7 +131,7 @@ TEST(HostOptions, HelpAndVersion) {
     EXPECT_EQ(run_play({"--help"}, note_nothing), 0);
     std::string help = testing::internal::GetCapturedStdout();
     for (const char* opt : {"--display=", "--seed=", "--keys=", "--keys-file=", "--screen-log=", "--screenshot=",
-                            "--report=", "--record=", "--replay=", "-l", "-w", "-d", "-s"})
+                            "--report=", "--record=", "--replay=", "--frame-log=", "--frame-images=", "-l", "-w", "-d", "-s"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_play({"--version"}, note_nothing), 0);
@@ -147,7 +152,8 @@ TEST(RecordReplay, ARecordingPlaysBackItsSeedAndKeys) {
     read_keys.clear();
     EXPECT_EQ(run_play({"--seed=1234", "--keys=<lt>x<Up><x4838>", "--record=" + dir + "/rec"}, read_three), 0);
     std::string rec = read_file(dir + "/rec");
-    EXPECT_EQ(rec, "kavotia recording 2\nseed 1234\nargs\nkeys\n<lt>x<Up>\n<end>\n");
+    EXPECT_EQ(rec, "kavotia recording 3\nseed 1234\nargs\nfolder " + app::quote_argument(fs::current_path().string()) +
+                       "\nkeys\n<lt>x<Up>\n<end>\n");
     std::vector<uint16_t> first = read_keys;
 
     read_keys.clear();
@@ -166,7 +172,8 @@ TEST(RecordReplay, TheRecordedSeedIsTheOneUsed) {
     std::string dir = temp_dir();
     read_keys.clear();
     EXPECT_EQ(run_play({"--keys=abc", "--record=" + dir + "/rec"}, read_three), 0);
-    EXPECT_EQ(read_file(dir + "/rec"), "kavotia recording 2\nseed 99\nargs\nkeys\nabc\n<end>\n");
+    EXPECT_EQ(read_file(dir + "/rec"), "kavotia recording 3\nseed 99\nargs\nfolder " +
+                                           app::quote_argument(fs::current_path().string()) + "\nkeys\nabc\n<end>\n");
 }
 
 }  // namespace

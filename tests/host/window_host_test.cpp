@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -592,7 +594,12 @@ TEST_F(WindowHost, ALostXConnectionEndsTheRunWithItsFilesWritten) {
         EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
         EXPECT_EQ(read_png_bits(files + "/shot.png"), expected) << "the screenshot";
         EXPECT_EQ(last_screen(read_file(files + "/screen.log")), last_screen(headless.screen_log));
-        EXPECT_EQ(read_file(files + "/game.keys"), headless_record);
+        // The same but for the folder each was played in.
+        const auto without_folder = [](const std::string& text) {
+            const size_t at = text.find("\nfolder ");
+            return at == std::string::npos ? text : text.substr(0, at) + text.substr(text.find('\n', at + 1));
+        };
+        EXPECT_EQ(without_folder(read_file(files + "/game.keys")), without_folder(headless_record));
         EXPECT_NE(g.err().find("kavotia: the connection to the X display was lost"), std::string::npos) << g.err();
         EXPECT_EQ(g.err().find("XIO"), std::string::npos) << g.err();
         x_.reset();
@@ -620,6 +627,25 @@ TEST_F(WindowHost, ADisplayThatNeverAnswersEndsTheRunInTime) {
 
 // A game played in the window, recorded, plays the same headless: the seed
 // the window's clock gave and every key the game read.
+// The game played through in the window, from its type-ahead alone: the
+// frame log holds the headless game's lines, and the window's clock waits
+// out every timed wait and pace before the next line.
+TEST_F(WindowHost, TheFrameLogHasTheHeadlessLinesAndEachWaitIsWaitedOut) {
+    start_x();
+    const std::vector<std::string> args{"--seed=3", "-w0", "-d2", "--no-save",
+                                        "--keys=<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz"};
+    std::vector<std::string> headless = args;
+    headless.push_back("--frame-log=headless.frames");
+    const game_result h = run_game_binary(headless);
+    ASSERT_EQ(h.status, 0) << h.err;
+    window_game g;
+    std::vector<std::string> played = args;
+    played.push_back("--frame-log=" + g.dir() + "/window.frames");
+    g.start(played);
+    ASSERT_EQ(g.wait_exit(milliseconds(60000)), 0) << g.err();
+    EXPECT_EQ(real_frame_log_fault(read_file(g.dir() + "/window.frames"), read_file(h.dir + "/headless.frames")), "");
+}
+
 TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
     start_x();
     window_game g;
@@ -691,7 +717,7 @@ TEST_F(WindowHost, AGameClosedInTheMiddleOfTheCampaignGoesOn) {
     ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), why)) << why;
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
     EXPECT_EQ(recording_in(save).end, app::recording_end::open) << "closing the window is no quit";
-    EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: kavotia --resume"),
+    EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: " KAVOTIA_BIN " --resume"),
               std::string::npos)
         << g.err();
 
@@ -751,6 +777,44 @@ TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
     g.keys({"c"});
     const picture_check r = g.wait_for(headless_picture({"--seed=13", typing + "c"}), WHITE, true);
     EXPECT_EQ(r.wrong, 0) << r.first;
+}
+
+// The window's title until it reads as asked, or the limit passes.
+std::string title_when(window_game& g, const std::function<bool(const std::string&)>& wanted,
+                       milliseconds limit = milliseconds(20000)) {
+    std::string title;
+    const auto end = steady_clock::now() + limit;
+    do {
+        title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
+        while (!title.empty() && title.back() == '\n') title.pop_back();
+        if (wanted(title)) break;
+        std::this_thread::sleep_for(milliseconds(50));
+    } while (steady_clock::now() < end);
+    return title;
+}
+
+TEST_F(WindowHost, AHeldMessageSaysSoInTheTitleUntilAKey) {
+    start_x();
+    // A person alone rests on the first day: "You are off today...",
+    // held; then the second day's turn.
+    const std::vector<std::string> game{"--seed=3", "-d4", "-w0", "-l" FIXTURE_DIR "/rosters/solo.dat"};
+    std::vector<std::string> args = game;
+    args.insert(args.end(), {"--hold", "--keys=<Enter><Space><Enter><Right><Down><Enter>"});
+    window_game g;
+    g.start(args);
+    ASSERT_NE(g.window(), 0u) << g.err();
+    auto holding = [](const std::string& t) { return t.find("a key goes on") != std::string::npos; };
+    EXPECT_EQ(title_when(g, holding), "kavotia - a key goes on");
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_TRUE(holding(title_when(g, holding)));
+    g.keys({"x"});
+    EXPECT_EQ(title_when(g, [](const std::string& t) { return t == "kavotia"; }), "kavotia");
+    // The key that went on is not the game's: it waits at the turn.
+    std::vector<std::string> unheld = game;
+    unheld.push_back("--keys=<Enter><Space><Enter><Right><Down><Enter>");
+    EXPECT_EQ(g.wait_for(headless_picture(unheld), WHITE).wrong, 0);
+    g.keys({"Escape", "y"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
 }
 
 TEST_F(WindowHost, SignalsEndTheRunWithTheirOwnStatus) {

@@ -18,8 +18,8 @@
 const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { check, tempDir, finish, removeTemps, readPng, waitForPicture, canvasBits, differing, pause, launchChromium,
-        startListening } = require('./support');
+const { check, tempDir, finish, readPng, waitForPicture, canvasBits, differing, pause, launch, startListening } =
+  require('./support');
 
 const [SERVER, SITE, KAVOTIA, DATA, ROSTER] = process.argv.slice(2);
 const STATE = tempDir();
@@ -38,7 +38,7 @@ async function api(what) {
 
 // The recording and the roster as the server has them, in a folder with
 // the pictures, and the native headless run of the recording there.
-async function nativeRun(outputs) {
+async function serverRun(outputs) {
   const dir = tempDir();
   fs.copyFileSync(path.join(DATA, 'kavotia.cg2'), path.join(dir, 'kavotia.cg2'));
   fs.writeFileSync(path.join(dir, 'kavotia-' + game + '.rec'), await api('/recording'));
@@ -48,7 +48,7 @@ async function nativeRun(outputs) {
 }
 
 async function nativeShot() {
-  const dir = await nativeRun(['--screenshot=shot.png']);
+  const dir = await serverRun(['--screenshot=shot.png']);
   return readPng(path.join(dir, 'shot.png'));
 }
 
@@ -140,7 +140,7 @@ let browser = null;
 async function main() {
   ({ child: server, port } = await startServer(0));
   base = 'http://127.0.0.1:' + port + '/';
-  browser = await launchChromium();
+  browser = await launch();
   try {
     // The game made through the page, with the player's own roster.
     const creator = await open('the creator', base + 'index.html');
@@ -274,7 +274,7 @@ async function main() {
       check(ended, name + "'s page says the game has ended");
     }
     const final = await allShow('the end of the game');
-    const dir = await nativeRun(['--report=report.json']);
+    const dir = await serverRun(['--report=report.json']);
     const native = JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8'));
     const onPage = JSON.parse(await seats[0].evaluate(() => FS.readFile('/kavotia/report.json', { encoding: 'utf8' })));
     check(JSON.stringify(native) === JSON.stringify(onPage), 'the recording replayed natively gives the page\'s report');
@@ -298,6 +298,6 @@ async function main() {
 main().catch((e) => {
   console.error(e);
   if (server) server.kill();
-  removeTemps();
+  finish();
   process.exit(1);
 });

@@ -7,24 +7,12 @@
 //   node page_test.js SITE_DIR KAVOTIA_BIN DATA_DIR ROSTER_FILE
 'use strict';
 
-const { spawnSync } = require('child_process');
 const fs = require('fs');
-const path = require('path');
-const { check, tempDir, finish, removeTemps, readPng, waitForPicture, launchChromium, serve } =
-  require('./support');
+const support = require('./support');
+const { check, nativeShot, waitForPicture } = support;
 
 const [SITE, KAVOTIA, DATA, ROSTER] = process.argv.slice(2);
-
-// The native headless screenshot for these arguments: the picture when
-// the keys have run out, in a folder with the game's data.
-function nativeShot(args, roster) {
-  const dir = tempDir();
-  for (const f of ['kavotia.dat', 'kavotia.cg2']) fs.copyFileSync(path.join(DATA, f), path.join(dir, f));
-  if (roster) fs.copyFileSync(roster, path.join(dir, 'kavotia.dat'));
-  const shot = path.join(dir, 'shot.png');
-  spawnSync(KAVOTIA, ['--display=none', '--screenshot=' + shot, ...args], { cwd: dir, stdio: 'ignore' });
-  return readPng(shot);
-}
+support.setUp(KAVOTIA, DATA);
 
 // The CPU time (user and system, in seconds) of a process and all below it.
 function cpuSeconds(root) {
@@ -68,11 +56,8 @@ async function idleShare(browser, seconds) {
   return { page, whole };
 }
 
-async function main() {
-  const { server, port } = await serve(SITE);
-  const base = 'http://127.0.0.1:' + port + '/index.html';
-  const browser = await launchChromium();
-  try {
+support.runInBrowser(SITE, async (browser, base, port) => {
+  {
     const page = await browser.newPage();
     const requests = [];
     page.on('request', (r) => requests.push(r.url()));
@@ -97,22 +82,7 @@ async function main() {
 
     // Start screen, set-up with one person, a turn with a number typed, the
     // quit question: each as the native game shows it after the same keys.
-    const steps = [
-      ['the set-up screen', ['Enter'], '<Enter>'],
-      ['one person at the keyboard', ['Space'], '<Space>'],
-      ['the first turn', ['Enter'], '<Enter>'],
-      ['the poster question with a number typed', ['ArrowRight', 'Enter', 'Digit1', 'Digit2'], '<Right><Enter>12'],
-      ['the next day\'s turn', ['Enter'], '<Enter>'],
-      ['the quit question', ['Escape'], '<Esc>'],
-    ];
-    let keys = '';
-    for (const [what, presses, script] of steps) {
-      keys += script;
-      const expected = nativeShot([...seed, '--keys=' + keys]);
-      for (const k of presses) await page.keyboard.press(k);
-      const wrong = await waitForPicture(page, expected, 20);
-      check(wrong === 0, what + ' as in the native game (' + wrong + ' pixels differ)');
-    }
+    await support.playFirstSteps(page, seed, (code) => page.keyboard.press(code), '');
 
     // Answering yes ends the game, and the page says so.
     await page.keyboard.press('KeyY');
@@ -140,15 +110,5 @@ async function main() {
     // Nothing was asked of any other place than the page's own.
     const elsewhere = requests.filter((u) => !u.startsWith('http://127.0.0.1:' + port + '/'));
     check(elsewhere.length === 0, 'no request leaves the site' + (elsewhere.length ? ': ' + elsewhere[0] : ''));
-  } finally {
-    await browser.close();
-    server.kill();
   }
-  finish();
-}
-
-main().catch((e) => {
-  console.error(e);
-  removeTemps();
-  process.exit(1);
 });
