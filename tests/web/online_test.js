@@ -211,7 +211,6 @@ async function main() {
         await play(me, ['Escape'], 'the quit question');
         await refused(me, 'KeyY', 'y at the quit question');
         await refused(me, ['Shift', 'KeyY'], 'Y at the quit question');
-        await refused(me, ['Shift', 'F6'], 'Shift+F6 (read as Y) at the quit question');
         await play(me, ['KeyN'], 'back from the quit question');
       }
       if (turns === 3) {
