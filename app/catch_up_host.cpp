@@ -13,6 +13,12 @@ void catch_up_host::take_keys(std::deque<uint16_t>& queue) {
     if (!catching_up_) real_->take_keys(queue);
 }
 
+void catch_up_host::catch_up_again() {
+    if (catching_up_) return;
+    catching_up_ = true;
+    ticks_ = real_->now();
+}
+
 uint32_t catch_up_host::now() { return catching_up_ ? ticks_ : real_->now(); }
 
 void catch_up_host::sleep(uint32_t until, bool wake_on_key) {

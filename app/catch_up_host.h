@@ -1,6 +1,8 @@
 // The host of a resumed game: until the game has read the last recorded
 // key, a machine that shows nothing, never waits and never beeps, its clock
 // jumping over every pause; from then on the host the person plays in.
+// The page online catches up again whenever it has keys to play that it
+// lacked (joining late, reconnecting, hidden in a background tab).
 #pragma once
 
 #include <memory>
@@ -15,7 +17,12 @@ public:
 
     // The recorded keys are used up: everything goes to the real host now.
     void caught_up() { catching_up_ = false; }
+    // Keys to play again have come (a page online that fell behind): from
+    // now nothing shows and nothing waits, the clock going on from the
+    // real host's, until caught_up() again.
+    void catch_up_again();
     bool catching_up() const { return catching_up_; }
+    host::Host& real() { return *real_; }
 
     void present(const uint8_t* image, const host::cursor_state& cursor) override;
     void take_keys(std::deque<uint16_t>& queue) override;

@@ -1,24 +1,126 @@
 // The page's way into the game: one run with the arguments the page gives,
 // one a line, as the native program gets them on its command line, on the
-// browser host; and the palettes the page offers.
+// browser host (or, for a game played online, on the host that plays the
+// keys the server relays); the key value of a keydown, the text screen's
+// checksum, and the palettes the page offers.
 #include <emscripten.h>
 
 #include <string>
 #include <vector>
 
+#include "app/catch_up_host.h"
 #include "app/run.h"
+#include "app/screen_log.h"
 #include "host/browser.h"
 #include "host/phosphor.h"
+#include "pc/crc32.h"
+#include "toolkit/screen.h"
 
 namespace {
+
+// What the page's online side (web/online.js, the global `kavotia_online`)
+// says of the key the game takes next, number `position` of the game (0
+// first; -1: of the moment, whatever the key), as one of the modes below;
+// and whether it wants the text screen's checksum there.
+EM_JS(int, online_mode, (double position), { return kavotia_online.mode(position); });
+EM_JS(int, online_wants_sum, (double position), { return kavotia_online.wants_sum(position) ? 1 : 0; });
+EM_JS(void, online_screen_sum, (double position, double sum), { kavotia_online.screen_sum(position, sum); });
+
+// How a key is played.
+constexpr int LIVE = 0;        // shown, with every pause
+constexpr int CATCH_UP = 1;    // a key the page lacked: nothing shown, no pauses
+constexpr int BACKGROUND = 2;  // a tab in the background, where the browser holds timers back: shown, no pauses
+
+// The CRC-32 (zlib's) of the text screen as the screen log reads it: what
+// the server tells with each change of turn.
+uint32_t screen_sum() {
+    const std::string text = app::screen_text(scr_image());
+    return crc32_of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The host of a game played online: the page queues the keys the server
+// relays as key values, never its own presses; the keys it plays without
+// pauses go through the catch-up host, which jumps over every pause. The
+// keys are counted as the game takes them: the toolkit asks for keys only
+// when it takes one.
+class online_host final : public host::Host {
+public:
+    online_host() : inner_(host::open_browser_host()) { set_mode(online_mode(0)); }
+
+    // The picture the game ends with is the one the page shows, whatever
+    // was played with nothing shown.
+    ~online_host() override {
+        const ScrCursor c = scr_cursor();
+        browser().present(scr_image(), host::cursor_state{c.col, c.row, c.visible});
+    }
+
+    void present(const uint8_t* image, const host::cursor_state& cursor) override {
+        if (mode_ == BACKGROUND)
+            browser().present(image, cursor);
+        else
+            inner_.present(image, cursor);
+    }
+
+    void take_keys(std::deque<uint16_t>& queue) override {
+        const size_t before = queue.size();
+        browser().take_keys(queue);
+        handed_ += queue.size() - before;
+        // The number of the key the game takes next.
+        const double position = static_cast<double>(handed_ - queue.size());
+        if (position != summed_ && online_wants_sum(position)) {
+            online_screen_sum(position, screen_sum());
+            summed_ = position;
+        }
+        // The game waits for a key the page does not have yet: what it shows
+        // now is the game as it stands.
+        const int mode = online_mode(position);
+        set_mode(queue.empty() && mode == CATCH_UP ? LIVE : mode);
+    }
+
+    uint32_t now() override { return inner_.now(); }
+
+    void sleep(uint32_t until, bool wake_on_key) override {
+        if (until == host::FOREVER) {
+            // No key to play: the page waits for one (the catch-up host
+            // would take this for the end of its keys).
+            browser().sleep(until, wake_on_key);
+            return;
+        }
+        // A page gone to the background in the middle of the game.
+        if (mode_ == LIVE && online_mode(-1) == BACKGROUND) set_mode(BACKGROUND);
+        inner_.sleep(until, wake_on_key);
+    }
+
+    void beep() override { inner_.beep(); }
+
+    void keep_last_screen(const uint8_t* image) override { inner_.keep_last_screen(image); }
+
+private:
+    host::Host& browser() { return inner_.real(); }
+
+    void set_mode(int mode) {
+        mode_ = mode;
+        if (mode == LIVE)
+            inner_.caught_up();
+        else
+            inner_.catch_up_again();
+    }
+
+    app::catch_up_host inner_;
+    int mode_ = CATCH_UP;
+    size_t handed_ = 0;    // the keys the page has handed to the game
+    double summed_ = -1;   // the position whose checksum was told last
+};
 
 std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) {
     return host::open_browser_host();
 }
 
-}  // namespace
+std::unique_ptr<host::Host> open_online(const app::options&, std::string&) {
+    return std::make_unique<online_host>();
+}
 
-extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run(const char* lines) {
+int page_run(const char* lines, app::host_opener open) {
     std::vector<std::string> args{"kavotia"};
     const std::string text = lines;
     for (size_t start = 0; start < text.size();) {
@@ -30,8 +132,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run(const char* lines) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     app::host_openers hosts;
-    hosts.browser = open_browser;
+    hosts.browser = open;
     return kavotia_main(static_cast<int>(argv.size()), argv.data(), hosts);
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run(const char* lines) { return page_run(lines, open_browser); }
+
+// A game played online: the page hands over the keys the server relays.
+extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run_online(const char* lines) { return page_run(lines, open_online); }
+
+// The build the page tells the server: pages and servers of one build play
+// the same game from the same keys.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kavotia_page_build() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
+
+// The text screen's checksum now (the game waiting for a key).
+extern "C" EMSCRIPTEN_KEEPALIVE double kavotia_page_screen_sum() { return screen_sum(); }
+
+// The key value of a keydown (web/page.js's modifier bits), 0 for none: what
+// the page online sends to the server.
+extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_key_value(const char* code, int mods) {
+    return host::page_key_value(code, mods);
 }
 
 // The colours of palette n (0 first, the default), lit then dark, as six

@@ -20,11 +20,14 @@ EM_JS(void, page_present, (const uint8_t* image, int bytes, int col, int row, in
     kavotia_page.present(HEAPU8.subarray(image, image + bytes), col, row, visible != 0);
 });
 
-// The next keydown: its KeyboardEvent.code into code, and the modifier and
-// lock bits as the result; -1 when none is waiting.
+// The next key: for a keydown its KeyboardEvent.code into code, and the
+// modifier and lock bits as the result; for a key value the page hands
+// over as it is (a key played online), KEY_VALUE and the value; -1 when
+// none is waiting.
 EM_JS(int, page_take_key, (char* code, int size), {
     const key = kavotia_page.take_key();
     if (!key) return -1;
+    if (key.value !== undefined) return 0x10000 | (key.value & 0xFFFF);
     stringToUTF8(key.code, code, size);
     return key.mods;
 });
@@ -43,13 +46,8 @@ EM_JS(int, page_stop_asked, (), { return kavotia_page.stop_asked() ? 1 : 0; });
 // The status of a run the page stopped; only the page sees it.
 constexpr int STOPPED = 130;
 
-// The bits of page_take_key's result.
-constexpr int MOD_SHIFT = 1;
-constexpr int MOD_CTRL = 2;
-constexpr int MOD_ALT = 4;
-constexpr int MOD_META = 8;
-constexpr int MOD_CAPS_LOCK = 16;
-constexpr int MOD_NUM_LOCK = 32;
+// page_take_key's result for a key value, in the low 16 bits.
+constexpr int KEY_VALUE = 0x10000;
 
 class browser_host final : public host::Host {
 public:
@@ -61,12 +59,11 @@ public:
         if (page_stop_asked()) throw host::run_end{STOPPED};
         char code[32];
         for (int mods; (mods = page_take_key(code, sizeof code)) >= 0;) {
-            const pc::key_mods held{.shift = (mods & MOD_SHIFT) != 0,
-                                    .ctrl = (mods & MOD_CTRL) != 0,
-                                    .alt = (mods & MOD_ALT) != 0,
-                                    .caps_lock = (mods & MOD_CAPS_LOCK) != 0,
-                                    .num_lock = (mods & MOD_NUM_LOCK) != 0};
-            const uint16_t v = host::browser_key_value(code, held, (mods & MOD_META) != 0);
+            if (mods & KEY_VALUE) {
+                queue.push_back(static_cast<uint16_t>(mods & 0xFFFF));
+                continue;
+            }
+            const uint16_t v = host::page_key_value(code, mods);
             if (v != 0) queue.push_back(v);
         }
     }
@@ -96,6 +93,23 @@ private:
 }  // namespace
 
 namespace host {
+
+// The bits of the page's modifier and lock mask.
+constexpr int MOD_SHIFT = 1;
+constexpr int MOD_CTRL = 2;
+constexpr int MOD_ALT = 4;
+constexpr int MOD_META = 8;
+constexpr int MOD_CAPS_LOCK = 16;
+constexpr int MOD_NUM_LOCK = 32;
+
+uint16_t page_key_value(std::string_view code, int mods) {
+    const pc::key_mods held{.shift = (mods & MOD_SHIFT) != 0,
+                            .ctrl = (mods & MOD_CTRL) != 0,
+                            .alt = (mods & MOD_ALT) != 0,
+                            .caps_lock = (mods & MOD_CAPS_LOCK) != 0,
+                            .num_lock = (mods & MOD_NUM_LOCK) != 0};
+    return browser_key_value(code, held, (mods & MOD_META) != 0);
+}
 
 std::unique_ptr<Host> open_browser_host() { return std::make_unique<browser_host>(); }
 

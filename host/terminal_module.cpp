@@ -1,8 +1,17 @@
 // The terminal host as a module of its own, loaded by the program only when
 // the terminal is chosen, so that a run without it loads none of ncursesw's
-// libraries.
+// libraries. Its one entry fills the seam's table (host/module.h).
+#include "host/module_entry.h"
 #include "host/terminal.h"
 
-extern "C" __attribute__((visibility("default"))) host::Host* kavotia_open_terminal_host(std::string* error) {
-    return host::open_terminal_host(*error).release();
+namespace {
+
+std::unique_ptr<host::Host> open_terminal(const host_module_options&, std::string& error) {
+    return host::open_terminal_host(error);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int kavotia_host_module(host_module* table) {
+    return host::fill_module_table<open_terminal>(table);
 }

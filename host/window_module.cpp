@@ -1,9 +1,19 @@
 // The window host as a module of its own, loaded by the program only when
 // a window is chosen, so that a run without one loads none of SDL2's
-// libraries.
+// libraries. Its one entry fills the seam's table (host/module.h).
+#include "host/module_entry.h"
 #include "host/window.h"
 
-extern "C" __attribute__((visibility("default"))) host::Host* kavotia_open_window_host(
-    const host::window_options* opts, std::string* error) {
-    return host::open_window_host(*opts, *error).release();
+namespace {
+
+std::unique_ptr<host::Host> open_window(const host_module_options& options, std::string& error) {
+    const host::window_options opts{options.fullscreen != 0, options.palette, options.width, options.height,
+                                    options.scaling};
+    return host::open_window_host(opts, error);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int kavotia_host_module(host_module* table) {
+    return host::fill_module_table<open_window>(table);
 }

@@ -1,8 +1,9 @@
 // The page around the game: the canvas and its cursor, the keyboard, the
 // clock, the bell, the bar with its options, and one run of the game after
 // another. Built into kavotia.js ahead of the module, so that the site is
-// index.html, kavotia.js and kavotia.wasm. It fetches nothing but
-// kavotia.wasm and sends nothing anywhere.
+// index.html, kavotia.js and kavotia.wasm. Played alone, it fetches nothing
+// but kavotia.wasm and sends nothing anywhere; a game played online is
+// web/online.js's (`kavotia_online`), which this page asks at a few places.
 'use strict';
 
 var kavotia_page = (function () {
@@ -179,7 +180,7 @@ var kavotia_page = (function () {
   function onKeyDown(e) {
     const t = e.target;
     // Typing in the bar's own fields is not for the game.
-    if (t && t.closest && t.closest('#bar') && /^(INPUT|SELECT|TEXTAREA|SUMMARY|BUTTON)$/.test(t.tagName)) return;
+    if (t && t.closest && t.closest('#bar, #online, #lobby') && /^(INPUT|SELECT|TEXTAREA|SUMMARY|BUTTON)$/.test(t.tagName)) return;
     // The browser's own keys: reload, full screen, developer tools, and
     // everything held with the system key.
     if (e.metaKey || e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return;
@@ -195,9 +196,21 @@ var kavotia_page = (function () {
     } else if (e.getModifierState('NumLock')) {
       mods |= 32;
     }
-    keys.push({ code: e.code, mods: mods });
+    // Online the key goes to the server, and the game plays what it relays.
+    if (kavotia_online.typed(e.code, mods)) return;
+    give({ code: e.code, mods: mods });
+  }
+
+  function give(key) {
+    keys.push(key);
     if (waiter && waiter.on_key) waiter.done();
   }
+
+  // A key value for the game as it is (a key played online).
+  function give_key(value) { give({ value: value }); }
+
+  // The game's wait ends now, to look again at what it waits for.
+  function wake() { if (waiter) waiter.done(); }
 
   // ---- the bar ----
 
@@ -316,11 +329,16 @@ var kavotia_page = (function () {
     running = true;
     $('ended').hidden = true;
     try { FS.unlink(REPORT); } catch (e) { /* none yet */ }
-    const status = await Module.ccall('kavotia_page_run', 'number', ['string'], [gameArgs().join('\n')],
-                                      { async: true });
+    // Online, the game's arguments are the server's, and its keys the log's.
+    if (kavotia_online.active()) keys.length = 0;
+    const online = kavotia_online.run_args();
+    const args = online ? online.concat(['--report=' + REPORT]) : gameArgs();
+    const status = await Module.ccall(online ? 'kavotia_page_run_online' : 'kavotia_page_run', 'number', ['string'],
+                                      [args.join('\n')], { async: true });
     running = false;
     stopAsked = false;
     keys.length = 0;
+    if (online && !again && kavotia_online.ended(status, ending(status))) return;
     const text = ending(status);
     if (again) {
       again = false;
@@ -336,6 +354,14 @@ var kavotia_page = (function () {
 
   function newGame() {
     blurBar();
+    // Online, a new game is made on the page without one.
+    if (kavotia_online.leave()) return;
+    restart();
+  }
+
+  // The game starts again from the title screen (online: from the keys
+  // of the log).
+  function restart() {
     if (!running) { play(); return; }
     // The running game ends at its next wait; then the next one starts.
     again = true;
@@ -395,10 +421,11 @@ var kavotia_page = (function () {
     layout();
     say(KEYS_HINT);
     FS.chdir(FOLDER);
-    play();
+    // A game online starts when the server has said what it is.
+    if (!kavotia_online.start(FOLDER)) play();
   }
 
-  return { present, take_key, clock_ms, wait, stop_asked, beep, start, STOPPED };
+  return { present, take_key, clock_ms, wait, stop_asked, beep, start, give_key, wake, restart, say, STOPPED };
 })();
 
 var Module = typeof Module !== 'undefined' ? Module : {};

@@ -18,15 +18,16 @@ endforeach()
 # are built into the module, in the folder the game runs in.
 add_executable(kavotia_site app/page_main.cpp app/web_start.cpp)
 target_compile_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS})
-target_link_libraries(kavotia_site PRIVATE kavotia_app kavotia_host_browser kavotia_host_api)
+target_link_libraries(kavotia_site PRIVATE kavotia_app kavotia_toolkit kavotia_host_browser kavotia_host_api)
+target_compile_definitions(kavotia_site PRIVATE KAVOTIA_VERSION="${PROJECT_VERSION}")
 set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/page.js;${KAVOTIA_WEB_DATA}/kavotia.dat;${KAVOTIA_WEB_DATA}/kavotia.cg2")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/page.js;${CMAKE_SOURCE_DIR}/web/online.js;${KAVOTIA_WEB_DATA}/kavotia.dat;${KAVOTIA_WEB_DATA}/kavotia.cg2")
 target_link_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS}
   -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\"]"
-  -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_palette,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_run_online,_kavotia_page_key_value,_kavotia_page_build,_kavotia_page_screen_sum,_kavotia_page_palette,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS -sALLOW_MEMORY_GROWTH=1 --no-entry
-  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/online.js"
   "SHELL:--embed-file ${KAVOTIA_WEB_DATA}/kavotia.dat@/kavotia/kavotia.dat"
   "SHELL:--embed-file ${KAVOTIA_WEB_DATA}/kavotia.cg2@/kavotia/kavotia.cg2")
 add_custom_command(TARGET kavotia_site POST_BUILD

@@ -123,20 +123,6 @@ int wait_setting(const std::vector<std::string>& args) {
     return wait;
 }
 
-// The CRC of a golden screenshot's pixels, row by row, through zlib.
-std::string screenshot_crc(const std::string& path) {
-    const grey_image shot = read_png_grey(path);
-    EXPECT_EQ(shot.width, IMAGE_WIDTH) << path;
-    EXPECT_EQ(shot.height, IMAGE_HEIGHT) << path;
-    std::vector<uint8_t> rows(IMAGE_HEIGHT * IMAGE_ROW_BYTES, 0);
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            if (shot.lit(x, y)) rows[static_cast<size_t>(y) * IMAGE_ROW_BYTES + x / 8] |= 0x80 >> (x % 8);
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", zlib_crc(rows));
-    return crc;
-}
-
 class GoldenFrameLogs : public testing::TestWithParam<golden_case> {};
 
 TEST_P(GoldenFrameLogs, ShowTheGamesTimingAndPictures) {
@@ -150,7 +136,7 @@ TEST_P(GoldenFrameLogs, ShowTheGamesTimingAndPictures) {
     // The run ends once, on its last line, on the picture of its screenshot.
     EXPECT_EQ(frames.back().what, "end");
     for (size_t i = 0; i + 1 < frames.size(); ++i) EXPECT_NE(frames[i].what, "end") << "line " << i + 2;
-    EXPECT_EQ(frames.back().crc, screenshot_crc(base + ".png"));
+    EXPECT_EQ(frames.back().crc, png_picture_crc(base + ".png"));
 
     // The headless clock starts at 0 and moves by the ticks of the waits
     // and paces alone.

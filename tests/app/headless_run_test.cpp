@@ -126,7 +126,7 @@ TEST(HostOptions, HelpAndVersion) {
     EXPECT_EQ(run_play({"--help"}, note_nothing), 0);
     std::string help = testing::internal::GetCapturedStdout();
     for (const char* opt : {"--display=", "--seed=", "--keys=", "--keys-file=", "--screen-log=", "--screenshot=",
-                            "--report=", "--record=", "--replay=", "-l", "-w", "-d", "-s"})
+                            "--report=", "--record=", "--replay=", "--frame-log=", "--frame-images=", "-l", "-w", "-d", "-s"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_play({"--version"}, note_nothing), 0);

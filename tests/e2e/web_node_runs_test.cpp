@@ -1,6 +1,6 @@
 // The web build's game, run headless by node, against the native game:
-// the same screen log, report, standard error, exit status and screenshot
-// pixels on every run of the golden table and on runs whose vote shares
+// the same screen log, report, standard error, exit status, screenshot
+// pixels and frame log on every run of the golden table and on runs whose vote shares
 // fall where the PC's extended arithmetic and IEEE quad part ways; and
 // pipes, fifos and devices named as files, which both read and write.
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@ std::vector<golden_case> read_cases() {
 struct run_output {
     game_result result;
     grey_image shot;
+    std::string frames;            // the frame log
     std::vector<fs::perms> modes;  // of the screen log, the report and the screenshot
 };
 
@@ -37,13 +38,15 @@ struct run_output {
     const std::string dir = rosters_dir();
     std::vector<std::string> argv = program;
     argv.insert(argv.end(), {"--display=none", "--screen-log=" + dir + "/.screen.log",
-                             "--report=" + dir + "/.report.json", "--screenshot=" + dir + "/.shot.png"});
+                             "--report=" + dir + "/.report.json", "--screenshot=" + dir + "/.shot.png",
+                             "--frame-log=" + dir + "/.frames"});
     argv.insert(argv.end(), args.begin(), args.end());
-    run_output out{run_program(argv, dir), {}, {}};
+    run_output out{run_program(argv, dir), {}, {}, {}};
     out.result.screen_log = read_file(dir + "/.screen.log");
     out.result.report = read_file(dir + "/.report.json");
     out.shot = read_png_grey(dir + "/.shot.png");
-    for (const char* file : {"/.screen.log", "/.report.json", "/.shot.png"})
+    out.frames = read_file(dir + "/.frames");
+    for (const char* file : {"/.screen.log", "/.report.json", "/.shot.png", "/.frames"})
         out.modes.push_back(fs::status(dir + file).permissions());
     fs::remove_all(dir);
     return out;
@@ -66,6 +69,8 @@ TEST_P(WebNodeRuns, SameAsTheNativeGame) {
     EXPECT_EQ(web.result.out, native.result.out);
     ASSERT_EQ(web.shot.width, 640) << c.name << ": no screenshot from node";
     EXPECT_TRUE(web.shot.grey == native.shot.grey) << c.name << ": the screenshots differ";
+    ASSERT_FALSE(native.frames.empty()) << c.name << ": no frame log from the native game";
+    EXPECT_TRUE(web.frames == native.frames) << c.name << ": the frame logs differ";
     // Written with the same permissions: readable, as the native game's are.
     EXPECT_TRUE(web.modes == native.modes) << c.name << ": the files' permissions differ";
     if (c.name == "shares_21_of_25") {

@@ -292,6 +292,25 @@ TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
     }
 }
 
+// The game played through on the terminal, from its type-ahead alone: the
+// frame log holds the headless game's lines, and the terminal's clock
+// waits out every timed wait and pace before the next line.
+TEST(TerminalHost, TheFrameLogHasTheHeadlessLinesAndEachWaitIsWaitedOut) {
+    const std::vector<std::string> args{"--seed=3", "-w0", "-d2", "--no-save", "--keys=" + PERSON_WINS + "z"};
+    std::vector<std::string> headless = args;
+    headless.push_back("--frame-log=headless.frames");
+    const game_result h = run_game_binary(headless);
+    ASSERT_EQ(h.status, 0) << h.err;
+    tmux_session tmux;
+    const std::string frames = tmux.dir() + "/terminal.frames";
+    std::vector<std::string> played = args;
+    played.push_back("--frame-log=" + frames);
+    tmux.start(tmux.game_command(played));
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }, 60s))
+        << tmux.capture();
+    EXPECT_EQ(real_frame_log_fault(read_file(frames), read_file(h.dir + "/headless.frames")), "");
+}
+
 TEST(TerminalHost, AGameRecordedOnTheTerminalReplaysHeadless) {
     // No --seed: the seed comes from the clock (the time of day, as on the
     // PC) and goes into the recording. These keys end the game with status

@@ -620,6 +620,25 @@ TEST_F(WindowHost, ADisplayThatNeverAnswersEndsTheRunInTime) {
 
 // A game played in the window, recorded, plays the same headless: the seed
 // the window's clock gave and every key the game read.
+// The game played through in the window, from its type-ahead alone: the
+// frame log holds the headless game's lines, and the window's clock waits
+// out every timed wait and pace before the next line.
+TEST_F(WindowHost, TheFrameLogHasTheHeadlessLinesAndEachWaitIsWaitedOut) {
+    start_x();
+    const std::vector<std::string> args{"--seed=3", "-w0", "-d2", "--no-save",
+                                        "--keys=<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz"};
+    std::vector<std::string> headless = args;
+    headless.push_back("--frame-log=headless.frames");
+    const game_result h = run_game_binary(headless);
+    ASSERT_EQ(h.status, 0) << h.err;
+    window_game g;
+    std::vector<std::string> played = args;
+    played.push_back("--frame-log=" + g.dir() + "/window.frames");
+    g.start(played);
+    ASSERT_EQ(g.wait_exit(milliseconds(60000)), 0) << g.err();
+    EXPECT_EQ(real_frame_log_fault(read_file(g.dir() + "/window.frames"), read_file(h.dir + "/headless.frames")), "");
+}
+
 TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
     start_x();
     window_game g;

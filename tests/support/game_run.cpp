@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,54 @@ grey_image read_png_grey(const std::string& path) {
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     return out;
+}
+
+std::string png_picture_crc(const std::string& path) {
+    const grey_image shot = read_png_grey(path);
+    if (shot.width != 640 || shot.height != 200) return "";
+    std::vector<uint8_t> rows(200 * 80, 0);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shot.lit(x, y)) rows[static_cast<size_t>(y) * 80 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", ::crc32(0L, rows.data(), static_cast<uInt>(rows.size())));
+    return crc;
+}
+
+std::vector<std::string> frame_lines_without_ticks(const std::string& frame_log) {
+    std::vector<std::string> lines;
+    std::istringstream in(frame_log);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) lines.push_back(line.substr(line.find(' ') + 1));
+    return lines;
+}
+
+std::string real_frame_log_fault(const std::string& real, const std::string& headless) {
+    const std::vector<std::string> got = frame_lines_without_ticks(real), want = frame_lines_without_ticks(headless);
+    if (real.rfind("kavotia frame log 1\n", 0) != 0) return "no frame log: " + real.substr(0, 80);
+    for (size_t i = 0; i < got.size() || i < want.size(); ++i) {
+        const std::string g = i < got.size() ? got[i] : "(none)", w = i < want.size() ? want[i] : "(none)";
+        if (g != w) return "line " + std::to_string(i + 2) + " is \"" + g + "\", headless \"" + w + "\"";
+    }
+    std::istringstream in(real);
+    std::string line;
+    std::getline(in, line);
+    uint32_t t_before = 0;
+    long waited = -1;  // the ticks the line before waits for, or -1
+    for (int number = 2; std::getline(in, line); ++number) {
+        std::istringstream fields(line);
+        uint32_t t = 0;
+        std::string what;
+        fields >> t >> what;
+        if (waited >= 0 && static_cast<int32_t>(t - t_before) < waited)
+            return "line " + std::to_string(number) + " comes " + std::to_string(static_cast<int32_t>(t - t_before)) +
+                   " ticks after a wait of " + std::to_string(waited);
+        waited = -1;
+        if (what == "wait" || what == "pace") fields >> waited;
+        t_before = t;
+    }
+    return "";
 }
 
 std::string read_file(const std::string& path) {

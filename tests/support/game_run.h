@@ -75,6 +75,20 @@ struct grey_image {
 };
 grey_image read_png_grey(const std::string& path);
 
+// The CRC-32 (zlib's) of a 640x200 PNG's pixels row by row from the top,
+// 80 bytes a row, the leftmost pixel in the top bit, 1 lit: as the frame log
+// writes it, eight lower-case hex digits ("" when it cannot be read).
+std::string png_picture_crc(const std::string& path);
+
+// A frame log's lines after its first, each without its tick.
+std::vector<std::string> frame_lines_without_ticks(const std::string& frame_log);
+
+// What is wrong with the frame log of a game played on a real host, held
+// against the headless one's for the same seed and keys: the same lines
+// apart from their ticks, and after each timed wait or pace of N ticks at
+// least N ticks before the next line. "" when nothing is.
+std::string real_frame_log_fault(const std::string& real, const std::string& headless);
+
 void write_file(const std::string& path, const std::string& text);
 std::string read_file(const std::string& path);
 
