@@ -36,6 +36,10 @@ void catch_up_host::beep() {
     if (!catching_up_) real_->beep();
 }
 
+void catch_up_host::message_pause() {
+    if (!catching_up_) real_->message_pause();
+}
+
 void catch_up_host::keep_last_screen(const uint8_t* image) { real_->keep_last_screen(image); }
 
 }  // namespace app

@@ -30,6 +30,7 @@ public:
     void sleep(uint32_t until, bool wake_on_key) override;
     void beep() override;
     void keep_last_screen(const uint8_t* image) override;
+    void message_pause() override;
 
 private:
     std::unique_ptr<host::Host> real_;

@@ -62,6 +62,7 @@ int apply_settings(const std::vector<std::string>& args, options& opts, std::vec
         opts.height = s.size->height;
     }
     if (s.scaling) opts.scaling = *s.scaling;
+    if (s.hold) opts.hold = *s.hold;
     // The game reads its options in order, a later one winning; a roster
     // path may hold letters that read as other options ("/d", "-w"), so
     // the days and the wait always follow it.

@@ -99,6 +99,10 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             opts.fullscreen = true;
         } else if (arg == "--no-save") {
             opts.no_save = true;
+        } else if (arg == "--hold") {
+            opts.hold = true;
+        } else if (arg == "--no-hold") {
+            opts.hold = false;
         } else if (arg == "--resume") {
             resume_latest = true;
         } else if (arg == "--windowed") {
@@ -205,6 +209,9 @@ Host options:
                   multiple of 640x480, or the whole window
   --palette=white|green|amber|paper
                   the window's phosphor (default white)
+  --hold          every message of the game stays until a key, which goes
+                  to no question (in the window and the terminal)
+  --no-hold       the messages pass at the game's own pace (the default)
   --seed=N        seed the game with N (0 to 4294967295)
   --keys=SCRIPT   type these keys before the game starts
   --keys-file=FILE
@@ -240,7 +247,7 @@ $XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
 the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
 /usr/share). A name with a folder in it is taken as it is.
 Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
-key = value for display, palette, fullscreen, size, scaling, days, wait,
+key = value for display, palette, fullscreen, size, scaling, hold, days, wait,
 show-actions and roster; the command line beats them. A run with
 --display=none reads none unless --config names one. See kavotia(6).
 

@@ -24,6 +24,7 @@ struct options {
     std::string replay;             // --replay=FILE
     std::string resume;             // --resume=FILE, or the save --resume chose
     bool no_save = false;           // --no-save
+    bool hold = false;              // --hold: message pauses last until a key (--no-hold: not)
     // The recording of --replay or --resume: its keys are played before
     // the type-ahead, its seed and its arguments decide the game.
     recording recorded;

@@ -116,6 +116,14 @@ std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) {
     return host::open_browser_host();
 }
 
+// The text of the screen at each of the game's waits, one line a row, for
+// the page's live region and its messages panel (web/transcript.js).
+EM_JS(void, page_screen_text, (const char* text, size_t size), {
+    kavotia_transcript.screen_text(UTF8ToString(text, size));
+});
+
+void tell_screen_text(std::string_view text) { page_screen_text(text.data(), text.size()); }
+
 std::unique_ptr<host::Host> open_online(const app::options&, std::string&) {
     return std::make_unique<online_host>();
 }
@@ -133,6 +141,7 @@ int page_run(const char* lines, app::host_opener open) {
     for (std::string& a : args) argv.push_back(a.data());
     app::host_openers hosts;
     hosts.browser = open;
+    run_listen_to_screens(tell_screen_text);
     return kavotia_main(static_cast<int>(argv.size()), argv.data(), hosts);
 }
 

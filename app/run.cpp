@@ -16,6 +16,7 @@
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
 #include "app/frame_log.h"
+#include "app/hold_host.h"
 #include "app/lasting.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
@@ -86,12 +87,18 @@ constexpr int SCREENS_A_FLUSH = 64;
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
+// Who hears each screen besides the screen log; kept across runs.
+screen_listener listener = nullptr;
+
 void write_screen_log() {
     start_recording();
     FILE* f = run.screen_log.get();
-    if (f == nullptr || !run.screen_log_failed.empty()) return;
+    const bool logging = f != nullptr && run.screen_log_failed.empty();
+    if (!logging && listener == nullptr) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
     const std::string_view text = app::next_screen_text(heading, run.screen_memo);
+    if (listener != nullptr) listener(text.substr(heading.size()));
+    if (!logging) return;
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
@@ -297,6 +304,8 @@ void close_host() {
 
 }  // namespace
 
+void run_listen_to_screens(screen_listener heard) { listener = heard; }
+
 int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     // A run as the program starts one, whatever the run before it left:
     // the run's own, and the game with the machine under it.
@@ -360,6 +369,8 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
         return 1;
     }
+    // Headless nobody reads the messages: --hold changes nothing there.
+    if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -25,6 +26,12 @@ struct host_openers {
 };
 
 }  // namespace app
+
+// Hears the text of the screen at each of the game's waits, as the screen
+// log reads it, without its heading (the page's live region).
+using screen_listener = void (*)(std::string_view text);
+// The listener of every run from now on; nullptr for none.
+void run_listen_to_screens(screen_listener listener);
 
 // The whole program: the options, the game, the outputs. Returns the exit
 // status.

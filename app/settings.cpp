@@ -76,6 +76,9 @@ bool apply(settings& s, const std::string& key, const std::string& value, std::s
     } else if (key == "scaling") {
         if (!one_of(value, {"fit", "whole", "stretch"})) return why = "expected fit, whole or stretch", false;
         s.scaling = value;
+    } else if (key == "hold") {
+        if (!parse_yes_no(value, b)) return why = "expected yes or no", false;
+        s.hold = b;
     } else if (key == "days") {
         if (!parse_number(value, 1, 60, n)) return why = "expected a number from 1 to 60", false;
         s.days = n;

@@ -9,6 +9,7 @@
 //   fullscreen = yes | no
 //   size = WIDTHxHEIGHT           the window's inner size when it opens
 //   scaling = fit | whole | stretch
+//   hold = yes | no               message pauses last until a key
 //   days = 1 .. 60
 //   wait = 0 .. 3
 //   show-actions = yes | no
@@ -35,6 +36,7 @@ struct settings {
     std::optional<bool> fullscreen;
     std::optional<window_size> size;
     std::optional<std::string> scaling;
+    std::optional<bool> hold;
     std::optional<int> days;
     std::optional<int> wait;
     std::optional<bool> show_actions;

@@ -60,7 +60,7 @@ void clear_work_area(int first_row) {
     }
 }
 
-void message_pause() { wait_ticks(static_cast<uint16_t>(campaign.wait * 5 + 1)); }
+void message_pause() { wait_message(static_cast<uint16_t>(campaign.wait * 5 + 1)); }
 
 void press_any_key() {
     scr_puts_at(70, campaign.last_row / 2, "= PRESS =");

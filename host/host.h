@@ -52,6 +52,18 @@ public:
     // The bell: a short beep, or nothing.
     virtual void beep() {}
 
+    // A message pause of the game begins: the screen holds a message for
+    // the player to read, and a timed sleep follows. A host that holds
+    // such pauses returns from here only after a key press that came
+    // after the call, which it keeps for itself; the keys that came
+    // before stay for take_keys. Any other host returns at once.
+    virtual void message_pause() {}
+
+    // Shown outside the game's picture while a message pause is held
+    // (the window's title, the terminal's margin or last line): a key
+    // goes on. Nothing where there is no room or nobody to read it.
+    virtual void show_hold_sign(bool shown) { (void)shown; }
+
     // The game has ended by itself with this image on the screen, text
     // the person has had no key to read (as the PC left it in place): the
     // window keeps showing it until a key or its close button, the terminal

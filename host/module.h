@@ -67,6 +67,10 @@ typedef struct host_module {
     /* Optional: none rings no bell, none keeps no last screen. */
     void (*beep)(host_module_host* host);
     void (*keep_last_screen)(host_module_host* host, const uint8_t* image);
+
+    /* Optional: none holds no message pause, none shows no sign. */
+    host_status (*message_pause)(host_module_host* host);
+    void (*show_hold_sign)(host_module_host* host, int shown);
 } host_module;
 
 /* The module's entry: fills table, up to table->size bytes of it, and sets

@@ -83,6 +83,12 @@ int fill_module_table(host_module* table) noexcept {
     mine.keep_last_screen = [](host_module_host* h, const uint8_t* image) noexcept {
         (void)module_call(h, [&](module_host_state& s) { s.host->keep_last_screen(image); });
     };
+    mine.message_pause = [](host_module_host* h) noexcept {
+        return module_call(h, [](module_host_state& s) { s.host->message_pause(); });
+    };
+    mine.show_hold_sign = [](host_module_host* h, int shown) noexcept {
+        (void)module_call(h, [&](module_host_state& s) { s.host->show_hold_sign(shown != 0); });
+    };
     if (table == nullptr || table->size < offsetof(host_module, beep)) return -1;
     const size_t filled = std::min<size_t>(table->size, sizeof mine);
     std::memcpy(table, &mine, filled);

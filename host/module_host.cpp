@@ -89,6 +89,12 @@ public:
     void keep_last_screen(const uint8_t* image) override {
         if (calls_.keep_last_screen != nullptr) calls_.keep_last_screen(host_, image);
     }
+    void message_pause() override {
+        if (calls_.message_pause != nullptr) go_on(calls_.message_pause(host_));
+    }
+    void show_hold_sign(bool shown) override {
+        if (calls_.show_hold_sign != nullptr) calls_.show_hold_sign(host_, shown ? 1 : 0);
+    }
 
 private:
     const host_module& calls_;

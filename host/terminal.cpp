@@ -84,8 +84,10 @@ public:
         if (g_active) ::beep();
     }
     void keep_last_screen(const uint8_t* image) override;
+    void show_hold_sign(bool shown) override;
 
 private:
+    void draw_hold_sign();
     int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
     void attend_stop();
@@ -109,6 +111,8 @@ private:
     int cursor_drawn_ = -1;  // the cursor's visibility as last set, -1 unknown
     int drawn_col_ = -1, drawn_row_ = -1;
     bool too_small_ = false;
+    bool holding_ = false;       // a message pause is held until a key
+    bool sign_in_title_ = false; // the sign went to the terminal's title
     int left_ = 0, top_ = 0;  // where the 80x25 screen stands, centred
     std::string last_screen_;  // put on the ordinary screen once given back
 
@@ -262,6 +266,35 @@ void Terminal::fit_to_size() {
         wrefresh(stdscr);
         return;
     }
+    draw();
+    draw_hold_sign();
+    wrefresh(stdscr);
+}
+
+// The sign of a held pause: on the line under the picture when the
+// terminal has one, else in its title where it has one, else nowhere.
+void Terminal::draw_hold_sign() {
+    static constexpr char SIGN[] = "-- a key goes on --";
+    if (too_small_ || !g_active) return;
+    if (LINES > ROWS) {
+        const int row = top_ + ROWS;
+        wmove(stdscr, row, 0);
+        wclrtoeol(stdscr);
+        if (holding_) mvwaddstr(stdscr, row, left_ + (COLUMNS - static_cast<int>(sizeof SIGN - 1)) / 2, SIGN);
+        return;
+    }
+    const std::string to_title = terminfo_string("tsl"), from_title = terminfo_string("fsl");
+    if (to_title.empty() || from_title.empty() || (!holding_ && !sign_in_title_)) return;
+    write_all(to_title + (holding_ ? "kavotia " + std::string(SIGN) : "kavotia") + from_title);
+    sign_in_title_ = holding_;
+}
+
+void Terminal::show_hold_sign(bool shown) {
+    if (shown == holding_) return;
+    holding_ = shown;
+    draw_hold_sign();
+    // The cursor goes back where the game has it.
+    drawn_col_ = drawn_row_ = -1;
     draw();
     wrefresh(stdscr);
 }

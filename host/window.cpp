@@ -142,8 +142,12 @@ public:
     void sleep(uint32_t until, bool wake_on_key) override;
     void beep() override;
     void keep_last_screen(const uint8_t* image) override;
+    void show_hold_sign(bool shown) override;
 
 private:
+    // The title: the game's name, then the screenshot's note while it
+    // lasts, then the sign of a held message pause.
+    void show_title();
     // The tick clock in nanoseconds, from local midnight of the day the
     // window opened (it runs on past the next midnight).
     uint64_t counter() const { return static_cast<uint64_t>(tick_clock_ns(clock_)); }
@@ -210,6 +214,8 @@ private:
     uint64_t frame_period_ = 0, next_frame_ = 0;
     uint64_t blink_half_ = 1;
     uint64_t title_reset_ = 0, bell_off_ = 0;  // 0: nothing pending
+    std::string title_note_;  // what became of the last screenshot
+    bool holding_ = false;    // a message pause is held until a key
 
     std::deque<uint16_t> keys_;
 };
@@ -347,7 +353,8 @@ void window_host::sleep(uint32_t until, bool wake_on_key) {
             t = counter();
         }
         if (title_reset_ && t >= title_reset_) {
-            SDL_SetWindowTitle(window_.get(), TITLE);
+            title_note_.clear();
+            show_title();
             title_reset_ = 0;
         }
         if (bell_off_ && t >= bell_off_) {
@@ -374,6 +381,19 @@ void window_host::sleep(uint32_t until, bool wake_on_key) {
 void window_host::beep() {
     if (ended_) return;
     if (bell_.ring()) bell_off_ = counter() + seconds(0.5);
+}
+
+void window_host::show_title() {
+    std::string title = TITLE;
+    if (!title_note_.empty()) title += " - " + title_note_;
+    if (holding_) title += " - a key goes on";
+    SDL_SetWindowTitle(window_.get(), title.c_str());
+}
+
+void window_host::show_hold_sign(bool shown) {
+    if (ended_ || shown == holding_) return;
+    holding_ = shown;
+    show_title();
 }
 
 void window_host::keep_last_screen(const uint8_t* image) {
@@ -519,8 +539,8 @@ void window_host::save_screenshot() {
     }
     const std::string png = png_of_rgb(w, h, rgb.data());
 
-    std::string title, why = png.empty() ? "out of memory" : "no free file name";
-    for (int n = 1; n < 1000 && title.empty() && !png.empty(); ++n) {
+    std::string note, why = png.empty() ? "out of memory" : "no free file name";
+    for (int n = 1; n < 1000 && note.empty() && !png.empty(); ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "kavotia-%03d.png", n);
         // A new file only: an older picture is never written over.
@@ -544,10 +564,10 @@ void window_host::save_screenshot() {
             why = std::strerror(error);
             break;
         }
-        title = std::string(TITLE) + " - saved " + name;
+        note = std::string("saved ") + name;
     }
-    if (title.empty()) title = std::string(TITLE) + " - screenshot not saved: " + why;
-    SDL_SetWindowTitle(window_.get(), title.c_str());
+    title_note_ = note.empty() ? "screenshot not saved: " + why : note;
+    show_title();
     title_reset_ = counter() + seconds(3.0);
 }
 

@@ -63,9 +63,10 @@ void machine_key_taken(uint16_t key) {
 
 std::deque<uint16_t>& machine_key_queue() { return state.keys; }
 
-void machine_sleep_ticks(uint32_t n) {
+void machine_sleep_ticks(uint32_t n) { machine_sleep_until(machine().now() + n); }
+
+void machine_sleep_until(uint32_t until) {
     host::Host& h = machine();
-    const uint32_t until = h.now() + n;
     while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
 }
 

@@ -23,3 +23,5 @@ std::deque<uint16_t>& machine_key_queue();
 void machine_present();
 // Lets n ticks of the host's clock pass, sleeping (never spinning).
 void machine_sleep_ticks(uint32_t n);
+// Sleeps until the host's clock reaches `until` (at once when it has).
+void machine_sleep_until(uint32_t until);

@@ -9,3 +9,11 @@ void wait_ticks(uint16_t n) {
     machine_before_wait(frame_event::wait, n);
     machine_sleep_ticks(n);
 }
+
+void wait_message(uint16_t n) {
+    machine_before_wait(frame_event::wait, n);
+    host::Host& h = machine();
+    const uint32_t until = h.now() + n;
+    h.message_pause();
+    machine_sleep_until(until);
+}

@@ -608,4 +608,70 @@ TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
               "<x0082><C-Enter><Esc><quit>");
 }
 
+
+// The keys of a recording's key lines.
+std::string recorded_keys(const std::string& recording) {
+    const size_t keys = recording.find("\nkeys\n");
+    return keys == std::string::npos ? "" : recording.substr(keys + 6);
+}
+
+TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOfIt) {
+    // A person alone, two days: each rest, the survey's title and the
+    // vote's are held; the line under the picture says a key goes on.
+    tmux_session tmux;
+    const std::string record = tmux.dir() + "/game.rec", report = tmux.dir() + "/report.json";
+    tmux.start(tmux.game_command({"--hold", "-w0", "-d2", "-l" FIXTURE_DIR "/rosters/solo.dat",
+                                  "--record=" + record, "--report=" + report}),
+               80, 26);
+    ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+    tmux.send_script("<Enter><Space><Enter>");
+    auto ended = [&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; };
+    auto row = [](const std::string& pane, int r) {
+        std::stringstream in(pane);
+        std::string line;
+        for (int i = 0; i <= r && std::getline(in, line);) ++i;
+        return line;
+    };
+    auto held = [&](const std::string& pane) { return row(pane, 25).find("a key goes on") != std::string::npos; };
+    int holds = 0;
+    bool rest_stayed = false;
+    std::string pane = tmux.capture();
+    for (int step = 0; step < 40 && !ended(); ++step) {
+        if (held(pane)) {
+            ++holds;
+            // At -w0 a message passes in a twentieth of a second; held, it stays.
+            if (!rest_stayed && pane.find("You are off today...") != std::string::npos) {
+                std::this_thread::sleep_for(600ms);
+                rest_stayed = held(tmux.capture()) && tmux.capture() == pane;
+            }
+            tmux.type("x");
+        } else if (pane.find("Speech(PWR10-30)") != std::string::npos) {
+            tmux.send_script("<Right><Down><Enter>");
+        } else if (pane.find("=ANY KEY=") != std::string::npos) {
+            tmux.type("y");
+        }
+        const std::string before = pane;
+        wait_for([&] {
+            if (ended()) return true;
+            pane = tmux.capture();
+            return pane != before;
+        }, 10s);
+        // What a screen shows while it is drawn is not a state to act on.
+        std::this_thread::sleep_for(100ms);
+        if (!ended()) pane = tmux.capture();
+    }
+    ASSERT_TRUE(wait_for(ended, 10s)) << tmux.capture();
+    EXPECT_TRUE(rest_stayed) << "the rest's message did not stay";
+    EXPECT_GE(holds, 4);
+    const std::string played = read_file(report);
+    ASSERT_NE(played.find("\"exit_status\": 0"), std::string::npos) << played;
+    // The keys that went on are in no recording, and the game plays the
+    // same without them.
+    const std::string keys = recorded_keys(read_file(record));
+    EXPECT_EQ(keys.find('x'), std::string::npos) << keys;
+    game_result replayed = run_game_binary({"--replay=" + record});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.report, played);
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -770,6 +772,44 @@ TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
     g.keys({"c"});
     const picture_check r = g.wait_for(headless_picture({"--seed=13", typing + "c"}), WHITE, true);
     EXPECT_EQ(r.wrong, 0) << r.first;
+}
+
+// The window's title until it reads as asked, or the limit passes.
+std::string title_when(window_game& g, const std::function<bool(const std::string&)>& wanted,
+                       milliseconds limit = milliseconds(20000)) {
+    std::string title;
+    const auto end = steady_clock::now() + limit;
+    do {
+        title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
+        while (!title.empty() && title.back() == '\n') title.pop_back();
+        if (wanted(title)) break;
+        std::this_thread::sleep_for(milliseconds(50));
+    } while (steady_clock::now() < end);
+    return title;
+}
+
+TEST_F(WindowHost, AHeldMessageSaysSoInTheTitleUntilAKey) {
+    start_x();
+    // A person alone rests on the first day: "You are off today...",
+    // held; then the second day's turn.
+    const std::vector<std::string> game{"--seed=3", "-d4", "-w0", "-l" FIXTURE_DIR "/rosters/solo.dat"};
+    std::vector<std::string> args = game;
+    args.insert(args.end(), {"--hold", "--keys=<Enter><Space><Enter><Right><Down><Enter>"});
+    window_game g;
+    g.start(args);
+    ASSERT_NE(g.window(), 0u) << g.err();
+    auto holding = [](const std::string& t) { return t.find("a key goes on") != std::string::npos; };
+    EXPECT_EQ(title_when(g, holding), "kavotia - a key goes on");
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_TRUE(holding(title_when(g, holding)));
+    g.keys({"x"});
+    EXPECT_EQ(title_when(g, [](const std::string& t) { return t == "kavotia"; }), "kavotia");
+    // The key that went on is not the game's: it waits at the turn.
+    std::vector<std::string> unheld = game;
+    unheld.push_back("--keys=<Enter><Space><Enter><Right><Down><Enter>");
+    EXPECT_EQ(g.wait_for(headless_picture(unheld), WHITE).wrong, 0);
+    g.keys({"Escape", "y"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
 }
 
 TEST_F(WindowHost, SignalsEndTheRunWithTheirOwnStatus) {
