@@ -108,10 +108,12 @@ support.runInBrowser(SITE, async (browser, base, port) => {
           ' (the whole browser ' + blink.whole.toFixed(2) + ' %)');
 
     // The palette from the address: only the page's own names count; a name
-    // every object has leaves the page white and playing.
+    // every object has leaves the page white and playing. Each in a context
+    // of its own, which keeps no game of the runs before.
     for (const [name, chosen] of [['amber', 'amber'], ['constructor', 'white'], ['__proto__', 'white'],
                                   ['toString', 'white'], ['hasOwnProperty', 'white']]) {
-      const other = await browser.newPage();
+      const context = await browser.createBrowserContext();
+      const other = await context.newPage();
       const errors = [];
       other.on('pageerror', (e) => errors.push(e.message));
       await other.setViewport({ width: 1280, height: 1000 });
@@ -121,7 +123,7 @@ support.runInBrowser(SITE, async (browser, base, port) => {
       check(errors.length === 0 && wrong === 0 && value === chosen,
             '?palette=' + name + ': the title screen in ' + value + (errors.length ? '; ' + errors[0] : '') +
             (wrong ? '; ' + wrong + ' pixels differ' : ''));
-      await other.close();
+      await context.close();
     }
 
     // Nothing was asked of any other place than the page's own.
