@@ -63,14 +63,16 @@ TEST_P(WebNodeRuns, SameAsTheNativeGame) {
     const run_output native = run_in({KAVOTIA_BIN}, c.args);
     const run_output web = run_in({"/usr/bin/env", "node", KAVOTIA_NODE_JS}, c.args);
     EXPECT_EQ(web.result.status, native.result.status);
-    EXPECT_TRUE(web.result.screen_log == native.result.screen_log) << c.name << ": the screen logs differ";
+    EXPECT_TRUE(web.result.screen_log == native.result.screen_log)
+        << c.name << ": the screen logs differ: " << text_difference(native.result.screen_log, web.result.screen_log);
     EXPECT_TRUE(web.result.report == native.result.report) << web.result.report << native.result.report;
     EXPECT_EQ(web.result.err, native.result.err);
     EXPECT_EQ(web.result.out, native.result.out);
     ASSERT_EQ(web.shot.width, 640) << c.name << ": no screenshot from node";
     EXPECT_TRUE(web.shot.grey == native.shot.grey) << c.name << ": the screenshots differ";
     ASSERT_FALSE(native.frames.empty()) << c.name << ": no frame log from the native game";
-    EXPECT_TRUE(web.frames == native.frames) << c.name << ": the frame logs differ";
+    EXPECT_TRUE(web.frames == native.frames)
+        << c.name << ": the frame logs differ: " << text_difference(native.frames, web.frames);
     // Written with the same permissions: readable, as the native game's are.
     EXPECT_TRUE(web.modes == native.modes) << c.name << ": the files' permissions differ";
     if (c.name == "shares_21_of_25") {
