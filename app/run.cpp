@@ -100,6 +100,8 @@ const std::string& recording_path() { return !run.opts.resume.empty() ? run.opts
 void note_data_read() {
     if (run.data_noted || campaign.candidate_count == 0) return;
     run.data_noted = true;
+    const bool to_write = run.record.is_open() && !run.data_in_file && run.gone_on;
+    if (!to_write && !run.opts.recorded.has_data) return;
     char roster[FILE_PATH_CHARS + 1], pictures[FILE_PATH_CHARS + 1];
     file_find(campaign.roster_path, roster);
     file_find("kavotia.cg2", pictures);
@@ -110,7 +112,7 @@ void note_data_read() {
         if (!changed.empty())
             note("kavotia: " + std::string(recording_option()) + "=" + app::escaped(recording_path()) + ": " + changed);
     }
-    if (run.record.is_open() && !run.data_in_file && run.gone_on) {
+    if (to_write) {
         run.record.write_data(now);
         run.data_in_file = true;
     }
