@@ -116,11 +116,13 @@ TEST(WebNodePipes, ReadAndWrittenAsByTheNativeGame) {
         // The paths hold no blank: $P is split into its words.
         const std::vector<std::string> programs = {KAVOTIA_BIN,
                                                    std::string("node ") + KAVOTIA_NODE_JS};
-        for (size_t i = 0; i < programs.size(); ++i) {
-            const std::string dir = data_dir();
-            result[i] = run_program({"/bin/bash", "-c", "set -o pipefail; P=\"" + programs[i] + "\"; " + c.script}, dir);
-            fs::remove_all(dir);
-        }
+        // Both in one folder, which a recording names.
+        const std::string dir = data_dir();
+        for (size_t i = 0; i < programs.size(); ++i)
+            result[i] = run_program({"/bin/bash", "-c", "rm -f game.rec copy.rec; set -o pipefail; P=\"" +
+                                                            programs[i] + "\"; " + c.script},
+                                    dir);
+        fs::remove_all(dir);
         const game_result &native = result[0], &web = result[1];
         EXPECT_EQ(native.status, 0) << native.err;
         EXPECT_NE(native.out.find(c.shows), std::string::npos) << native.out;
