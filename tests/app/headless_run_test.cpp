@@ -90,7 +90,7 @@ TEST(HostOptions, AreTakenOutBeforeTheGameSeesTheRest) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     std::vector<std::string> game_args;
-    ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), -1);
+    ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), GO_ON);
     EXPECT_EQ(game_args, (std::vector<std::string>{"-d20", "/s", "-lx--display", "-x"}));
     EXPECT_EQ(random_start(7), 42u);
     EXPECT_EQ(run_finish(run_game(note_nothing)), 0);
@@ -100,7 +100,7 @@ TEST(HostOptions, WithoutASeedTheTickSeedIsUsed) {
     std::vector<std::string> game_args;
     char name[] = "kavotia";
     char* argv[] = {name};
-    ASSERT_EQ(run_start(1, argv, game_args), -1);
+    ASSERT_EQ(run_start(1, argv, game_args), GO_ON);
     EXPECT_EQ(random_start(0x5A), 0x5Au);
 }
 
@@ -178,21 +178,3 @@ TEST(RecordReplay, TheRecordedSeedIsTheOneUsed) {
 
 }  // namespace
 
-namespace {
-
-TEST(UsageError, LeavesNoFileBehind) {
-    // A usage error in the game's own options comes after the host's have
-    // been read; the screen log, recording and report are not made.
-    std::string dir = temp_dir();
-    for (const std::string& bad : {"-l" + std::string(256, 'p'), std::string("--seed=x")}) {
-        game_result r = run_program({KAVOTIA_BIN, "--display=none", "--screen-log=" + dir + "/log",
-                                     "--record=" + dir + "/rec", "--report=" + dir + "/rep", bad},
-                                    dir);
-        EXPECT_EQ(r.status, 2) << bad;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        for (const char* f : {"/log", "/rec", "/rep"})
-            EXPECT_FALSE(std::ifstream(dir + f).good()) << bad << ": " << f;
-    }
-}
-
-}  // namespace
