@@ -28,6 +28,7 @@
 #include "host/headless.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
+#include "pc/crc32.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -613,14 +614,9 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     return run_write_report(status);
 }
 
-const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
+const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 3"; }
 
 uint32_t run_screen_checksum() {
-    const std::string text = app::screen_text(scr_image(), scr_marks());
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : text) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
+    const std::string text = app::screen_text(scr_image());
+    return crc32_of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }

@@ -68,7 +68,7 @@ int run_finish(int status);
 int run_write_report(int status);
 
 // What a page and a server that play one game together must share: the
-// game's version and the recording's ("kavotia 1.0.0 recording 2").
+// game's version and the recording's ("kavotia 1.0.0 recording 3").
 const char* kavotia_build_id();
 // The CRC-32 (zlib's) of the text screen as the screen log reads it: every
 // row of the display, the cells read back through the font. Two runs that

@@ -174,7 +174,7 @@ bool hall::load_game(const lobby_game& row) {
                                 {"role", line.role}, {"text", line.text}, {"time", line.time}}));
     std::string text, why;
     app::recording rec;
-    bool good = read_whole(recording_path(row.id), text) && app::parse_recording(text, rec, why) && rec.version == 2;
+    bool good = read_whole(recording_path(row.id), text) && app::parse_recording(text, rec, why) && rec.version >= 2;
     if (good) {
         g->setup.seed = rec.seed;
         g->setup.args = rec.args;
@@ -185,7 +185,7 @@ bool hall::load_game(const lobby_game& row) {
         if (!over) {
             // Carries on after its last whole key (a key cut off by a kill goes).
             const size_t length = rec.keys.empty() ? rec.keys_start : rec.key_ends.back();
-            good = g->record.reopen(recording_path(row.id), length, why);
+            good = g->record.reopen(recording_path(row.id), why) && g->record.go_on_from(length, why);
         }
     }
     if (!good) g->state = game_state::closed;
@@ -285,8 +285,11 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
         std::remove(roster_path(g->id).c_str());
         return error_answer(503, "storage", "The server could not keep the recording.");
     }
-    g->record.write_header(g->setup.seed, g->setup.args);
+    // No folder of the server's: the roster is found by its bare name
+    // beside the recording, wherever the two are.
+    g->record.write_header(g->setup.seed, g->setup.args, "");
     g->record.write_key(ENTER);
+    g->record.write_data({app::file_hash(roster_path(g->id)), app::file_hash(games_dir_ + "/kavotia.cg2")});
     if (!g->record.ok() || !g->record.sync()) {
         g->record.discard();
         std::remove(roster_path(g->id).c_str());
