@@ -26,8 +26,8 @@ constexpr std::string_view FRAME_LOG_HEADING = "kavotia frame log 1\n";
 uint32_t shown_picture_crc(const uint8_t* image);
 
 // The same CRC, of one picture after another, from the CRC of each text
-// row (its 8 scanlines), each kept with the row's pixels: a row whose
-// pixels are the same as in the picture before is not read again. (Taken
+// row (its 8 scanlines), the image kept beside: a row whose pixels are the
+// same as in the picture before is not read again. (Taken
 // from the pixels alone, not from what the toolkit says may have changed,
 // so that the log shows whatever the image holds.)
 class picture_crc_memo {
@@ -37,7 +37,7 @@ public:
 private:
     bool known_[TEXT_ROWS] = {};
     uint32_t row_crcs_[TEXT_ROWS] = {};
-    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(size_t{TEXT_ROWS} * 8 * IMAGE_ROW_BYTES);
+    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(IMAGE_BYTES);  // the image as it was
 };
 
 // One line of the log, its "\n" included: "T WHAT", then " N" when ticks
