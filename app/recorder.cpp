@@ -39,8 +39,11 @@ namespace {
 // The file at fd for this one recorder alone: false with the reason when
 // another holds it.
 bool lock(int fd, std::string& why) {
-    // A pipe or a device has nothing to lock.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == EINVAL || errno == EOPNOTSUPP) return true;
+    // A pipe or a device has nothing to lock, and a file system without
+    // locks (or node's) cannot: the file is written all the same.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS ||
+        errno == ENOLCK)
+        return true;
     why = errno == EWOULDBLOCK ? "the game in it is being played by another kavotia" : std::strerror(errno);
     return false;
 }

@@ -47,7 +47,7 @@ struct lost_output {
     std::string reason;
 };
 
-struct Run {
+struct run_state {
     app::options opts;
     std::unique_ptr<host::Host> host;
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
@@ -78,7 +78,7 @@ struct Run {
     bool output_lost = false;       // an output could not be written
 };
 
-Run run;
+run_state run;
 
 // The recording begins once the game has taken its seed.
 void start_recording() {
@@ -100,6 +100,8 @@ const std::string& recording_path() { return !run.opts.resume.empty() ? run.opts
 void note_data_read() {
     if (run.data_noted || campaign.candidate_count == 0) return;
     run.data_noted = true;
+    const bool to_write = run.record.is_open() && !run.data_in_file && run.gone_on;
+    if (!to_write && !run.opts.recorded.has_data) return;
     char roster[FILE_PATH_CHARS + 1], pictures[FILE_PATH_CHARS + 1];
     file_find(campaign.roster_path, roster);
     file_find("kavotia.cg2", pictures);
@@ -110,7 +112,7 @@ void note_data_read() {
         if (!changed.empty())
             note("kavotia: " + std::string(recording_option()) + "=" + app::escaped(recording_path()) + ": " + changed);
     }
-    if (run.record.is_open() && !run.data_in_file && run.gone_on) {
+    if (to_write) {
         run.record.write_data(now);
         run.data_in_file = true;
     }
@@ -131,7 +133,7 @@ void go_on_in_resumed_file() {
 constexpr int SCREENS_A_FLUSH = 64;
 // The screen log's buffer: a campaign's log is a few hundred kilobytes,
 // and written in large pieces the file system's cost a write counts a few
-// times, not a hundred. Kept here, not in the Run, so that it outlives the
+// times, not a hundred. Kept here, not in the run's state, so that it outlives the
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
@@ -406,7 +408,7 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     // A run as the program starts one, whatever the run before it left:
     // the run's own, and the game with the machine under it.
     close_host();
-    run = Run{};
+    run = run_state{};
     game_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -453,7 +455,7 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     if (!app::game_args_recorded(run.opts))
         run.opts.game_args.insert(run.opts.game_args.begin(), game_defaults.begin(), game_defaults.end());
     game_args = run.opts.game_args;
-    return -1;
+    return GO_ON;
 }
 
 int run_game(void (*play)(), const app::host_openers& hosts) {
@@ -537,7 +539,7 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
         app::say_output_failed("--resume", run.opts.resume, why);
         return 2;
     }
-    return -1;
+    return GO_ON;
 }
 
 // What the run ends with once its outputs are written: a run that would
@@ -596,13 +598,13 @@ int run_write_report(int status) {
 int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     std::vector<std::string> game_args;
     int status = run_start(argc, argv, game_args);
-    if (status >= 0) return status;
+    if (status != GO_ON) return status;
     std::vector<const char*> args;
     for (const std::string& arg : game_args) args.push_back(arg.c_str());
     status = read_options(static_cast<int>(args.size()), args.data());
     if (status != 0) return status;
     status = run_check_files({{"the roster", campaign.roster_path}});
-    if (status >= 0) return status;
+    if (status != GO_ON) return status;
     status = run_finish(run_game(play, hosts));
     // After the display is closed, so that a report on standard output
     // never lands inside the terminal's screen.

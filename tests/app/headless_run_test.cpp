@@ -90,7 +90,7 @@ TEST(HostOptions, AreTakenOutBeforeTheGameSeesTheRest) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     std::vector<std::string> game_args;
-    ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), -1);
+    ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), GO_ON);
     EXPECT_EQ(game_args, (std::vector<std::string>{"-d20", "/s", "-lx--display", "-x"}));
     EXPECT_EQ(random_start(7), 42u);
     EXPECT_EQ(run_finish(run_game(note_nothing)), 0);
@@ -100,7 +100,7 @@ TEST(HostOptions, WithoutASeedTheTickSeedIsUsed) {
     std::vector<std::string> game_args;
     char name[] = "kavotia";
     char* argv[] = {name};
-    ASSERT_EQ(run_start(1, argv, game_args), -1);
+    ASSERT_EQ(run_start(1, argv, game_args), GO_ON);
     EXPECT_EQ(random_start(0x5A), 0x5Au);
 }
 

@@ -238,7 +238,7 @@ int run_play(const std::vector<std::string>& args, void (*play)()) {
     for (std::string& a : all) argv.push_back(a.data());
     std::vector<std::string> game_args;
     int status = run_start(static_cast<int>(argv.size()), argv.data(), game_args);
-    if (status >= 0) return status;
+    if (status != GO_ON) return status;
     return run_finish(run_game(play));
 }
 
