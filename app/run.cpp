@@ -167,9 +167,7 @@ uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
 // picture and cursor (none for the bell).
 void add_frame(const char* what, int ticks, bool picture = true) {
     const ScrCursor c = scr_cursor();
-    uint64_t stamps[TEXT_ROWS];
-    for (int row = 0; row < TEXT_ROWS; ++row) stamps[row] = scr_row(row).stamp;
-    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, stamps, {c.col, c.row, c.visible});
+    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, {c.col, c.row, c.visible});
 }
 
 // A frame of the game for the frame log; none while a resumed game
