@@ -9,6 +9,7 @@
 //
 //   online_load SERVER DATA_DIR [--games=N] [--watchers=N] [--days=N] [--rate=KEYS_PER_SECOND]
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -313,6 +314,7 @@ int main(int argc, char** argv) {
     const std::string out = dir + "/out";
     const pid_t server = fork();
     if (server == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left behind
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         const std::string state_arg = "--state=" + dir + "/state", data_arg = std::string("--data=") + argv[2];

@@ -293,8 +293,13 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
         return error_answer(503, "live-games", "The server holds as many games as it can; try again later.");
 
     auto g = std::make_unique<game>();
-    g->id = random_hex(8);
-    while (games_.count(g->id) != 0) g->id = random_hex(8);
+    // The roster's name, "-lkavotia-ID.dat", is one of the game's own
+    // arguments, and the game takes "-d" anywhere in an argument as its
+    // days: an id that begins with d would make the roster's name say
+    // "-d..." too.
+    do {
+        g->id = random_hex(8);
+    } while (g->id[0] == 'd' || games_.count(g->id) != 0);
     g->persons = persons;
     g->days = days;
     g->wait = wait;
@@ -675,12 +680,12 @@ void hall::sync() {
 void hall::sweep(int64_t now) {
     std::vector<std::string> gone;
     for (auto& [id, g] : games_) {
-        if (g->state == game_state::setup && now - g->created > settings_.unstarted_hours * 3600) {
+        if (g->state == game_state::setup && now - g->created >= settings_.unstarted_hours * 3600) {
             set_state(*g, game_state::closed);
-        } else if (g->state == game_state::playing && now - g->last_key > settings_.idle_hours * 3600) {
+        } else if (g->state == game_state::playing && now - g->last_key >= settings_.idle_hours * 3600) {
             set_state(*g, game_state::closed);
         } else if ((g->state == game_state::closed || g->state == game_state::finished) &&
-                   now - std::max(g->ended, g->last_key) > settings_.keep_days * 86400) {
+                   now - std::max(g->ended, g->last_key) >= settings_.keep_days * 86400) {
             gone.push_back(id);
         }
     }
