@@ -331,7 +331,54 @@ async function saves(browser, base) {
   await context.close();
 }
 
+// Messages held: each message pause lasts until a key, which the game never
+// gets; the game's screens and its recording are those of the native game
+// played without those keys.
+async function hold(browser, base) {
+  const args = ['--seed=5', '-d30'];
+  const { context, page } = await openPage(browser, base + '?seed=5&days=30&hold=1', { width: 1280, height: 1000 });
+  check(await waitForPicture(page, nativeShot([...args, '--keys=']), 10) === 0, 'hold: the title screen');
+  const heldNow = () => page.$eval('#hold-sign', (e) => !e.hidden);
+  let keys = '', wentOn = 0, stayed = null, wrong = 0;
+  for (const token of tokensOf('<Enter><Space><Enter><Right><Down><Enter>')) {
+    keys += token;
+    await pressAll(page, codesOf(token));
+    const expected = nativeShot([...args, '--keys=' + keys]);
+    const end = Date.now() + 20000;
+    while (Date.now() < end) {
+      if (await heldNow()) {
+        // The first message held stays far longer than its pause would.
+        if (stayed === null) {
+          const before = await support.canvasBits(page);
+          await new Promise((r) => setTimeout(r, 1500));
+          stayed = await heldNow() && support.differing(before, await support.canvasBits(page)) === 0;
+        }
+        // Down would move the choice of a turn, were it the game's.
+        await page.keyboard.press('ArrowDown');
+        ++wentOn;
+        continue;
+      }
+      wrong = support.differing(await support.canvasBits(page), expected);
+      if (wrong === 0) break;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    if (wrong !== 0) break;
+  }
+  check(stayed === true, 'hold: a message stays until a key, the bar saying so');
+  check(wentOn > 0 && wrong === 0, 'hold: ' + wentOn + ' key(s) went on, none given to the game (' + wrong +
+        ' pixels differ from the native game without them after ' + keys + ')');
+  // The page gives the game its Wait always.
+  const recording = nativeRun([...args, '-w1', '--keys=' + keys, '--record=game.rec']);
+  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('kavotia.game')).recording);
+  // The native run has ended (its last line closed); the page's goes on.
+  const native = fs.readFileSync(path.join(recording.dir, 'game.rec'), 'latin1').replace(/\n$/, '');
+  check(kept === native,
+        'hold: the recording is the native game\'s, without the keys that went on: ' + JSON.stringify(kept) + ' / ' + JSON.stringify(native));
+  await context.close();
+}
+
 support.runInBrowser(SITE, async (browser, base) => {
+  await hold(browser, base);
   await keyboard(browser, base);
   await touch(browser, base);
   await saves(browser, base);
