@@ -302,7 +302,7 @@ var kavotia_page = (function () {
     const seed = q.get('seed');
     if (seed && /^\d{1,10}$/.test(seed) && +seed <= 4294967295) form.querySelector('[name=seed]').value = seed;
     const p = q.get('palette');
-    if (p && palettes[p]) palette = p;
+    if (p && Object.hasOwn(palettes, p)) palette = p;  // the page's own names, not an object's
   }
 
   function writeAddress() {

@@ -107,6 +107,25 @@ support.runInBrowser(SITE, async (browser, base, port) => {
     check(blink.page < 1, 'the page takes ' + blink.page.toFixed(2) + ' % of a core while the cursor blinks' +
           ' (the whole browser ' + blink.whole.toFixed(2) + ' %)');
 
+    // The palette from the address: only the page's own names count; a name
+    // every object has leaves the page white and playing. Each in a context
+    // of its own, which keeps no game of the runs before.
+    for (const [name, chosen] of [['amber', 'amber'], ['constructor', 'white'], ['__proto__', 'white'],
+                                  ['toString', 'white'], ['hasOwnProperty', 'white']]) {
+      const context = await browser.createBrowserContext();
+      const other = await context.newPage();
+      const errors = [];
+      other.on('pageerror', (e) => errors.push(e.message));
+      await other.setViewport({ width: 1280, height: 1000 });
+      await other.goto(base + '?seed=5&days=30&palette=' + encodeURIComponent(name), { waitUntil: 'domcontentloaded' });
+      const wrong = chosen === 'white' ? await waitForPicture(other, title, 10) : 0;
+      const value = await other.$eval('#palette', (e) => e.value).catch(() => '(none)');
+      check(errors.length === 0 && wrong === 0 && value === chosen,
+            '?palette=' + name + ': the title screen in ' + value + (errors.length ? '; ' + errors[0] : '') +
+            (wrong ? '; ' + wrong + ' pixels differ' : ''));
+      await context.close();
+    }
+
     // Nothing was asked of any other place than the page's own.
     const elsewhere = requests.filter((u) => !u.startsWith('http://127.0.0.1:' + port + '/'));
     check(elsewhere.length === 0, 'no request leaves the site' + (elsewhere.length ? ': ' + elsewhere[0] : ''));
