@@ -38,11 +38,17 @@ function codesOf(script) {
 // The keys of a key script one by one, each in the script's notation.
 function tokensOf(script) { return script.match(/<[A-Za-z]+>|./g) || []; }
 
-// The keys a recording holds, as a key script.
+// The keys a recording holds, as a key script (the line of the files the
+// game read is none).
 function recordedKeys(text) {
   const lines = text.split('\n');
-  return lines.slice(lines.indexOf('keys') + 1).filter((l) => l !== '' && l !== '<end>' && l !== '<quit>').join('');
+  return lines.slice(lines.indexOf('keys') + 1)
+    .filter((l) => l !== '' && l !== '<end>' && l !== '<quit>' && !/^<data /.test(l)).join('');
 }
+
+// A recording but for the folder the game was played in: the page's is
+// its own.
+function elsewhere(recording) { return recording.replace(/^folder .*$/m, 'folder'); }
 
 // ---- the screen's text ----
 
@@ -281,7 +287,8 @@ async function saves(browser, base) {
   check(/won the election/.test(end[0]), 'saves: the game goes on to its end: "' + end[0] + '"');
   check(JSON.stringify(JSON.parse(end[1])) === JSON.stringify(report),
         'saves: the report is the native game\'s played through');
-  check(end[2] === recording, 'saves: the recording kept in the browser is the native game\'s:\n' + end[2]);
+  check(elsewhere(end[2]) === elsewhere(recording) && /^folder "\/kavotia"$/m.test(end[2]),
+        'saves: the recording kept in the browser is the native game\'s, played in the page\'s folder:\n' + end[2]);
 
   // The recording downloaded is the one kept.
   const folder = support.tempDir();
@@ -292,7 +299,7 @@ async function saves(browser, base) {
   let got = [];
   for (let i = 0; i < 50 && !(got = fs.readdirSync(folder).filter((f) => /\.rec$/.test(f))).length; ++i)
     await new Promise((r) => setTimeout(r, 100));
-  check(got.length === 1 && fs.readFileSync(path.join(folder, got[0]), 'latin1') === recording,
+  check(got.length === 1 && fs.readFileSync(path.join(folder, got[0]), 'latin1') === end[2],
         'saves: the game downloads as its recording (' + got.join(', ') + ')');
 
   // A recording of the native program with a roster of its own, opened:
@@ -315,6 +322,17 @@ async function saves(browser, base) {
   const shot = nativeRun([...other, '--keys=' + partKeys], null, [three]).shot;
   const wrongOther = await waitForPicture(page, shot, 20);
   check(wrongOther === 0, 'saves: the native recording goes on where it was left (' + wrongOther + ' pixels differ)');
+
+  // A recording that names no roster but read another than the built-in
+  // one (its hash says so): the page asks for it too; Esc says no.
+  const renamed = nativeRun(['--seed=31', '--keys=<Enter>', '--record=renamed.rec'], three);
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(path.join(renamed.dir, 'renamed.rec'));
+  await page.waitForSelector('#ask:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const asked = await page.$eval('#ask-text', (e) => e.textContent);
+  await page.keyboard.press('Escape');
+  check(/roster "kavotia\.dat", which the page does not have/.test(asked) &&
+        await page.$eval('#ask', (e) => e.hidden), 'saves: a recording of another kavotia.dat asks for it: "' + asked + '"');
 
   // A roster the game cannot use: the page says the program's own line.
   await (await page.$('#roster')).uploadFile(path.join(ROSTERS, 'broken.dat'));
@@ -372,7 +390,7 @@ async function hold(browser, base) {
   const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('kavotia.game')).recording);
   // The native run has ended (its last line closed); the page's goes on.
   const native = fs.readFileSync(path.join(recording.dir, 'game.rec'), 'latin1').replace(/\n$/, '');
-  check(kept === native,
+  check(elsewhere(kept) === elsewhere(native),
         'hold: the recording is the native game\'s, without the keys that went on: ' + JSON.stringify(kept) + ' / ' + JSON.stringify(native));
   await context.close();
 }
