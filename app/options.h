@@ -25,6 +25,7 @@ struct options {
     std::string resume;             // --resume=FILE, or the save --resume chose
     bool no_save = false;           // --no-save
     bool hold = false;              // --hold: message pauses last until a key (--no-hold: not)
+    bool speak = false;             // --speak: the transcript spoken through speech-dispatcher
     // The recording of --replay or --resume: its keys are played before
     // the type-ahead, its seed and its arguments decide the game.
     recording recorded;

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::unique_ptr<host::Host> open_terminal(const host_module_options&, std::string& error) {
-    return host::open_terminal_host(error);
+std::unique_ptr<host::Host> open_terminal(const host_module_options& options, std::string& error) {
+    return options.text_only ? host::open_text_host(error) : host::open_terminal_host(error);
 }
 
 }  // namespace
