@@ -48,4 +48,10 @@ std::vector<std::string> data_folders(const data_environment& env) {
     return folders;
 }
 
+std::string current_folder() {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? "" : here.string();
+}
+
 }  // namespace app

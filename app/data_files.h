@@ -29,4 +29,7 @@ data_environment data_environment_now();
 // of the XDG variables are ignored, as the XDG rules say.
 std::vector<std::string> data_folders(const data_environment& env);
 
+// The current folder, as a recording keeps it ("" when it cannot be known).
+std::string current_folder();
+
 }  // namespace app

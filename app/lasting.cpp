@@ -1,6 +1,8 @@
 // The run's lasting choices: the settings file.
 #include "app/lasting.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +32,15 @@ std::string config_arg(const std::vector<std::string>& args) {
     return path;
 }
 
+// A settings file there that cannot be read whole, with the reason: what
+// of it was read must never replace all of it. (A folder or a device is no
+// such file: writing to it fails, and says so, as it is.)
+bool unreadable_settings(const std::string& path, std::string& why) {
+    struct stat st {};
+    std::string text;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_settings_file(path, text, why);
+}
+
 }  // namespace
 
 std::string settings_file_for(const std::vector<std::string>& args) {
@@ -41,15 +52,31 @@ std::string settings_file_for(const std::vector<std::string>& args) {
 }
 
 int apply_settings(const std::vector<std::string>& args, options& opts, std::vector<std::string>& game_defaults) {
+    // A settings file that is there but cannot be read whole is never
+    // rewritten: what of it was read would replace all of it.
+    if (has_arg(args, "--save-settings")) {
+        const std::string saved = settings_file_to_save(args);
+        std::string why;
+        if (unreadable_settings(saved, why)) {
+            std::fprintf(stderr, "kavotia: --save-settings: %s: %s, so it is not rewritten\n", escaped(saved).c_str(),
+                         why.c_str());
+            return 2;
+        }
+    }
     const std::string path = settings_file_for(args);
     if (path.empty()) return 0;
     std::string text, why;
-    if (!read_settings_file(path, text, why)) {
+    bool absent = false;
+    if (!read_settings_file(path, text, why, &absent)) {
         // The user's own file is there only once it is made; a file named
         // on the command line must be there, unless it is to be made now.
-        if (config_arg(args).empty() || has_arg(args, "--save-settings")) return 0;
-        std::fprintf(stderr, "kavotia: --config=%s: %s\n", escaped(path).c_str(), why.c_str());
-        return 2;
+        if (!config_arg(args).empty() && !has_arg(args, "--save-settings")) {
+            std::fprintf(stderr, "kavotia: --config=%s: %s\n", escaped(path).c_str(), why.c_str());
+            return 2;
+        }
+        // The user's own, there but unreadable: said, and played without.
+        if (!absent && config_arg(args).empty()) std::fprintf(stderr, "kavotia: %s: %s, not used\n", escaped(path).c_str(), why.c_str());
+        return 0;
     }
     std::vector<std::string> complaints;
     const settings s = parse_settings(text, path, complaints);
@@ -93,7 +120,12 @@ bool save_settings(const std::vector<std::string>& args, const options& opts) {
     if (opts.width > 0) values.emplace_back("size", std::to_string(opts.width) + "x" + std::to_string(opts.height));
     values.emplace_back("scaling", opts.scaling);
     std::string old_text, why;
-    read_settings_file(path, old_text, why);  // none yet is an empty one
+    // One that cannot be read whole is kept; none yet is an empty one.
+    if (unreadable_settings(path, why)) {
+        say_output_failed("--save-settings", path, why + ", so it is not rewritten");
+        return false;
+    }
+    if (!read_settings_file(path, old_text, why)) old_text.clear();
     if (write_settings_file(path, updated_settings(old_text, values), why)) return true;
     say_output_failed("--save-settings", path, why);
     return false;

@@ -1,6 +1,8 @@
 // The host's command-line options.
 #include "app/options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -66,6 +68,14 @@ parse_result take_recording(options& opts, bool seed_option, std::string& error)
 
 bool game_args_recorded(const options& opts) {
     return (!opts.replay.empty() || !opts.resume.empty()) && opts.recorded.version >= 2;
+}
+
+std::string recorded_folder(const options& opts) {
+    if (opts.replay.empty() && opts.resume.empty()) return "";
+    const std::string& folder = opts.recorded.folder;
+    struct stat st {};
+    if (folder.empty() || folder[0] != '/' || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    return folder;
 }
 
 size_t keys_to_replay(const options& opts) {
@@ -178,6 +188,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
         std::string why;
         const std::string dir = saves_folder(why);
         opts.resume = dir.empty() ? "" : latest_unfinished_save(dir);
+        opts.resume_latest = true;
         if (opts.resume.empty()) {
             error = "kavotia: --resume: no unfinished game is saved" +
                     (dir.empty() ? " (" + why + ")" : " in " + escaped(dir));

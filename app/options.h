@@ -23,6 +23,7 @@ struct options {
     std::string record;             // --record=FILE
     std::string replay;             // --replay=FILE
     std::string resume;             // --resume=FILE, or the save --resume chose
+    bool resume_latest = false;     // --resume alone: the save chosen is said
     bool no_save = false;           // --no-save
     bool hold = false;              // --hold: message pauses last until a key (--no-hold: not)
     bool speak = false;             // --speak: the transcript spoken through speech-dispatcher
@@ -51,6 +52,10 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
 // Whether the game's arguments are the recording's (of --replay or
 // --resume; the first recordings held none).
 bool game_args_recorded(const options& opts);
+
+// The folder the recording of --replay or --resume was played in, when it
+// says and that folder is there; else "".
+std::string recorded_folder(const options& opts);
 
 // The keys of opts.recorded that are played again: all of them, but with
 // --resume not the key that answered a quit.

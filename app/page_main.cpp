@@ -95,6 +95,8 @@ public:
 
     void keep_last_screen(const uint8_t* image) override { inner_.keep_last_screen(image); }
 
+    void message_pause() override { inner_.message_pause(); }
+
 private:
     host::Host& browser() { return inner_.real(); }
 
@@ -116,6 +118,14 @@ std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) {
     return host::open_browser_host();
 }
 
+// The text of the screen at each of the game's waits, one line a row, for
+// the page's live region and its messages panel (web/transcript.js).
+EM_JS(void, page_screen_text, (const char* text, size_t size), {
+    kavotia_transcript.screen_text(UTF8ToString(text, size));
+});
+
+void tell_screen_text(std::string_view text) { page_screen_text(text.data(), text.size()); }
+
 std::unique_ptr<host::Host> open_online(const app::options&, std::string&) {
     return std::make_unique<online_host>();
 }
@@ -133,6 +143,7 @@ int page_run(const char* lines, app::host_opener open) {
     for (std::string& a : args) argv.push_back(a.data());
     app::host_openers hosts;
     hosts.browser = open;
+    run_listen_to_screens(tell_screen_text);
     return kavotia_main(static_cast<int>(argv.size()), argv.data(), hosts);
 }
 
@@ -146,9 +157,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run_online(const char* lines) {
 // The build the page tells the server: pages and servers of one build play
 // the same game from the same keys.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kavotia_page_build() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
-
-// The text screen's checksum now (the game waiting for a key).
-extern "C" EMSCRIPTEN_KEEPALIVE double kavotia_page_screen_sum() { return screen_sum(); }
 
 // The key value of a keydown (web/page.js's modifier bits), 0 for none: what
 // the page online sends to the server.

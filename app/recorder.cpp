@@ -3,6 +3,8 @@
 #include "app/recorder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,24 +34,62 @@ recorder& recorder::operator=(recorder&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// The file at fd for this one recorder alone: false with the reason when
+// another holds it.
+bool lock(int fd, std::string& why) {
+    // A pipe or a device has nothing to lock, and a file system without
+    // locks (or node's) cannot: the file is written all the same.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS ||
+        errno == ENOLCK)
+        return true;
+    why = errno == EWOULDBLOCK ? "the game in it is being played by another kavotia" : std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
 bool recorder::create(const std::string& path, bool exclusive, std::string& why) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC), 0666);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : 0), 0666);
     if (fd_ < 0) {
         why = std::strerror(errno);
+        return false;
+    }
+    // Emptied only once it is this one's.
+    bool ok = lock(fd_, why);
+    if (ok && !exclusive && ftruncate(fd_, 0) != 0 && errno != EINVAL) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::close(fd_);
+        fd_ = -1;
         return false;
     }
     path_ = path;
     return true;
 }
 
-bool recorder::reopen(const std::string& path, size_t length, std::string& why) {
+bool recorder::reopen(const std::string& path, std::string& why) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) {
-        why = std::strerror(errno);
+    if (fd_ < 0 || !lock(fd_, why)) {
+        if (fd_ < 0) why = std::strerror(errno);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         return false;
     }
     path_ = path;
     header_written_ = true;
+    return true;
+}
+
+bool recorder::has_size(size_t size) const {
+    struct stat st {};
+    return fd_ >= 0 && fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) == size;
+}
+
+bool recorder::go_on_from(size_t length, std::string& why) {
     // The column of the last keys line kept, for the line breaks to come.
     std::string tail(length < RECORDING_LINE * 2 ? length : RECORDING_LINE * 2, '\0');
     const off_t from = static_cast<off_t>(length - tail.size());
@@ -80,9 +120,16 @@ void recorder::put(const std::string& bytes, bool key) {
     if (key && durable_ && fdatasync(fd_) != 0 && errno != EINVAL) error_ = errno;
 }
 
-void recorder::write_header(uint32_t seed, const std::vector<std::string>& args) {
+void recorder::write_header(uint32_t seed, const std::vector<std::string>& args, const std::string& folder) {
     header_written_ = true;
-    put(recording_header(seed, args), false);
+    put(recording_header(seed, args, folder), false);
+}
+
+void recorder::write_data(const data_hashes& data) {
+    std::string text = column_ > 0 ? "\n" : "";
+    text += data_line(data);
+    column_ = 0;
+    put(text, true);
 }
 
 void recorder::write_key(uint16_t key) {

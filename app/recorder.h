@@ -20,11 +20,18 @@ public:
     recorder& operator=(recorder&& other) noexcept;
 
     // A new recording at path: made, or emptied when it is there (with
-    // exclusive, one that is there is refused).
+    // exclusive, one that is there is refused). The file is locked while
+    // this one has it: a file another game is recorded in is refused, and
+    // left as it was.
     bool create(const std::string& path, bool exclusive, std::string& why);
-    // An existing recording to go on with: cut to its first `length` bytes
-    // (what follows the last key that is played again), keys appended.
-    bool reopen(const std::string& path, size_t length, std::string& why);
+    // An existing recording to go on with, locked as create does; nothing
+    // in it changes until go_on_from.
+    bool reopen(const std::string& path, std::string& why);
+    // The reopened recording cut to its first `length` bytes (what follows
+    // the last key that is played again), keys appended from there.
+    bool go_on_from(size_t length, std::string& why);
+    // Whether the reopened file is still the `size` bytes that were read.
+    bool has_size(size_t size) const;
     // Each key also on the disk, not only handed to the system, before the
     // game goes on (a person's keys: a power cut loses none).
     void set_durable(bool durable) { durable_ = durable; }
@@ -33,7 +40,8 @@ public:
     bool has_header() const { return header_written_; }
     const std::string& path() const { return path_; }
 
-    void write_header(uint32_t seed, const std::vector<std::string>& args);
+    void write_header(uint32_t seed, const std::vector<std::string>& args, const std::string& folder);
+    void write_data(const data_hashes& data);
     void write_key(uint16_t key);
     void write_end(recording_end end);
     // Closes the file. False with the reason when anything written to it

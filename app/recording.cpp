@@ -2,18 +2,29 @@
 // notation, then perhaps a mark of how the game ended.
 #include "app/recording.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/key_script.h"
+#include "pc/escape.h"
 
 namespace app {
 
 namespace {
 
-constexpr std::string_view VERSION_LINE = "kavotia recording 2";
+constexpr std::string_view VERSION_PREFIX = "kavotia recording ";
+constexpr std::string_view VERSION_LINE = "kavotia recording 3";
+// The recordings before the folder and the data line, which still replay
+// and go on as they were.
+constexpr std::string_view VERSION_2_LINE = "kavotia recording 2";
 constexpr std::string_view QUIT_MARK = "<quit>";
 constexpr std::string_view FINISHED_MARK = "<end>";
+constexpr std::string_view DATA_OPEN = "<data ";
 
 // The line that begins at pos, without its line break; pos moves past it.
 // False when the text ends before the line does.
@@ -33,21 +44,57 @@ int hex_digit(char c) {
     return -1;
 }
 
+bool is_hash(std::string_view h) {
+    if (h == "-") return true;
+    if (h.size() != 16) return false;
+    for (char c : h)
+        if (hex_digit(c) < 0) return false;
+    return true;
+}
+
+// A whole data line "<data ROSTER PICTURES>", without its line break.
+bool parse_data_line(std::string_view line, data_hashes& data) {
+    if (line.size() < DATA_OPEN.size() + 1 || line.substr(0, DATA_OPEN.size()) != DATA_OPEN || line.back() != '>')
+        return false;
+    const std::string_view inner = line.substr(DATA_OPEN.size(), line.size() - DATA_OPEN.size() - 1);
+    const size_t blank = inner.find(' ');
+    if (blank == std::string_view::npos || !is_hash(inner.substr(0, blank)) || !is_hash(inner.substr(blank + 1)))
+        return false;
+    data = {std::string(inner.substr(0, blank)), std::string(inner.substr(blank + 1))};
+    return true;
+}
+
 // The keys from keys_start to the end: a mark of the end, if there is one,
-// and a key cut off by the end of the file are taken off first.
+// and a key cut off by the end of the file are taken off first; the data
+// line (version 3) is taken out.
 bool parse_keys(std::string_view text, recording& rec, std::string& why) {
+    std::string own;
+    if (rec.version >= 3) {
+        // The data line's bytes read as line breaks, so that the keys keep
+        // their offsets in the file.
+        for (size_t pos = rec.keys_start; pos < text.size();) {
+            size_t eol = text.find('\n', pos);
+            if (eol == std::string_view::npos) eol = text.size();
+            std::string_view line = text.substr(pos, eol - pos);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (!rec.has_data && parse_data_line(line, rec.data)) {
+                rec.has_data = true;
+                own.assign(text);
+                own.replace(pos, line.size(), line.size(), '\n');
+                rec.keys_before_data = pos;  // an offset for now: counted in keys below
+                break;
+            }
+            pos = eol + 1;
+        }
+        if (rec.has_data) text = own;
+    }
     std::string_view keys = text.substr(rec.keys_start);
     size_t used = keys.find_last_not_of("\r\n");
     used = used == std::string_view::npos ? 0 : used + 1;
     std::string_view body = keys.substr(0, used);
-    for (auto [mark, end] : {std::pair{QUIT_MARK, recording_end::quit},
-                             std::pair{FINISHED_MARK, recording_end::finished}}) {
-        if (body.size() >= mark.size() && body.substr(body.size() - mark.size()) == mark) {
-            rec.end = end;
-            keys = body.substr(0, body.size() - mark.size());
-            break;
-        }
-    }
+    rec.end = recording_end_of(body);
+    if (rec.end != recording_end::open) body.remove_suffix((rec.end == recording_end::quit ? QUIT_MARK : FINISHED_MARK).size());
+    keys = rec.end == recording_end::open ? keys : body;
     // A "<" opens a named key; one that the file ends before closing was
     // being written when the game stopped.
     const size_t open = keys.rfind('<');
@@ -57,10 +104,76 @@ bool parse_keys(std::string_view text, recording& rec, std::string& why) {
     std::vector<size_t> ends;
     if (!parse_key_script(keys, true, rec.keys, why, &ends)) return false;
     for (size_t end : ends) rec.key_ends.push_back(rec.keys_start + end);
+    if (rec.has_data) {
+        const size_t at = rec.keys_before_data;
+        rec.keys_before_data = 0;
+        while (rec.keys_before_data < rec.key_ends.size() && rec.key_ends[rec.keys_before_data] <= at)
+            ++rec.keys_before_data;
+    }
     return true;
 }
 
 }  // namespace
+
+bool is_continued_recording(std::string_view head) {
+    const size_t eol = head.find('\n');
+    std::string_view line = head.substr(0, eol);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return eol != std::string_view::npos && (line == VERSION_LINE || line == VERSION_2_LINE);
+}
+
+recording_end recording_end_of(std::string_view tail) {
+    const size_t used = tail.find_last_not_of("\r\n");
+    tail = tail.substr(0, used == std::string_view::npos ? 0 : used + 1);
+    for (auto [mark, end] : {std::pair{QUIT_MARK, recording_end::quit},
+                             std::pair{FINISHED_MARK, recording_end::finished}})
+        if (tail.size() >= mark.size() && tail.substr(tail.size() - mark.size()) == mark) return end;
+    return recording_end::open;
+}
+
+std::string data_line(const data_hashes& data) {
+    return std::string(DATA_OPEN) + data.roster + " " + data.pictures + ">\n";
+}
+
+std::string data_changes(const data_hashes& recorded, const data_hashes& now, const std::string& roster,
+                         const std::string& pictures) {
+    std::string changed;
+    if (recorded.roster != now.roster) changed = "the roster (" + escaped(roster) + ")";
+    if (recorded.pictures != now.pictures)
+        changed += (changed.empty() ? "" : " and ") + std::string("the pictures (") + escaped(pictures) + ")";
+    if (changed.empty()) return "";
+    const bool both = recorded.roster != now.roster && recorded.pictures != now.pictures;
+    return changed + (both ? " are not those" : " is not the one") + " the game was played with, so it may play another game";
+}
+
+std::string file_hash(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return "-";
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return "-";
+    }
+    // FNV-1a over 64 bits: a change of the file, not a secret.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    char chunk[65536];
+    ssize_t got = 0;
+    while ((got = read(fd, chunk, sizeof chunk)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            return "-";
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            hash ^= static_cast<unsigned char>(chunk[i]);
+            hash *= 0x100000001b3ull;
+        }
+    }
+    close(fd);
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
 
 bool parse_seed(std::string_view text, uint32_t& seed) {
     if (text.empty() || text.size() > 10) return false;
@@ -133,7 +246,7 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
     return true;
 }
 
-std::string recording_header(uint32_t seed, const std::vector<std::string>& args) {
+std::string recording_header(uint32_t seed, const std::vector<std::string>& args, const std::string& folder) {
     std::string out(VERSION_LINE);
     out += "\nseed ";
     out += std::to_string(seed);
@@ -142,6 +255,8 @@ std::string recording_header(uint32_t seed, const std::vector<std::string>& args
         out += ' ';
         out += quote_argument(arg);
     }
+    out += "\nfolder";
+    if (!folder.empty()) out += ' ' + quote_argument(folder);
     out += "\nkeys\n";
     return out;
 }
@@ -157,6 +272,7 @@ std::string recording_mark(recording_end end) {
 
 bool parse_recording(std::string_view text, recording& rec, std::string& why) {
     rec = recording{};
+    rec.size = text.size();
     size_t pos = 0;
     std::string_view line;
     const bool whole_first_line = take_line(text, pos, line);
@@ -171,14 +287,15 @@ bool parse_recording(std::string_view text, recording& rec, std::string& why) {
         rec.keys_start = whole_first_line ? pos : text.size();
         return parse_keys(text, rec, why);
     }
-    if (line.rfind("kavotia recording ", 0) == 0 && line != VERSION_LINE) {
+    if (line.rfind(VERSION_PREFIX, 0) == 0 && line != VERSION_LINE && line != VERSION_2_LINE) {
         why = "is a recording of another kavotia (" + std::string(line) + ")";
         return false;
     }
-    if (line != VERSION_LINE) {
-        why = "is no recording: it begins with neither \"kavotia recording 2\" nor seed=N";
+    if (line != VERSION_LINE && line != VERSION_2_LINE) {
+        why = "is no recording: it begins with neither \"kavotia recording 3\" nor seed=N";
         return false;
     }
+    rec.version = line == VERSION_LINE ? 3 : 2;
     auto header_line = [&](std::string_view name, std::string_view& value) {
         if (!take_line(text, pos, line)) {
             why = "is cut off before its keys";
@@ -203,6 +320,15 @@ bool parse_recording(std::string_view text, recording& rec, std::string& why) {
         return false;
     }
     if (!header_line("args", value) || !unquote_arguments(value, rec.args, why)) return false;
+    if (rec.version >= 3) {
+        std::vector<std::string> folder;
+        if (!header_line("folder", value) || !unquote_arguments(value, folder, why)) return false;
+        if (folder.size() > 1) {
+            why = "has more than one folder in its folder line";
+            return false;
+        }
+        if (!folder.empty()) rec.folder = folder.front();
+    }
     if (!header_line("keys", value)) return false;
     if (!value.empty()) {
         why = "has more than \"keys\" on its keys line";

@@ -18,14 +18,27 @@ enum class recording_end {
     finished,  // the game came to its own end
 };
 
+// What the game read its roster and its pictures from, as a hash of each
+// file's bytes ("-" for a file it could not read).
+struct data_hashes {
+    std::string roster;
+    std::string pictures;
+    bool operator==(const data_hashes&) const = default;
+};
+
 struct recording {
-    int version = 2;                 // 1: the old "seed=N" and keys, nothing else
+    int version = 3;                 // 1: the old "seed=N" and keys; 2: no folder, no data line
     uint32_t seed = 0;
     std::vector<std::string> args;   // the game's own arguments, as given
+    std::string folder;              // the folder the game was started in ("": not known)
+    bool has_data = false;           // the data line is there
+    data_hashes data;                // the data line's hashes
+    size_t keys_before_data = 0;     // the keys before the data line
     std::vector<uint16_t> keys;      // every whole key, in the order read
     std::vector<size_t> key_ends;    // the offset in the file just after each key
     size_t keys_start = 0;           // the offset where the keys begin
     recording_end end = recording_end::open;
+    size_t size = 0;                 // the bytes read
 };
 
 // Reads a recording from its text. A last line cut off in the middle of a
@@ -36,8 +49,29 @@ bool parse_recording(std::string_view text, recording& rec, std::string& why);
 // decimal digits.
 bool parse_seed(std::string_view text, uint32_t& seed);
 
-// The lines before the keys: the version, the seed, the arguments.
-std::string recording_header(uint32_t seed, const std::vector<std::string>& args);
+// The lines before the keys: the version, the seed, the arguments, the
+// folder the game started in.
+std::string recording_header(uint32_t seed, const std::vector<std::string>& args, const std::string& folder);
+
+// The line among the keys that says what the roster and the pictures were,
+// written once the game has read the roster.
+std::string data_line(const data_hashes& data);
+
+// A hash of the bytes of the regular file at path, in 16 hex digits; "-"
+// when there is no such file or it cannot be read.
+std::string file_hash(const std::string& path);
+
+// What of the data differs from what a recording was played with, in
+// words for a warning naming the files ("" when nothing does).
+std::string data_changes(const data_hashes& recorded, const data_hashes& now, const std::string& roster,
+                         const std::string& pictures);
+
+// Whether a file that begins with these bytes is a recording --resume
+// continues (of version 2 or later, and not later than this game's).
+bool is_continued_recording(std::string_view head);
+
+// How a recording ended, from its last bytes (a few dozen suffice).
+recording_end recording_end_of(std::string_view tail);
 
 // The mark that closes the keys of a game that ended this way ("" for open).
 std::string recording_mark(recording_end end);

@@ -49,7 +49,7 @@ struct lost_output {
     std::string reason;
 };
 
-struct Run {
+struct run_state {
     app::options opts;
     std::unique_ptr<host::Host> host;
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
@@ -68,6 +68,12 @@ struct Run {
     size_t keys_replayed = 0;                // the recorded keys played again first
     ended_by end = ended_by::host;
     std::vector<lost_output> lost_while_shown;
+    std::vector<std::string> notes;          // said once the display is closed
+    std::string folder;                      // where the game's relative names start
+    bool data_noted = false;                 // the roster and pictures read, their hashes taken
+    bool data_in_file = false;               // the recording holds its data line (or is of version 2)
+    bool gone_on = true;                     // the resumed file is cut to its last replayed key
+    bool save_failed = false;                // the game's save could not be made (said at once)
     int screens = 0;
     app::screen_memo screen_memo;  // the screen before, for the screen log
     std::vector<std::string> args;  // the command line, for --save-settings
@@ -76,18 +82,62 @@ struct Run {
     bool output_lost = false;       // an output could not be written
 };
 
-Run run;
+run_state run;
 
 // The recording begins once the game has taken its seed.
 void start_recording() {
     if (run.record.is_open() && !run.record.has_header())
-        run.record.write_header(random_seed_used(), run.opts.game_args);
+        run.record.write_header(random_seed_used(), run.opts.game_args, run.folder);
+}
+
+// Said on standard error now, or once the display is closed.
+void note(const std::string& line) {
+    if (run.interactive && run.host) run.notes.push_back(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+const char* recording_option() { return !run.opts.resume.empty() ? "--resume" : "--replay"; }
+const std::string& recording_path() { return !run.opts.resume.empty() ? run.opts.resume : run.opts.replay; }
+
+// Once the game has read its roster: what the roster and the pictures are,
+// into the recording, and against what the recording played says.
+void note_data_read() {
+    if (run.data_noted || campaign.candidate_count == 0) return;
+    run.data_noted = true;
+    const bool to_write = run.record.is_open() && !run.data_in_file && run.gone_on;
+    if (!to_write && !run.opts.recorded.has_data) return;
+    char roster[FILE_PATH_CHARS + 1], pictures[FILE_PATH_CHARS + 1];
+    file_find(campaign.roster_path, roster);
+    file_find("kavotia.cg2", pictures);
+    const app::data_hashes now{app::file_hash(roster), app::file_hash(pictures)};
+    const app::recording& rec = run.opts.recorded;
+    if (rec.has_data) {
+        const std::string changed = app::data_changes(rec.data, now, roster, pictures);
+        if (!changed.empty())
+            note("kavotia: " + std::string(recording_option()) + "=" + app::escaped(recording_path()) + ": " + changed);
+    }
+    if (to_write) {
+        run.record.write_data(now);
+        run.data_in_file = true;
+    }
+}
+
+// The resumed file cut after its last key played again, to go on from
+// there: only once the game has come that far, so that a game that ends
+// sooner leaves the file as it was.
+void go_on_in_resumed_file() {
+    if (run.gone_on || !run.record.is_open()) return;
+    const app::recording& rec = run.opts.recorded;
+    const size_t kept = run.keys_replayed == 0 ? rec.keys_start : rec.key_ends[run.keys_replayed - 1];
+    std::string why;
+    run.gone_on = true;
+    if (!run.record.go_on_from(kept, why)) run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
 }
 
 constexpr int SCREENS_A_FLUSH = 64;
 // The screen log's buffer: a campaign's log is a few hundred kilobytes,
 // and written in large pieces the file system's cost a write counts a few
-// times, not a hundred. Kept here, not in the Run, so that it outlives the
+// times, not a hundred. Kept here, not in the run's state, so that it outlives the
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
@@ -104,14 +154,20 @@ void say_screen() {
     }
     if (text) std::fflush(stdout);
 }
+// Who hears each screen besides the screen log; kept across runs.
+screen_listener listener = nullptr;
 
 void write_screen_log() {
     say_screen();
     start_recording();
+    note_data_read();
     FILE* f = run.screen_log.get();
-    if (f == nullptr || !run.screen_log_failed.empty()) return;
+    const bool logging = f != nullptr && run.screen_log_failed.empty();
+    if (!logging && listener == nullptr) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
     const std::string_view text = app::next_screen_text(heading, run.screen_memo);
+    if (listener != nullptr) listener(text.substr(heading.size()));
+    if (!logging) return;
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
@@ -129,8 +185,7 @@ uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
 // picture and cursor (none for the bell).
 void add_frame(const char* what, int ticks, bool picture = true) {
     const ScrCursor c = scr_cursor();
-    const host::cursor_state cursor{c.col, c.row, c.visible};
-    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, &cursor);
+    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, {c.col, c.row, c.visible});
 }
 
 // A frame of the game for the frame log; none while a resumed game
@@ -149,9 +204,12 @@ void log_frame(frame_event event, uint16_t ticks) {
 void note_key_taken(uint16_t key) {
     start_recording();
     ++run.keys_taken;
+    if (run.keys_taken >= run.keys_replayed) {
+        if (run.catch_up != nullptr) run.catch_up->caught_up();
+        go_on_in_resumed_file();
+    }
     // The keys played again are in the file already.
     if (run.keys_taken > run.keys_replayed) run.record.write_key(key);
-    if (run.keys_taken == run.keys_replayed && run.catch_up != nullptr) run.catch_up->caught_up();
     run.image_at_key.assign(scr_image(), scr_image() + IMAGE_BYTES);
 }
 
@@ -163,6 +221,17 @@ bool unread_text_on_screen() {
         return false;
     const std::string text = app::screen_text(scr_image(), scr_marks());
     return text.find_first_not_of(" \n#") != std::string::npos;
+}
+
+// The file a resumed game goes on in, locked so that no other game plays
+// on it; false with the reason when it cannot be had.
+bool take_resumed_file(std::string& why) {
+    if (run.record.is_open()) return true;
+    if (!run.record.reopen(run.opts.resume, why)) return false;
+    if (run.record.has_size(run.opts.recorded.size)) return true;
+    why = "it changed while it was read";
+    run.record = app::recorder{};
+    return false;
 }
 
 // Where the game is recorded: the file it goes on in (--resume), the one
@@ -178,10 +247,14 @@ void open_recording() {
         if (!dir.empty() && run.opts.resume.rfind(dir + "/", 0) == 0 &&
             run.opts.resume.find('/', dir.size() + 1) == std::string::npos)
             run.saves_dir = dir;
-        const app::recording& rec = run.opts.recorded;
-        const size_t kept = run.keys_replayed == 0 ? rec.keys_start : rec.key_ends[run.keys_replayed - 1];
-        if (!run.record.reopen(run.opts.resume, kept, why))
+        if (!take_resumed_file(why)) {
             run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
+            return;
+        }
+        const app::recording& rec = run.opts.recorded;
+        run.data_in_file = rec.version < 3 || (rec.has_data && rec.keys_before_data < run.keys_replayed);
+        run.gone_on = false;
+        if (run.keys_replayed == 0) go_on_in_resumed_file();
         return;
     }
     if (!run.opts.record.empty()) {
@@ -189,29 +262,59 @@ void open_recording() {
             run.lost_while_shown.push_back({"--record", run.opts.record, why});
         return;
     }
-    if (!run.interactive || run.opts.no_save) return;
+}
+
+// Whether the options may choose a window or the terminal, the games that
+// are saved by default: as open_host chooses.
+bool may_be_interactive(const app::host_openers& hosts) {
+    const std::string& d = run.opts.display;
+    if (d == "none" || hosts.browser != nullptr) return false;
+    if (d == "window" || d == "terminal") return true;
+    return (hosts.window != nullptr && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) ||
+           (hosts.terminal != nullptr && isatty(0) && isatty(1));
+}
+
+// A new game of the saves folder, made before the display opens so that a
+// save that cannot be made is said as the game starts, with its path.
+void make_save(const app::host_openers& hosts) {
+    if (!run.opts.resume.empty() || !run.opts.record.empty() || run.opts.no_save || !may_be_interactive(hosts)) return;
+    std::string why;
     run.saves_dir = app::saves_folder(why);
-    if (run.saves_dir.empty() || !app::make_saves_folder(run.saves_dir, why)) {
-        run.save_error = why;
-        run.saves_dir.clear();
-        return;
+    if (!run.saves_dir.empty() && app::make_saves_folder(run.saves_dir, why)) {
+        // Two games begun in the same second: the second takes the next name.
+        std::string path;
+        for (int attempt = 0; attempt < 100 && !run.record.is_open(); ++attempt) {
+            path = app::new_save_name(run.saves_dir, std::time(nullptr));
+            if (!run.record.create(path, true, why) && errno != EEXIST) break;
+        }
+        if (run.record.is_open()) {
+            run.default_save = true;
+            return;
+        }
+        why = path + ": " + why;
     }
-    // Two games begun in the same second: the second takes the next name.
-    for (int attempt = 0; attempt < 100 && !run.record.is_open(); ++attempt) {
-        const std::string path = app::new_save_name(run.saves_dir, std::time(nullptr));
-        if (!run.record.create(path, true, why) && errno != EEXIST) break;
-    }
-    if (!run.record.is_open()) {
-        run.save_error = why;
-        return;
-    }
-    run.default_save = true;
+    run.saves_dir.clear();
+    std::fprintf(stderr, "kavotia: the game cannot be saved: %s; it is played unsaved\n", app::escaped(why).c_str());
+    run.save_failed = true;
 }
 
 // The recording's end: its mark, and for a game in the saves folder the
 // line that says where it is.
 void close_recording(int status) {
     if (!run.record.is_open()) return;
+    if (!run.gone_on) {
+        // The game ended before its last recorded key: it played otherwise
+        // than recorded, and the file stays as it was.
+        run.record = app::recorder{};
+        if (run.end == ended_by::host) return;
+        const std::string last = app::last_text_line(app::screen_text(scr_image(), scr_marks()));
+        run.lost_while_shown.push_back(
+            {"--resume", run.opts.resume,
+             "the game ended after " + std::to_string(run.keys_taken) + " of its " +
+                 std::to_string(run.keys_replayed) + " recorded keys" + (last.empty() ? "" : " (" + last + ")") +
+                 ", so it is left as it was"});
+        return;
+    }
     start_recording();
     const app::recording_end end = run.end == ended_by::game_over || (run.end == ended_by::game_exit && status == 0)
                                        ? app::recording_end::finished
@@ -235,8 +338,8 @@ void close_recording(int status) {
     }
     if (end == app::recording_end::finished && !run.saves_dir.empty()) app::prune_finished_saves(run.saves_dir);
     if (end != app::recording_end::finished && run.interactive)
-        run.saves_line = "kavotia: the game is saved in " + path + "; continue it with: kavotia --resume" +
-                         (run.saves_dir.empty() ? "=" + path : "");
+        run.saves_line = "kavotia: the game is saved in " + path +
+                         "; continue it with: " + app::resume_command(path, !run.saves_dir.empty());
 }
 
 // Whether a file can be written (made, or overwritten) at path; errno
@@ -317,11 +420,13 @@ void close_host() {
 
 }  // namespace
 
+void run_listen_to_screens(screen_listener heard) { listener = heard; }
+
 int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     // A run as the program starts one, whatever the run before it left:
     // the run's own, and the game with the machine under it.
     close_host();
-    run = Run{};
+    run = run_state{};
     game_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -358,12 +463,17 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
     run.keys_replayed = app::keys_to_replay(run.opts);
     // A bare data file name is looked for beyond the current folder.
     file_set_folders(app::data_folders(app::data_environment_now()));
+    // A recorded game finds its files from the folder it was played in,
+    // wherever it is replayed or resumed.
+    run.folder = app::recorded_folder(run.opts);
+    if (!run.folder.empty()) file_set_base(run.folder);
+    else run.folder = app::current_folder();
     // The settings' game options go before the command line's, unless a
     // recording brings the options its game was played with.
     if (!app::game_args_recorded(run.opts))
         run.opts.game_args.insert(run.opts.game_args.begin(), game_defaults.begin(), game_defaults.end());
     game_args = run.opts.game_args;
-    return -1;
+    return GO_ON;
 }
 
 int run_game(void (*play)(), const app::host_openers& hosts) {
@@ -375,6 +485,9 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     }
     run.frames.open(run.opts.frame_log, run.opts.frame_images);
     std::string error;
+    if (run.opts.resume_latest)
+        std::fprintf(stderr, "kavotia: --resume: going on with %s\n", app::escaped(run.opts.resume).c_str());
+    make_save(hosts);
     run.host = open_host(hosts, error);
     if (!run.host) {
         std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
@@ -388,6 +501,12 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
             std::fprintf(stderr, "kavotia: --speak: %s; the game goes on without speech\n", app::escaped(error).c_str());
         }
     }
+    if (!run.interactive && run.default_save) {
+        run.record.discard();
+        run.default_save = false;
+        run.saves_dir.clear();
+    }
+    if (run.save_failed && run.interactive) run.output_lost = true;
     // Headless nobody reads the messages: --hold changes nothing there.
     if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
     open_recording();
@@ -428,12 +547,25 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
     all.push_back({"the pictures", pictures});
     for (const std::string& path : run.opts.keys_files) all.push_back({"--keys-file", path});
     all.push_back({"--replay", run.opts.replay});
+    // A game resumed without saving is still the file it was read from.
+    if (run.opts.no_save) all.push_back({"--resume", run.opts.resume});
     std::vector<app::named_file> outputs = output_files();
+    // The settings file is read, or written with --save-settings, and is
+    // never the game resumed.
     if (run.opts.save_settings) outputs.push_back({"--save-settings", app::settings_file_to_save(run.args)});
+    else (run.opts.no_save && !run.opts.resume.empty() ? outputs : all).push_back({"--config", app::settings_file_for(run.args)});
     std::string message;
-    if (!app::outputs_clash(all, outputs, message)) return -1;
-    std::fprintf(stderr, "%s\n", message.c_str());
-    return 2;
+    if (app::outputs_clash(all, outputs, message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 2;
+    }
+    // A game resumed is this run's alone while it plays.
+    std::string why;
+    if (!run.opts.resume.empty() && !run.opts.no_save && !take_resumed_file(why)) {
+        app::say_output_failed("--resume", run.opts.resume, why);
+        return 2;
+    }
+    return GO_ON;
 }
 
 // What the run ends with once its outputs are written: a run that would
@@ -467,6 +599,7 @@ int run_finish(int status) {
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
+    for (const std::string& line : run.notes) std::fprintf(stderr, "%s\n", line.c_str());
     for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);
     if (!run.save_error.empty()) {
         std::fprintf(stderr, "kavotia: the game could not be saved: %s\n", app::escaped(run.save_error).c_str());
@@ -491,13 +624,13 @@ int run_write_report(int status) {
 int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     std::vector<std::string> game_args;
     int status = run_start(argc, argv, game_args);
-    if (status >= 0) return status;
+    if (status != GO_ON) return status;
     std::vector<const char*> args;
     for (const std::string& arg : game_args) args.push_back(arg.c_str());
     status = read_options(static_cast<int>(args.size()), args.data());
     if (status != 0) return status;
     status = run_check_files({{"the roster", campaign.roster_path}});
-    if (status >= 0) return status;
+    if (status != GO_ON) return status;
     status = run_finish(run_game(play, hosts));
     // After the display is closed, so that a report on standard output
     // never lands inside the terminal's screen.

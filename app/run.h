@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -26,21 +27,31 @@ struct host_openers {
 
 }  // namespace app
 
+// Hears the text of the screen at each of the game's waits, as the screen
+// log reads it, without its heading (the page's live region).
+using screen_listener = void (*)(std::string_view text);
+// The listener of every run from now on; nullptr for none.
+void run_listen_to_screens(screen_listener listener);
+
 // The whole program: the options, the game, the outputs. Returns the exit
 // status.
 int kavotia_main(int argc, char** argv, const app::host_openers& hosts = {});
 
+// The status of a step of the run that says to go on to the next; any
+// other is the exit status to end with at once (0 among them: --help).
+constexpr int GO_ON = -1;
+
 // Makes the run fresh (its own state, the game's and the machine's, as a
 // program just started has them), takes the host's options (--display, --seed, --keys,
 // --screen-log, ...) out of the arguments and leaves the game's own in
-// game_args. Returns -1 to go on, or an exit status to return at once (2
+// game_args. Returns GO_ON, or an exit status to return at once (2
 // after a usage error, printed on standard error; 0 after --help or
 // --version).
 int run_start(int argc, char** argv, std::vector<std::string>& game_args);
 // After the game's options: refuses an output that is the same file as an
 // input (these, the pictures, the keys files, the recording replayed) or
 // as another output; the settings file of --save-settings is one of them.
-// Returns -1 to go on, or 2 after the usage error.
+// Returns GO_ON, or 2 after the usage error.
 int run_check_files(const std::vector<app::named_file>& inputs);
 // Opens the display chosen by the options, installs it under the toolkit,
 // queues the type-ahead and calls play. Returns the run's exit status: 0

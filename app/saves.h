@@ -28,4 +28,9 @@ std::string latest_unfinished_save(const std::string& dir);
 // Removes the finished games but the `keep` written last.
 void prune_finished_saves(const std::string& dir, size_t keep = FINISHED_SAVES_KEPT);
 
+// The command that continues the save at path, as the shell takes it
+// typed: the program as PATH finds it (else its own path), and --resume
+// alone for a save of the saves folder (the one written last).
+std::string resume_command(const std::string& save, bool in_saves_folder);
+
 }  // namespace app

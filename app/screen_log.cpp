@@ -148,4 +148,17 @@ std::string_view next_screen_text(std::string_view heading, screen_memo& memo) {
     return memo.text;
 }
 
+std::string last_text_line(const std::string& text) {
+    std::string found;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" #");
+        if (first != std::string::npos) found = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    }
+    return found;
+}
+
 }  // namespace app

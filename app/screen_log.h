@@ -28,6 +28,10 @@ struct screen_memo {
 // without looking at their pixels.
 std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS] = nullptr);
 
+// The last line of such a text that shows any character, without the
+// blanks before it ("" for a screen with none).
+std::string last_text_line(const std::string& text);
+
 // A heading and then the same text of the toolkit's display (scr_row): a
 // cell that holds a glyph the toolkit drew reads as that glyph's code
 // without its pixels being looked at, and the rows whose stamps are those

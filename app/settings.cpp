@@ -4,7 +4,6 @@
 #include "app/outputs.h"
 #include "app/text_file.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -138,13 +137,14 @@ settings parse_settings(const std::string& text, const std::string& name, std::v
     return s;
 }
 
-bool read_settings_file(const std::string& path, std::string& text, std::string& why) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return why = std::strerror(errno), false;
-    if (S_ISDIR(st.st_mode)) return why = std::strerror(EISDIR), false;
-    switch (read_text_file(path, SETTINGS_MAX_BYTES, text)) {
+bool read_settings_file(const std::string& path, std::string& text, std::string& why, bool* absent) {
+    if (absent != nullptr) *absent = false;
+    switch (read_text_file(path, SETTINGS_MAX_BYTES, text, true)) {
         case text_file_read::ok: return true;
-        case text_file_read::not_opened: why = std::strerror(errno); return false;
+        case text_file_read::not_opened:
+            if (absent != nullptr) *absent = errno == ENOENT;
+            why = errno == ENODEV ? "not a regular file" : std::strerror(errno);
+            return false;
         case text_file_read::too_large: why = "larger than 64 KiB"; return false;
         case text_file_read::failed: why = "cannot be read"; return false;
     }

@@ -53,9 +53,11 @@ bool parse_window_size(const std::string& text, window_size& size);
 // line "NAME:LINE: what is wrong".
 settings parse_settings(const std::string& text, const std::string& name, std::vector<std::string>& complaints);
 
-// Reads the file at path. False, with the reason, when it cannot be read
-// (a missing file, a folder, more than 64 KiB).
-bool read_settings_file(const std::string& path, std::string& text, std::string& why);
+// Reads the file at path, never waiting on a pipe. False, with the reason,
+// when it cannot be read whole (a missing file, a folder, a pipe or a
+// device, no right to read it, more than 64 KiB); with absent, whether
+// that is because there is no file at all.
+bool read_settings_file(const std::string& path, std::string& text, std::string& why, bool* absent = nullptr);
 
 // The settings file of this user: $XDG_CONFIG_HOME/kavotia/kavotia.conf,
 // else ~/.config/kavotia/kavotia.conf; empty when neither is known.

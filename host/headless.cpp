@@ -7,7 +7,7 @@ namespace host {
 
 namespace {
 
-class Headless final : public Host {
+class headless_host final : public Host {
 public:
     void present(const uint8_t*, const cursor_state&) override {}
     void take_keys(std::deque<uint16_t>&) override {}
@@ -27,6 +27,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> open_headless_host() { return std::make_unique<Headless>(); }
+std::unique_ptr<Host> open_headless_host() { return std::make_unique<headless_host>(); }
 
 }  // namespace host

@@ -13,10 +13,11 @@
  * `version` changes only when a call that is there changes its meaning;
  * the program refuses a module of another version.
  *
- * Statuses: every call that may end the run returns a host_status, 0 to
- * go on, else the exit status the run ends with at once (1 when the window
- * is closed, 128 + its number after a signal). A message goes into the
- * caller's buffer, cut to fit, always terminated. */
+ * Statuses: every call that may end the run returns a host_status,
+ * HOST_GO_ON (-1) to go on, else the exit status the run ends with at once
+ * (1 when the window is closed, 128 + its number after a signal), as the
+ * run's own steps do (GO_ON, app/run.h). Why a call failed goes into the
+ * caller's buffer `error`, cut to fit, always terminated. */
 #ifndef KAVOTIA_HOST_MODULE_H
 #define KAVOTIA_HOST_MODULE_H
 
@@ -27,12 +28,13 @@
 extern "C" {
 #endif
 
-#define KAVOTIA_HOST_MODULE_VERSION 1u
+#define KAVOTIA_HOST_MODULE_VERSION 2u
 #define KAVOTIA_HOST_MODULE_ENTRY "kavotia_host_module"
 
-/* 0: go on; any other value: the run ends with it as its exit status. */
+/* HOST_GO_ON: go on; any other value: the run ends with it as its exit
+ * status. */
 typedef int host_status;
-#define HOST_GO_ON 0
+#define HOST_GO_ON (-1)
 
 /* A host opened by a module, known to the program only by its address. */
 typedef struct host_module_host host_module_host;
@@ -51,8 +53,8 @@ typedef struct host_module {
     uint32_t size;     /* the table's bytes: the caller's room, then what was filled */
     uint32_t version;  /* KAVOTIA_HOST_MODULE_VERSION */
 
-    /* Opens the host, or returns NULL with the reason in message. */
-    host_module_host* (*open)(const host_module_options* options, char* message, size_t message_size);
+    /* Opens the host, or returns NULL with the reason in error. */
+    host_module_host* (*open)(const host_module_options* options, char* error, size_t error_size);
     /* Gives back what the host took (the terminal, the desktop) and frees it. */
     void (*close)(host_module_host* host);
 

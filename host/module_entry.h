@@ -14,12 +14,12 @@
 
 namespace host {
 
-// Writes message into a caller's buffer of size bytes, cut to fit, and
+// Writes error into a caller's buffer of size bytes, cut to fit, and
 // terminated.
-inline void copy_message(const std::string& message, char* out, size_t size) {
+inline void copy_error(const std::string& error, char* out, size_t size) {
     if (out == nullptr || size == 0) return;
-    const size_t n = std::min(message.size(), size - 1);
-    std::memcpy(out, message.data(), n);
+    const size_t n = std::min(error.size(), size - 1);
+    std::memcpy(out, error.data(), n);
     out[n] = '\0';
 }
 
@@ -47,11 +47,11 @@ int fill_module_table(host_module* table) noexcept {
     host_module mine{};
     mine.size = sizeof mine;
     mine.version = KAVOTIA_HOST_MODULE_VERSION;
-    mine.open = [](const host_module_options* options, char* message, size_t message_size) noexcept {
-        std::string error;
-        std::unique_ptr<Host> host = open(*options, error);
+    mine.open = [](const host_module_options* options, char* error, size_t error_size) noexcept {
+        std::string why;
+        std::unique_ptr<Host> host = open(*options, why);
         if (!host) {
-            copy_message(error, message, message_size);
+            copy_error(why, error, error_size);
             return static_cast<host_module_host*>(nullptr);
         }
         auto* state = new module_host_state{std::move(host), {}};

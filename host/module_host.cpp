@@ -59,12 +59,12 @@ void go_on(host_status status) {
     if (status != HOST_GO_ON) throw run_end{status};
 }
 
-class ModuleHost final : public Host {
+class module_host final : public Host {
 public:
-    ModuleHost(const host_module& calls, host_module_host* opened) : calls_(calls), host_(opened) {}
-    ~ModuleHost() override { calls_.close(host_); }
-    ModuleHost(const ModuleHost&) = delete;
-    ModuleHost& operator=(const ModuleHost&) = delete;
+    module_host(const host_module& calls, host_module_host* opened) : calls_(calls), host_(opened) {}
+    ~module_host() override { calls_.close(host_); }
+    module_host(const module_host&) = delete;
+    module_host& operator=(const module_host&) = delete;
 
     void present(const uint8_t* image, const cursor_state& cursor) override {
         go_on(calls_.present(host_, image, cursor.col, cursor.row, cursor.visible ? 1 : 0));
@@ -106,13 +106,13 @@ private:
 std::unique_ptr<Host> open_module_host(const char* file, const host_module_options& options, std::string& error) {
     const host_module* calls = load_module(file, error);
     if (calls == nullptr) return nullptr;
-    char message[512] = "";
-    host_module_host* opened = calls->open(&options, message, sizeof message);
+    char why[512] = "";
+    host_module_host* opened = calls->open(&options, why, sizeof why);
     if (opened == nullptr) {
-        error = message;
+        error = why;
         return nullptr;
     }
-    return std::make_unique<ModuleHost>(*calls, opened);
+    return std::make_unique<module_host>(*calls, opened);
 }
 
 }  // namespace host

@@ -66,10 +66,10 @@ void write_all(const std::string& s) {
     }
 }
 
-class Terminal final : public Host {
+class terminal_host final : public Host {
 public:
-    Terminal(bool unicode, int wake_read) : glyphs_(unicode), wake_read_(wake_read) {}
-    ~Terminal() override;
+    terminal_host(bool unicode, int wake_read) : glyphs_(unicode), wake_read_(wake_read) {}
+    ~terminal_host() override;
 
     bool start(std::string& error);
     void present(const uint8_t* image, const cursor_state& cursor) override;
@@ -118,7 +118,7 @@ private:
     bool hung_up_ = false;
 };
 
-bool Terminal::start(std::string& error) {
+bool terminal_host::start(std::string& error) {
     // The terminal's description first: curses cannot give back what it
     // took when it fails to start on an unknown terminal.
     const char* term = std::getenv("TERM");
@@ -173,7 +173,7 @@ bool Terminal::start(std::string& error) {
     return true;
 }
 
-Terminal::~Terminal() {
+terminal_host::~terminal_host() {
     if (screen_ != nullptr) {
         if (g_active) {
             g_active = 0;
@@ -189,7 +189,7 @@ Terminal::~Terminal() {
 }
 
 // Resizing, suspending and resuming: the screen drawn anew.
-void Terminal::attend_screen() {
+void terminal_host::attend_screen() {
     char drain[64];
     while (read(wake_read_, drain, sizeof drain) > 0) {
     }
@@ -209,13 +209,13 @@ void Terminal::attend_screen() {
 }
 
 // Ctrl+C, SIGTERM, SIGHUP, or the terminal gone: the run ends here.
-void Terminal::attend_stop() {
+void terminal_host::attend_stop() {
     attend_screen();
     if (g_stop_signal != 0) throw run_end{128 + g_stop_signal};
     if (hung_up_) throw run_end{128 + SIGHUP};
 }
 
-void Terminal::suspend() {
+void terminal_host::suspend() {
     curs_set(1);
     endwin();
     write_all(terminfo_string("Se"));
@@ -228,7 +228,7 @@ void Terminal::suspend() {
 }
 
 // Takes the terminal's size as it is now and draws everything again.
-void Terminal::fit_to_size() {
+void terminal_host::fit_to_size() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != LINES || ws.ws_col != COLS))
@@ -257,7 +257,7 @@ void Terminal::fit_to_size() {
 
 // The sign of a held pause: on the line under the picture when the
 // terminal has one, else in its title where it has one, else nowhere.
-void Terminal::draw_hold_sign() {
+void terminal_host::draw_hold_sign() {
     static constexpr char SIGN[] = "-- a key goes on --";
     if (too_small_ || !g_active) return;
     if (LINES > ROWS) {
@@ -273,7 +273,7 @@ void Terminal::draw_hold_sign() {
     sign_in_title_ = holding_;
 }
 
-void Terminal::show_hold_sign(bool shown) {
+void terminal_host::show_hold_sign(bool shown) {
     if (shown == holding_) return;
     holding_ = shown;
     draw_hold_sign();
@@ -285,7 +285,7 @@ void Terminal::show_hold_sign(bool shown) {
 
 // Puts on the terminal the cells that differ from what it shows, and the
 // cursor; nothing at all when nothing changed.
-void Terminal::draw() {
+void terminal_host::draw() {
     if (too_small_ || !g_active) return;
     bool changed = false;
     for (int row = 0; row < ROWS; ++row)
@@ -318,7 +318,7 @@ void Terminal::draw() {
     if (changed || moved || (toggled && visible)) wrefresh(stdscr);
 }
 
-void Terminal::present(const uint8_t* image, const cursor_state& cursor) {
+void terminal_host::present(const uint8_t* image, const cursor_state& cursor) {
     attend_screen();
     const bool cursor_changed = cursor.visible != cursor_.visible || cursor.col != cursor_.col ||
                                 cursor.row != cursor_.row;
@@ -338,7 +338,7 @@ void Terminal::present(const uint8_t* image, const cursor_state& cursor) {
     draw();
 }
 
-void Terminal::keep_last_screen(const uint8_t* image) {
+void terminal_host::keep_last_screen(const uint8_t* image) {
     if (g_stop_signal != 0 || hung_up_ || !g_active) return;
     present(image, cursor_state{});
     // The text rows as the terminal showed them, the blanks at each row's
@@ -364,14 +364,14 @@ void Terminal::keep_last_screen(const uint8_t* image) {
 
 // Reads the bytes waiting on the terminal into keys; a held-back Esc that
 // has waited long enough becomes the Esc key.
-void Terminal::pump() {
+void terminal_host::pump() {
     read_input(decoder_, keys_, elapsed_ns(), escape_since_ns_, hung_up_);
     // Behind the size message the game cannot be seen: what is typed
     // there is not meant for it.
     if (too_small_) keys_.clear();
 }
 
-void Terminal::take_keys(std::deque<uint16_t>& queue) {
+void terminal_host::take_keys(std::deque<uint16_t>& queue) {
     attend_stop();
     pump();
     while (!keys_.empty()) {
@@ -380,7 +380,7 @@ void Terminal::take_keys(std::deque<uint16_t>& queue) {
     }
 }
 
-void Terminal::sleep(uint32_t until, bool wake_on_key) {
+void terminal_host::sleep(uint32_t until, bool wake_on_key) {
     for (;;) {
         attend_stop();
         pump();
@@ -411,7 +411,7 @@ std::unique_ptr<Host> open_terminal_host(std::string& error) {
         return nullptr;
     }
     install_signal_handlers(wake[1]);
-    auto terminal = std::make_unique<Terminal>(unicode, wake[0]);
+    auto terminal = std::make_unique<terminal_host>(unicode, wake[0]);
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }

@@ -32,6 +32,7 @@ void toolkit_reset() {
     state = Machine{};
     display = Display{};
     file_set_folders({});
+    file_set_base("");
 }
 
 host::Host& machine() {

@@ -1,9 +1,12 @@
 // The page around the game: the canvas and its cursor, the keyboard, the
 // clock, the bell, the bar with its options, and one run of the game after
-// another. Built into kavotia.js ahead of the module, so that the site is
-// index.html, kavotia.js and kavotia.wasm. Played alone, it fetches nothing
-// but kavotia.wasm and sends nothing anywhere; a game played online is
-// web/online.js's (`kavotia_online`), which this page asks at a few places.
+// another. Built into kavotia.js ahead of the module, with the page's other
+// parts (web/online.js: a game played online, which this page asks at a
+// few places; web/saves.js: the games kept in the browser; web/touch.js:
+// the keys on the screen; web/transcript.js: what the game says, as text;
+// web/help.js: how to play), so that the site is index.html, kavotia.js
+// and kavotia.wasm. Played alone, it fetches nothing but kavotia.wasm and
+// sends nothing anywhere.
 'use strict';
 
 var kavotia_page = (function () {
@@ -16,6 +19,8 @@ var kavotia_page = (function () {
   const FOLDER = '/kavotia';
   const REPORT = FOLDER + '/report.json';
   const ROSTER = FOLDER + '/kavotia.dat';
+  // Where the game being played is recorded, as --record writes it.
+  const RECORDING = FOLDER + '/game.rec';
   // A wait the page asked to cut short (New game during a game) ends the
   // run with this status, which only the page sees.
   const STOPPED = 130;
@@ -44,6 +49,12 @@ var kavotia_page = (function () {
   const keys = [];
   let waiter = null;
   let stopAsked = false;
+  // Holding messages: a message pause lasts until a key is pressed after it
+  // began; that key is the page's. held is the pause being held, if any.
+  let holdMessages = false;
+  let held = null;
+  // What the program said on its standard error in this run.
+  let errorLines = [];
 
   // ---- the picture ----
 
@@ -139,8 +150,12 @@ var kavotia_page = (function () {
   function take_key() { return keys.shift() || null; }
 
   // Resolves at the deadline (milliseconds on clock_ms; below 0: none), on
-  // a key press when wake_on_key, or when the page stops the run.
-  function wait(deadline, wake_on_key) {
+  // a key press when wake_on_key, or when the page stops the run. A message
+  // pause, while messages are held, resolves only once a key has been
+  // pressed after it began, and at its deadline at the earliest.
+  function wait(deadline, wake_on_key, message_pause) {
+    kavotia_saves.keep();
+    if (message_pause && holdMessages && !stopAsked) return holdMessage(deadline);
     return new Promise((resolve) => {
       if ((wake_on_key && keys.length) || stopAsked) { resolve(); return; }
       let timer = null;
@@ -152,6 +167,33 @@ var kavotia_page = (function () {
       waiter = { done: done, on_key: wake_on_key };
       if (deadline >= 0) timer = setTimeout(done, Math.max(0, deadline - clock_ms()));
     });
+  }
+
+  // One message pause held: the sign in the bar until a key goes on, the
+  // game's clock running meanwhile.
+  function holdMessage(deadline) {
+    $('hold-sign').hidden = false;
+    return new Promise((resolve) => {
+      const pause = { pressed: false, timeUp: deadline < 0 };
+      let timer = null;
+      const finish = () => {
+        if (!(pause.timeUp && pause.pressed) && !stopAsked) return;
+        if (timer !== null) clearTimeout(timer);
+        waiter = null;
+        $('hold-sign').hidden = true;
+        resolve();
+      };
+      waiter = { done: () => { pause.timeUp = true; finish(); }, on_key: false, held: pause, finish: finish };
+      if (deadline >= 0) timer = setTimeout(() => { pause.timeUp = true; finish(); }, Math.max(0, deadline - clock_ms()));
+    });
+  }
+
+  // A key pressed while a message is held goes on, and is not the game's.
+  function goOn() {
+    if (!waiter || !waiter.held || waiter.held.pressed) return false;
+    waiter.held.pressed = true;
+    waiter.finish();
+    return true;
   }
 
   function stop_asked() { return stopAsked; }
@@ -177,13 +219,53 @@ var kavotia_page = (function () {
 
   // ---- the keyboard ----
 
+  // A key press for the game, from the keyboard or the keys on the screen.
+  function press(code, mods) {
+    if (goOn()) return;
+    // Online the key goes to the server, and the game plays what it relays.
+    if (kavotia_online.typed(code, mods)) return;
+    give({ code: code, mods: mods });
+  }
+
+  // The browser's own keys, which never go to the game: reload, find, the
+  // address, zoom, full screen, developer tools, and everything held with
+  // the system key.
+  const BROWSER_KEYS = ['F3', 'F5', 'F6', 'F11', 'F12'];
+  const BROWSER_CTRL_KEYS = ['KeyR', 'KeyL', 'KeyF', 'KeyG', 'F5', 'Equal', 'Minus', 'Digit0',
+                             'NumpadAdd', 'NumpadSubtract', 'Numpad0'];
+  function browsersKey(e) {
+    if (e.metaKey || BROWSER_KEYS.includes(e.code)) return true;
+    return e.ctrlKey && !e.altKey && BROWSER_CTRL_KEYS.includes(e.code);
+  }
+
+  // The game has the focus: the canvas, or a key on the screen.
+  function gameHasFocus() {
+    const f = document.activeElement;
+    return f === canvas || (f && f.closest && f.closest('#pad') !== null);
+  }
+
+  function focusGame() {
+    if (canvas) canvas.focus({ preventScroll: true });
+  }
+
+  // Tab leaves the game for the bar: its first control, or with Shift its
+  // last one; from the bar's last control Tab comes back to the game.
+  function leaveGame(backwards) {
+    const controls = Array.from(document.querySelectorAll('#bar button, #bar select, #bar summary, #bar input'))
+      .filter((el) => !el.disabled && !el.hidden && el.offsetParent !== null && el.tabIndex >= 0);
+    if (!controls.length) return;
+    controls[backwards ? controls.length - 1 : 0].focus();
+  }
+
   function onKeyDown(e) {
-    const t = e.target;
-    // Typing in the bar's own fields is not for the game.
-    if (t && t.closest && t.closest('#bar, #online, #lobby') && /^(INPUT|SELECT|TEXTAREA|SUMMARY|BUTTON)$/.test(t.tagName)) return;
-    // The browser's own keys: reload, full screen, developer tools, and
-    // everything held with the system key.
-    if (e.metaKey || e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return;
+    // Game keys go to the game only while it has the focus.
+    if (!gameHasFocus()) return;
+    if (browsersKey(e)) return;
+    if (e.code === 'Tab' && !e.ctrlKey && !e.altKey) {
+      e.preventDefault();
+      leaveGame(e.shiftKey);
+      return;
+    }
     e.preventDefault();
     if (audio && audio.state === 'suspended') audio.resume();
     let mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
@@ -196,9 +278,7 @@ var kavotia_page = (function () {
     } else if (e.getModifierState('NumLock')) {
       mods |= 32;
     }
-    // Online the key goes to the server, and the game plays what it relays.
-    if (kavotia_online.typed(e.code, mods)) return;
-    give({ code: e.code, mods: mods });
+    press(e.code, mods);
   }
 
   function give(key) {
@@ -225,10 +305,11 @@ var kavotia_page = (function () {
     const w = q.get('wait');
     if (w && /^[0-3]$/.test(w)) form.querySelector('[name=wait]').value = w;
     form.querySelector('[name=s]').checked = q.get('s') === '1';
+    form.querySelector('[name=hold]').checked = q.get('hold') === '1';
     const seed = q.get('seed');
     if (seed && /^\d{1,10}$/.test(seed) && +seed <= 4294967295) form.querySelector('[name=seed]').value = seed;
     const p = q.get('palette');
-    if (p && palettes[p]) palette = p;
+    if (p && Object.hasOwn(palettes, p)) palette = p;  // the page's own names, not an object's
   }
 
   function writeAddress() {
@@ -241,6 +322,7 @@ var kavotia_page = (function () {
     if (form.querySelector('[name=s]').checked) q.set('s', '1');
     const seed = form.querySelector('[name=seed]').value.trim();
     if (seed !== '') q.set('seed', seed);
+    if (form.querySelector('[name=hold]').checked) q.set('hold', '1');
     if (palette !== 'white') q.set('palette', palette);
     const text = q.toString();
     try {
@@ -250,10 +332,11 @@ var kavotia_page = (function () {
     }
   }
 
-  // The game's command line from the options.
+  // The game's command line from the options, for a new game recorded as
+  // it is played.
   function gameArgs() {
     const form = document.querySelector('#bar .options');
-    const args = ['--report=' + REPORT];
+    const args = ['--report=' + REPORT, '--record=' + RECORDING];
     const days = form.querySelector('[name=days]').value;
     if (/^\d+$/.test(days) && +days >= 1 && +days <= 60) args.push('-d' + (+days));
     args.push('-w' + form.querySelector('[name=wait]').value);
@@ -267,7 +350,7 @@ var kavotia_page = (function () {
 
   function blurBar() {
     if (document.activeElement && document.activeElement.closest && document.activeElement.closest('#bar'))
-      document.activeElement.blur();
+      focusGame();
   }
 
   function toggleFullscreen() {
@@ -293,7 +376,7 @@ var kavotia_page = (function () {
   function loadRoster(file) {
     const reader = new FileReader();
     reader.onload = () => {
-      FS.writeFile(ROSTER, new Uint8Array(reader.result));
+      kavotia_saves.roster_loaded(file.name, new Uint8Array(reader.result));
       say('Roster "' + file.name + '" loaded: the set-up screen lists it (once past it, from the next new game).');
     };
     reader.onerror = () => say('The roster "' + file.name + '" cannot be read.');
@@ -302,16 +385,18 @@ var kavotia_page = (function () {
 
   // ---- runs of the game ----
 
-  let running = false, again = false;
+  let running = false, again = null;
 
-  function ending(status) {
-    if (status === STOPPED) return null;
-    let report = null;
+  function readReport() {
     try {
-      report = JSON.parse(FS.readFile(REPORT, { encoding: 'utf8' }));
+      return JSON.parse(FS.readFile(REPORT, { encoding: 'utf8' }));
     } catch (e) {
-      // No report: the words below say what the status says.
+      return null;  // no report: the words say what the status says
     }
+  }
+
+  function ending(status, report) {
+    if (status === STOPPED) return null;
     const people = report ? report.candidates : [];
     if (status === 0 && report && report.winner !== null) {
       const w = people[report.winner];
@@ -325,35 +410,67 @@ var kavotia_page = (function () {
     return 'The game ended (status ' + status + ').';
   }
 
-  async function play() {
+  // The program's own lines on what went wrong (a roster it cannot use
+  // names the file, the line and the field), as it wrote them.
+  function heardError(text) {
+    if (running && /^kavotia[^:]*: /.test(text)) errorLines.push(text);
+  }
+
+  // One run: a new game from the options, or the command line given (a
+  // game kept in the browser continued, a recording watched).
+  async function play(args) {
     running = true;
+    errorLines = [];
     $('ended').hidden = true;
+    kavotia_transcript.run_begins();
     try { FS.unlink(REPORT); } catch (e) { /* none yet */ }
     // Online, the game's arguments are the server's, and its keys the log's.
     if (kavotia_online.active()) keys.length = 0;
     const online = kavotia_online.run_args();
-    const args = online ? online.concat(['--report=' + REPORT]) : gameArgs();
+    if (online) {
+      kavotia_saves.not_kept();
+      args = online.concat(['--report=' + REPORT]);
+    } else if (!args) {
+      args = kavotia_saves.new_game(gameArgs());
+    }
     const status = await Module.ccall(online ? 'kavotia_page_run_online' : 'kavotia_page_run', 'number', ['string'],
                                       [args.join('\n')], { async: true });
     running = false;
     stopAsked = false;
     keys.length = 0;
-    if (online && !again && kavotia_online.ended(status, ending(status))) return;
-    const text = ending(status);
+    $('hold-sign').hidden = true;
+    const report = readReport();
+    kavotia_saves.run_ended(status, report);
+    if (online && !again && kavotia_online.ended(status, ending(status, report))) return;
+    const text = ending(status, report);
     if (again) {
-      again = false;
-      play();
+      const next = again;
+      again = null;
+      next();
       return;
     }
     if (text !== null) {
       $('ended-text').textContent = text;
+      $('ended-why').textContent = errorLines.join('\n');
+      $('ended-why').hidden = errorLines.length === 0;
+      $('continue-game').hidden = !kavotia_saves.can_continue();
       $('ended').hidden = false;
       $('again').focus();
     }
   }
 
+  // Runs what comes next: at once when no game is running, else once the
+  // running game has ended at its next wait.
+  function playNext(next) {
+    focusGame();
+    if (!running) { next(); return; }
+    again = next;
+    stopAsked = true;
+    if (waiter) waiter.done();
+  }
+
   function newGame() {
-    blurBar();
+    focusGame();
     // Online, a new game is made on the page without one.
     if (kavotia_online.leave()) return;
     restart();
@@ -361,13 +478,7 @@ var kavotia_page = (function () {
 
   // The game starts again from the title screen (online: from the keys
   // of the log).
-  function restart() {
-    if (!running) { play(); return; }
-    // The running game ends at its next wait; then the next one starts.
-    again = true;
-    stopAsked = true;
-    if (waiter) waiter.done();
-  }
+  function restart() { playNext(() => play()); }
 
   function start() {
     canvas = $('game');
@@ -405,8 +516,12 @@ var kavotia_page = (function () {
       el.addEventListener('change', writeAddress));
     $('new-game').addEventListener('click', newGame);
     $('again').addEventListener('click', newGame);
+    $('continue-game').addEventListener('click', () => kavotia_saves.continue_kept());
+    $('hold-sign').addEventListener('click', () => { goOn(); focusGame(); });
+    $('game').addEventListener('mousedown', () => focusGame());
     $('fullscreen').addEventListener('click', () => { toggleFullscreen(); blurBar(); });
     $('screenshot').addEventListener('click', () => { saveScreenshot(); blurBar(); });
+    $('load-roster').addEventListener('click', () => $('roster').click());
     $('roster').addEventListener('change', (e) => {
       const file = e.target.files && e.target.files[0];
       if (file) loadRoster(file);
@@ -418,18 +533,34 @@ var kavotia_page = (function () {
     new ResizeObserver(layout).observe($('screen'));
     window.addEventListener('resize', layout);
     $('screen').addEventListener('mousedown', blurBar);
+    document.querySelector('#bar .options [name=hold]').addEventListener('change', (e) => {
+      holdMessages = e.target.checked;
+    });
+    holdMessages = document.querySelector('#bar .options [name=hold]').checked;
+    kavotia_touch.start();
+    kavotia_transcript.start();
+    kavotia_help.start();
     layout();
     say(KEYS_HINT);
     FS.chdir(FOLDER);
-    // A game online starts when the server has said what it is.
-    if (!kavotia_online.start(FOLDER)) play();
+    focusGame();
+    // A game online starts when the server has said what it is; else a game
+    // left unfinished is offered first, or a new one begins.
+    if (!kavotia_online.start(FOLDER)) kavotia_saves.start();
   }
 
-  return { present, take_key, clock_ms, wait, stop_asked, beep, start, give_key, wake, restart, say, STOPPED };
+  return { present, take_key, clock_ms, wait, stop_asked, beep, start, give_key, wake, restart, say, STOPPED,
+           // for the page's other parts
+           FOLDER, ROSTER, RECORDING, REPORT, press, focusGame, play, playNext, layout, heardError,
+           running: () => running };
 })();
 
 var Module = typeof Module !== 'undefined' ? Module : {};
 Module.onRuntimeInitialized = kavotia_page.start;
+Module.printErr = function (text) {
+  console.warn(text);
+  kavotia_page.heardError(text);
+};
 // kavotia.wasm beside the page, fetched once. Opened as a file, a browser
 // may refuse it: the page then says what to do.
 Module.instantiateWasm = function (imports, ready) {

@@ -55,16 +55,39 @@ TEST(FrameLogCrc, TakesTheScanlinesFromTheTopNotTheBanks) {
     }
 }
 
-TEST(FrameLogLines, SayTheTickTheEventTheTicksThePictureAndTheCursor) {
+// One picture after another, each row read again only when its pixels
+// changed: the CRC is still that of the whole picture.
+TEST(FrameLogCrc, OfPicturesOneAfterAnotherRereadsOnlyTheRowsThatChanged) {
     std::vector<uint8_t> image(IMAGE_BYTES, 0);
-    std::vector<uint8_t> rows(IMAGE_HEIGHT * IMAGE_ROW_BYTES, 0);
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", zlib_crc(rows));
+    app::picture_crc_memo memo;
+    uint32_t seed = 12345;
+    auto random = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        // A few scanlines scribbled over.
+        const int changes = step % 5 == 0 ? 0 : 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < changes; ++k) {
+            const int y = static_cast<int>(random() % IMAGE_HEIGHT);
+            for (int b = 0; b < IMAGE_ROW_BYTES; b += 1 + static_cast<int>(random() % 9))
+                image[image_row_offset(y) + b] = static_cast<uint8_t>(random() >> 16);
+        }
+        // Now and then a scribble taken back: the row as it was before.
+        if (step % 7 == 3) {
+            const std::vector<uint8_t> before = image;
+            image[image_row_offset(77) + 3] ^= 0x10;
+            EXPECT_EQ(memo.crc(image.data()), app::shown_picture_crc(image.data()));
+            image = before;
+        }
+        EXPECT_EQ(memo.crc(image.data()), app::shown_picture_crc(image.data()));
+    }
+}
+
+TEST(FrameLogLines, SayTheTickTheEventTheTicksThePictureAndTheCursor) {
+    const uint32_t crc = 0x0123abcd;
     const host::cursor_state shown{12, 24, true}, hidden{3, 4, false};
-    EXPECT_EQ(app::frame_line(7, "wait", 6, image.data(), &hidden), "7 wait 6 " + std::string(crc) + " -\n");
-    EXPECT_EQ(app::frame_line(4294967295u, "key", -1, image.data(), &shown),
-              "4294967295 key " + std::string(crc) + " 12,24\n");
-    EXPECT_EQ(app::frame_line(0, "bell", -1, nullptr, nullptr), "0 bell\n");
+    EXPECT_EQ(app::frame_line(7, "wait", 6, &crc, hidden), "7 wait 6 0123abcd -\n");
+    EXPECT_EQ(app::frame_line(4294967295u, "key", -1, &crc, shown), "4294967295 key 0123abcd 12,24\n");
+    EXPECT_EQ(app::frame_line(0, "bell", -1, nullptr, hidden), "0 bell\n");
 }
 
 // ---------------------------------------------------------------------

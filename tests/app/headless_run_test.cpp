@@ -4,18 +4,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/game_run.h"
 #include "toolkit/gfx.h"
 #include "toolkit/keyboard.h"
+#include "app/recording.h"
 #include "app/run.h"
 #include "campaign/campaign.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
 
 // A tiny program: text, a box, a wait, a key, then text over the box.
 void hello() {
@@ -85,7 +90,7 @@ TEST(HostOptions, AreTakenOutBeforeTheGameSeesTheRest) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     std::vector<std::string> game_args;
-    ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), -1);
+    ASSERT_EQ(run_start(static_cast<int>(argv.size()), argv.data(), game_args), GO_ON);
     EXPECT_EQ(game_args, (std::vector<std::string>{"-d20", "/s", "-lx--display", "-x"}));
     EXPECT_EQ(random_start(7), 42u);
     EXPECT_EQ(run_finish(run_game(note_nothing)), 0);
@@ -95,7 +100,7 @@ TEST(HostOptions, WithoutASeedTheTickSeedIsUsed) {
     std::vector<std::string> game_args;
     char name[] = "kavotia";
     char* argv[] = {name};
-    ASSERT_EQ(run_start(1, argv, game_args), -1);
+    ASSERT_EQ(run_start(1, argv, game_args), GO_ON);
     EXPECT_EQ(random_start(0x5A), 0x5Au);
 }
 
@@ -147,7 +152,8 @@ TEST(RecordReplay, ARecordingPlaysBackItsSeedAndKeys) {
     read_keys.clear();
     EXPECT_EQ(run_play({"--seed=1234", "--keys=<lt>x<Up><x4838>", "--record=" + dir + "/rec"}, read_three), 0);
     std::string rec = read_file(dir + "/rec");
-    EXPECT_EQ(rec, "kavotia recording 2\nseed 1234\nargs\nkeys\n<lt>x<Up>\n<end>\n");
+    EXPECT_EQ(rec, "kavotia recording 3\nseed 1234\nargs\nfolder " + app::quote_argument(fs::current_path().string()) +
+                       "\nkeys\n<lt>x<Up>\n<end>\n");
     std::vector<uint16_t> first = read_keys;
 
     read_keys.clear();
@@ -166,26 +172,9 @@ TEST(RecordReplay, TheRecordedSeedIsTheOneUsed) {
     std::string dir = temp_dir();
     read_keys.clear();
     EXPECT_EQ(run_play({"--keys=abc", "--record=" + dir + "/rec"}, read_three), 0);
-    EXPECT_EQ(read_file(dir + "/rec"), "kavotia recording 2\nseed 99\nargs\nkeys\nabc\n<end>\n");
+    EXPECT_EQ(read_file(dir + "/rec"), "kavotia recording 3\nseed 99\nargs\nfolder " +
+                                           app::quote_argument(fs::current_path().string()) + "\nkeys\nabc\n<end>\n");
 }
 
 }  // namespace
 
-namespace {
-
-TEST(UsageError, LeavesNoFileBehind) {
-    // A usage error in the game's own options comes after the host's have
-    // been read; the screen log, recording and report are not made.
-    std::string dir = temp_dir();
-    for (const std::string& bad : {"-l" + std::string(256, 'p'), std::string("--seed=x")}) {
-        game_result r = run_program({KAVOTIA_BIN, "--display=none", "--screen-log=" + dir + "/log",
-                                     "--record=" + dir + "/rec", "--report=" + dir + "/rep", bad},
-                                    dir);
-        EXPECT_EQ(r.status, 2) << bad;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        for (const char* f : {"/log", "/rec", "/rep"})
-            EXPECT_FALSE(std::ifstream(dir + f).good()) << bad << ": " << f;
-    }
-}
-
-}  // namespace

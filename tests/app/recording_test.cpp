@@ -42,21 +42,24 @@ TEST(Recording, TheGamesArgumentsComeBackByteForByte) {
         {"-lr\xc3\xa9sum\xc3\xa9.dat", "\t\n\r"},
     };
     for (const auto& args : cases) {
-        const std::string text = app::recording_header(4294967295u, args) + "ab\n";
+        // A folder's name is kept as byte for byte as an argument.
+        const std::string folder = args.empty() ? "/home/you/games" : "/" + args.front();
+        const std::string text = app::recording_header(4294967295u, args, folder) + "ab\n";
         const recording rec = parsed(text);
-        EXPECT_EQ(rec.version, 2);
+        EXPECT_EQ(rec.version, 3);
         EXPECT_EQ(rec.seed, 4294967295u);
         EXPECT_EQ(rec.args, args);
+        EXPECT_EQ(rec.folder, folder);
         EXPECT_EQ(rec.keys, script_keys("ab"));
-        // The header stays four lines of printable text, whatever the bytes.
+        // The header stays five lines of printable text, whatever the bytes.
         const std::string header = text.substr(0, rec.keys_start);
-        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 4) << header;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 5) << header;
         for (char c : header) EXPECT_TRUE(c == '\n' || (c >= 32 && c <= 126)) << header;
     }
 }
 
 TEST(Recording, MarksSayHowTheGameEnded) {
-    const std::string head = app::recording_header(7, {"-d2"});
+    const std::string head = app::recording_header(7, {"-d2"}, "/here");
     const struct {
         const char* what;
         std::string keys;
@@ -70,6 +73,12 @@ TEST(Recording, MarksSayHowTheGameEnded) {
         {"a mark without its line break", "a\n<quit>", recording_end::quit, "a"},
         {"CR LF line breaks", "ab\r\ncd\r\n<end>\r\n", recording_end::finished, "abcd"},
         {"<lt> before the letters of a mark is a key", "<lt>end>\n", recording_end::open, "<lt>end>"},
+        // Key names are read in any case: <end> is also the End key. The
+        // game writes that key as <End> and the mark on a line of its own.
+        {"the End key as the game writes it, last", "<Enter><End>\n", recording_end::open, "<Enter><End>"},
+        {"the End key, then the mark", "<End>\n<end>\n", recording_end::finished, "<End>"},
+        {"the very last <end> of a file written by hand is the mark", "<Enter><end>", recording_end::finished,
+         "<Enter>"},
     };
     for (const auto& c : cases) {
         const recording rec = parsed(head + c.keys);
@@ -84,7 +93,8 @@ TEST(Recording, MarksSayHowTheGameEnded) {
 }
 
 TEST(Recording, ACutOffEndLosesOnlyTheKeyBeingWritten) {
-    const std::string full = app::recording_header(12, {"-w0"}) + "<Enter><Space>ab\n<Down><x4838><lt>\nz";
+    const std::string full =
+        app::recording_header(12, {"-w0"}, "/here") + "<Enter><Space>ab\n<data 0123456789abcdef ->\n<Down><x4838><lt>\nz";
     const recording whole = parsed(full);
     ASSERT_EQ(whole.keys.size(), 8u);
     for (size_t length = whole.keys_start; length <= full.size(); ++length) {
@@ -101,6 +111,42 @@ TEST(Recording, ACutOffEndLosesOnlyTheKeyBeingWritten) {
         std::string why;
         EXPECT_FALSE(app::parse_recording(full.substr(0, length), rec, why)) << length;
     }
+}
+
+TEST(Recording, TheDataLineIsNoKeyAndSaysWhereItStood) {
+    const std::string head = app::recording_header(3, {}, "/here");
+    const struct {
+        const char* what;
+        std::string keys;
+        bool has_data;
+        size_t keys_before_data;
+        std::string want;
+    } cases[] = {
+        {"after the first key", "<Enter>\n<data 0123456789abcdef fedcba9876543210>\n<Space>a\n", true, 1,
+         "<Enter><Space>a"},
+        {"a file it could not read", "ab\n<data - ->\nc\n<end>\n", true, 2, "abc"},
+        {"cut off in the data line", "<Enter>\n<data 0123456789ab", false, 0, "<Enter>"},
+        {"none yet", "<Enter>\n", false, 0, "<Enter>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const recording rec = parsed(head + c.keys);
+        EXPECT_EQ(rec.has_data, c.has_data);
+        if (c.has_data) {
+            EXPECT_EQ(rec.keys_before_data, c.keys_before_data);
+        }
+        EXPECT_EQ(rec.keys, script_keys(c.want));
+        ASSERT_EQ(rec.key_ends.size(), rec.keys.size());
+        // Each key's end is where it is in the file.
+        for (size_t i = 0; i < rec.keys.size(); ++i) EXPECT_GT(rec.key_ends[i], rec.keys_start);
+    }
+    EXPECT_EQ(parsed(head + "a\n" + app::data_line({"0123456789abcdef", "-"})).data,
+              (app::data_hashes{"0123456789abcdef", "-"}));
+    // A recording of version 2 has no folder and no data line: such a line there is no key.
+    recording rec;
+    std::string why;
+    EXPECT_FALSE(app::parse_recording("kavotia recording 2\nseed 1\nargs\nkeys\n<data - ->\n", rec, why));
+    EXPECT_EQ(parsed("kavotia recording 2\nseed 1\nargs\nkeys\nab\n").version, 2);
 }
 
 TEST(Recording, TheFirstRecordingsStillRead) {
@@ -121,7 +167,10 @@ TEST(Recording, WhatIsNoRecordingIsRefusedWithAReason) {
         {"no seed here\nabc\n", "is no recording"},
         {"seed=x\nab\n", "seed=N"},
         {"seed=4294967296\n", "seed=N"},
-        {"kavotia recording 3\nseed 1\nargs\nkeys\n", "another kavotia"},
+        {"kavotia recording 4\nseed 1\nargs\nkeys\n", "another kavotia"},
+        {"kavotia recording 3\nseed 1\nargs\nkeys\n", "where its folder line"},
+        {"kavotia recording 3\nseed 1\nargs\nfolder \"/a\" \"/b\"\nkeys\n", "more than one folder"},
+        {"kavotia recording 3\nseed 1\nargs\nfolder\nkeys\n<data 12 34>\n", "unknown key <data 12 34>"},
         {"kavotia recording 2\nseed 1\nargs\n", "cut off before its keys"},
         {"kavotia recording 2\nargs\nseed 1\nkeys\n", "where its seed line"},
         {"kavotia recording 2\nseed -1\nargs\nkeys\n", "no seed"},
@@ -152,7 +201,7 @@ TEST(Recorder, KeysGoOnShortLinesAndAReopenedFileGoesOnAfterItsLastKey) {
     {
         app::recorder r;
         ASSERT_TRUE(r.create(path, false, why)) << why;
-        r.write_header(5, {"-d3"});
+        r.write_header(5, {"-d3"}, "/here");
         for (size_t i = 0; i < 30; ++i) r.write_key(keys[i]);
         // Each key is in the file as soon as it is written.
         EXPECT_EQ(parsed(read_file(path)).keys, std::vector<uint16_t>(keys.begin(), keys.begin() + 30));
@@ -171,7 +220,9 @@ TEST(Recorder, KeysGoOnShortLinesAndAReopenedFileGoesOnAfterItsLastKey) {
     // Go on after the 17th key: the mark and what followed it are gone.
     {
         app::recorder r;
-        ASSERT_TRUE(r.reopen(path, first.key_ends[16], why)) << why;
+        ASSERT_TRUE(r.reopen(path, why)) << why;
+        EXPECT_EQ(read_file(path), text) << "nothing changes until it goes on";
+        ASSERT_TRUE(r.go_on_from(first.key_ends[16], why)) << why;
         for (size_t i = 17; i < 40; ++i) r.write_key(keys[i]);
         r.write_end(recording_end::finished);
         ASSERT_TRUE(r.close(why)) << why;
@@ -193,7 +244,7 @@ TEST(Recorder, AFileThatCannotTakeTheKeysSaysSo) {
     app::recorder r;
     std::string why;
     ASSERT_TRUE(r.create("/dev/full", false, why)) << why;
-    r.write_header(1, {});
+    r.write_header(1, {}, "/");
     r.write_key(script_keys("a")[0]);
     EXPECT_FALSE(r.close(why));
     EXPECT_NE(why.find("space"), std::string::npos) << why;
@@ -202,7 +253,7 @@ TEST(Recorder, AFileThatCannotTakeTheKeysSaysSo) {
 // A save with this end, written `age` seconds ago.
 void put_save(const std::string& dir, const std::string& name, recording_end end, int age) {
     const std::string path = dir + "/" + name;
-    write_file(path, app::recording_header(1, {}) + "<Enter>\n" + app::recording_mark(end));
+    write_file(path, app::recording_header(1, {}, "/") + "<Enter>\n" + app::recording_mark(end));
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(age));
 }
 
@@ -247,29 +298,32 @@ TEST(Saves, ANewGameIsNamedByItsStartAndNeverTakesAnothersFile) {
 TEST(Saves, ResumeFindsTheUnfinishedGamePlayedLast) {
     const std::string dir = temp_dir();
     EXPECT_EQ(app::latest_unfinished_save(dir), "");
-    put_save(dir, "a.rec", recording_end::open, 300);
-    put_save(dir, "b.rec", recording_end::quit, 200);
-    put_save(dir, "c.rec", recording_end::finished, 100);  // played to its end
-    write_file(dir + "/d.rec", "not a recording");        // unreadable
-    write_file(dir + "/e.txt", app::recording_header(1, {}) + "<Enter>\n");  // no save
-    write_file(dir + "/f.rec", "seed=1\n<Enter>\n");      // without its options
-    fs::last_write_time(dir + "/f.rec", fs::file_time_type::clock::now());
-    EXPECT_EQ(app::latest_unfinished_save(dir), dir + "/b.rec");
-    fs::remove(dir + "/b.rec");
-    EXPECT_EQ(app::latest_unfinished_save(dir), dir + "/a.rec");
+    const std::string a = "2024-01-01_00-00-01.rec", b = "2024-01-01_00-00-02.rec";
+    put_save(dir, a, recording_end::open, 300);
+    put_save(dir, b, recording_end::quit, 200);
+    put_save(dir, "2024-01-01_00-00-03.rec", recording_end::finished, 100);  // played to its end
+    write_file(dir + "/2024-01-01_00-00-04.rec", "not a recording");        // unreadable
+    write_file(dir + "/2024-01-01_00-00-05.txt", app::recording_header(1, {}, "/") + "<Enter>\n");  // no save
+    write_file(dir + "/2024-01-01_00-00-06.rec", "seed=1\n<Enter>\n");      // without its options
+    put_save(dir, "mine.rec", recording_end::open, 0);                       // not a name the game gives
+    fs::last_write_time(dir + "/2024-01-01_00-00-06.rec", fs::file_time_type::clock::now());
+    EXPECT_EQ(app::latest_unfinished_save(dir), dir + "/" + b);
+    fs::remove(dir + "/" + b);
+    EXPECT_EQ(app::latest_unfinished_save(dir), dir + "/" + a);
     EXPECT_EQ(app::latest_unfinished_save(dir + "/none"), "");
 }
 
 TEST(Saves, FinishedGamesBeyondTheLastTwentyAreRemoved) {
     const std::string dir = temp_dir();
-    for (int i = 0; i < 25; ++i) put_save(dir, "done" + std::to_string(100 + i) + ".rec", recording_end::finished, 1000 - i);
-    put_save(dir, "open.rec", recording_end::open, 5000);
-    put_save(dir, "quit.rec", recording_end::quit, 5000);
+    const auto done = [](int i) { return "2024-01-01_00-01-" + std::to_string(10 + i) + ".rec"; };
+    for (int i = 0; i < 25; ++i) put_save(dir, done(i), recording_end::finished, 1000 - i);
+    put_save(dir, "2024-01-01_00-00-01.rec", recording_end::open, 5000);
+    put_save(dir, "2024-01-01_00-00-02-2.rec", recording_end::quit, 5000);
     write_file(dir + "/other.txt", "");
     app::prune_finished_saves(dir);
-    for (int i = 0; i < 25; ++i)
-        EXPECT_EQ(fs::exists(dir + "/done" + std::to_string(100 + i) + ".rec"), i >= 5) << i;
-    for (const char* kept : {"open.rec", "quit.rec", "other.txt"}) EXPECT_TRUE(fs::exists(dir + "/" + kept)) << kept;
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(fs::exists(dir + "/" + done(i)), i >= 5) << i;
+    for (const char* kept : {"2024-01-01_00-00-01.rec", "2024-01-01_00-00-02-2.rec", "other.txt"})
+        EXPECT_TRUE(fs::exists(dir + "/" + kept)) << kept;
 }
 
 }  // namespace

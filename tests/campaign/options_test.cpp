@@ -80,14 +80,3 @@ TEST(CampaignOptions, ARosterPathUpTo255CharactersIsKeptWhole) {
     EXPECT_EQ(with({"-l" + path}).roster_path, path);
 }
 
-TEST(CampaignOptions, ALongerRosterPathIsAUsageError) {
-    // Before anything is shown: no screen, no report, one line naming it.
-    std::string path = "/tmp/" + std::string(251, 'q');
-    game_result r = run_game_binary({"-d3", "-l" + path});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.screen_log, "");
-    EXPECT_EQ(r.report, "");
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-    EXPECT_NE(r.err.find("-l" + path), std::string::npos);
-    EXPECT_NE(r.err.find("255"), std::string::npos);
-}

@@ -204,18 +204,6 @@ TEST(CampaignRoster, TheNinthRecordIsNeverRead) {
     EXPECT_EQ(row_text(8), "");
 }
 
-TEST(CampaignRoster, EachCandidateStaysInViewFiveTicks) {
-    // The screen log shows each "...OK" line before its wait.
-    std::string dir = temp_dir();
-    write_file(dir + "/r.dat", "Al,1,2,3,4,5\nBo,1,2,3,4,5\n");
-    game_result r = run_game_binary({"--seed=1", "--keys=<Enter><Esc>", "-l" + dir + "/r.dat"}, dir);
-    std::vector<std::string> all = screens(r.screen_log);
-    ASSERT_GE(all.size(), 3u);
-    EXPECT_EQ(screen_row(all[1], 0), "Al...OK");
-    EXPECT_EQ(screen_row(all[1], 1), "");
-    EXPECT_EQ(screen_row(all[2], 1), "Bo...OK");
-}
-
 TEST(CampaignRoster, AMissingFileNamesItsPath) {
     campaign_reset();
     std::strcpy(campaign.roster_path, "no/such/roster.dat");

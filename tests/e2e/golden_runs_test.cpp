@@ -43,7 +43,8 @@ TEST_P(GoldenRuns, SameScreenLogReportScreenshotAndFrameLog) {
     for (const auto& [suffix, text] : outputs) {
         const std::string path = GOLDEN + c.name + suffix;
         ASSERT_TRUE(fs::exists(path)) << path;
-        EXPECT_TRUE(read_file(path) == *text) << c.name << suffix << " differs from " << path;
+        const std::string difference = text_difference(read_file(path), *text);
+        EXPECT_TRUE(difference.empty()) << c.name << suffix << " differs from " << path << ": " << difference;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,25 @@ TEST(Outputs, AFolderAsThePictureFileDrawsNoPicture) {
     const std::string without = start_screen(false);
     EXPECT_FALSE(without.empty());
     EXPECT_EQ(start_screen(true), without);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UsageError, LeavesNoFileBehind) {
+    // A usage error in the game's own options comes after the host's have
+    // been read; the screen log, recording and report are not made.
+    std::string dir = temp_dir();
+    for (const std::string& bad : {"-l" + std::string(256, 'p'), std::string("--seed=x")}) {
+        game_result r = run_program({KAVOTIA_BIN, "--display=none", "--screen-log=" + dir + "/log",
+                                     "--record=" + dir + "/rec", "--report=" + dir + "/rep", bad},
+                                    dir);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const char* f : {"/log", "/rec", "/rep"})
+            EXPECT_FALSE(std::ifstream(dir + f).good()) << bad << ": " << f;
+    }
 }
 
 }  // namespace

@@ -101,9 +101,10 @@ TEST(Resume, ARecordingCutOffInAKeyGoesOnFromItsLastWholeKey) {
     const game_result whole = play(dir, args);
     ASSERT_EQ(whole.status, 0) << whole.err;
     const std::string text = read_file(dir + "/whole.rec");
-    // Cut in the middle of the Enter that chose the second day's rest.
-    const std::string cut_before = keys::begin({0}) + keys::REST + "<Right><Down><Ent";
-    const size_t keys_start = text.find("\nkeys\n") + 6;
+    // Cut in the middle of the Enter that chose the second day's rest:
+    // the keys after the data line, which follows the Enter that started.
+    const std::string cut_before = (keys::begin({0}) + keys::REST).substr(7) + "<Right><Down><Ent";
+    const size_t keys_start = text.find('\n', text.find("\n<data ") + 1) + 1;
     ASSERT_EQ(text.substr(keys_start, cut_before.size()), cut_before);
     write_file(dir + "/cut.rec", text.substr(0, keys_start + cut_before.size()));
     const game_result resumed = play(dir, {"--resume=cut.rec", "--keys=<Enter>x" + DAYS_3_4});

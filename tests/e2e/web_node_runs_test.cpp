@@ -1,7 +1,8 @@
 // The web build's game, run headless by node, against the native game:
 // the same screen log, report, standard error, exit status, screenshot
 // pixels and frame log on every run of the golden table and on runs whose vote shares
-// fall where the PC's extended arithmetic and IEEE quad part ways.
+// fall where the PC's extended arithmetic and IEEE quad part ways; and
+// pipes, fifos and devices named as files, which both read and write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/game_run.h"
+#include "support/process.h"
 
 namespace {
 
@@ -61,14 +63,16 @@ TEST_P(WebNodeRuns, SameAsTheNativeGame) {
     const run_output native = run_in({KAVOTIA_BIN}, c.args);
     const run_output web = run_in({"/usr/bin/env", "node", KAVOTIA_NODE_JS}, c.args);
     EXPECT_EQ(web.result.status, native.result.status);
-    EXPECT_TRUE(web.result.screen_log == native.result.screen_log) << c.name << ": the screen logs differ";
+    EXPECT_TRUE(web.result.screen_log == native.result.screen_log)
+        << c.name << ": the screen logs differ: " << text_difference(native.result.screen_log, web.result.screen_log);
     EXPECT_TRUE(web.result.report == native.result.report) << web.result.report << native.result.report;
     EXPECT_EQ(web.result.err, native.result.err);
     EXPECT_EQ(web.result.out, native.result.out);
     ASSERT_EQ(web.shot.width, 640) << c.name << ": no screenshot from node";
     EXPECT_TRUE(web.shot.grey == native.shot.grey) << c.name << ": the screenshots differ";
     ASSERT_FALSE(native.frames.empty()) << c.name << ": no frame log from the native game";
-    EXPECT_TRUE(web.frames == native.frames) << c.name << ": the frame logs differ";
+    EXPECT_TRUE(web.frames == native.frames)
+        << c.name << ": the frame logs differ: " << text_difference(native.frames, web.frames);
     // Written with the same permissions: readable, as the native game's are.
     EXPECT_TRUE(web.modes == native.modes) << c.name << ": the files' permissions differ";
     if (c.name == "shares_21_of_25") {
@@ -81,5 +85,52 @@ TEST_P(WebNodeRuns, SameAsTheNativeGame) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WebNodeRuns, testing::ValuesIn(read_cases()),
                          [](const testing::TestParamInfo<golden_case>& info) { return info.param.name; });
+
+// Each case a bash script run in a folder with the game's data, $P the
+// program: its standard output and status must be the native game's, and
+// the game must have played to its end.
+TEST(WebNodePipes, ReadAndWrittenAsByTheNativeGame) {
+#ifndef KAVOTIA_NODE_JS
+    GTEST_SKIP() << "configured without the web build (-DKAVOTIA_WEB_BUILD=DIR)";
+#else
+    ASSERT_TRUE(fs::exists(KAVOTIA_NODE_JS)) << KAVOTIA_NODE_JS << " is not built: make web";
+    const std::string game = "$P --display=none --seed=3 -d2 ";
+    const struct {
+        const char* what;
+        std::string script;
+        const char* shows;  // a part of standard output
+    } cases[] = {
+        {"the keys from standard input", "printf '<Enter><Enter>abc' | " + game + "--keys-file=/dev/stdin --report=-",
+         "\"exit_status\": 0"},
+        {"the report down a pipe", game + "'--keys=<Enter><Enter>abc' --report=/dev/stdout | cat", "\"winner\": "},
+        {"the screen log down a pipe", game + "'--keys=<Enter><Enter>abc' --screen-log=/dev/stdout | cat",
+         "--- screen 1 ---"},
+        {"the recording into a fifo",
+         "mkfifo game.rec && { cat game.rec >copy.rec & " + game +
+             "'--keys=<Enter><Enter>abc' --record=game.rec && wait $! && cat copy.rec; }",
+         "seed 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game_result result[2];
+        // The paths hold no blank: $P is split into its words.
+        const std::vector<std::string> programs = {KAVOTIA_BIN,
+                                                   std::string("node ") + KAVOTIA_NODE_JS};
+        // Both in one folder, which a recording names.
+        const std::string dir = data_dir();
+        for (size_t i = 0; i < programs.size(); ++i)
+            result[i] = run_program({"/bin/bash", "-c", "rm -f game.rec copy.rec; set -o pipefail; P=\"" +
+                                                            programs[i] + "\"; " + c.script},
+                                    dir);
+        fs::remove_all(dir);
+        const game_result &native = result[0], &web = result[1];
+        EXPECT_EQ(native.status, 0) << native.err;
+        EXPECT_NE(native.out.find(c.shows), std::string::npos) << native.out;
+        EXPECT_EQ(web.status, native.status) << web.err;
+        EXPECT_TRUE(web.out == native.out) << "node's standard output differs:\n" << web.out.substr(0, 400);
+        EXPECT_EQ(web.err, native.err);
+    }
+#endif
+}
 
 }  // namespace

@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char arg0[] = "kavotia", arg1[] = "--display=none";
     char* argv[] = {arg0, arg1, nullptr};
     std::vector<std::string> game_args;
-    FUZZ_CHECK(run_start(2, argv, game_args) == -1);
+    FUZZ_CHECK(run_start(2, argv, game_args) == GO_ON);
     std::strcpy(campaign.roster_path, path.c_str());
 
     static int count;

@@ -599,9 +599,9 @@ TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
     std::string keys;
     std::stringstream in(text);
     std::string line;
-    for (const char* header : {"kavotia recording 2", "seed 5", "args", "keys"}) {
+    for (const char* header : {"kavotia recording 3", "seed 5", "args", "folder", "keys"}) {
         std::getline(in, line);
-        EXPECT_EQ(line, header);
+        EXPECT_EQ(line.substr(0, std::string(header).size()), header);
     }
     while (std::getline(in, line)) keys += line;
     EXPECT_EQ(keys,

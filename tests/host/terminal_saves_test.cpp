@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,7 +131,8 @@ TEST(TerminalSaves, AGameLeftWithEscAndYComesBackToTheQuitQuestion) {
     ASSERT_FALSE(save.empty());
     EXPECT_EQ(recording_in(save).end, app::recording_end::quit);
     // On the ordinary screen, once the game is gone: one line, where and how.
-    const std::string said = "kavotia: the game is saved in " + save + "; continue it with: kavotia --resume";
+    // The command as it can be typed here: the program is not on PATH.
+    const std::string said = "kavotia: the game is saved in " + save + "; continue it with: " KAVOTIA_BIN " --resume";
     EXPECT_TRUE(wait_for([&] { return joined(tmux).find(said) != std::string::npos; })) << joined(tmux);
 
     const std::string report = tmux.dir() + "/report.json";
@@ -147,6 +149,99 @@ TEST(TerminalSaves, AGameLeftWithEscAndYComesBackToTheQuitQuestion) {
     const game_result again = run_game_binary({"--resume"});
     EXPECT_EQ(again.status, 2);
     EXPECT_NE(again.err.find("no unfinished game is saved"), std::string::npos) << again.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The edges of saving in the terminal, each as a person meets it.
+struct terminal_keep_case {
+    const char* item;
+    const char* what;
+    void (*prove)(tmux_session& tmux, const std::string& saves);
+};
+
+const terminal_keep_case TERMINAL_CASES[] = {
+    {"1", "the line after a game left names a command that works as typed, from any folder",
+     [](tmux_session& tmux, const std::string& saves) {
+         start_shell(tmux);
+         // The game's folder holds its roster; the shell is elsewhere.
+         run_in_shell(tmux, {"-lkavotia.dat", "-d4", "-w0", "-s", "--seed=77"});
+         ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+             << tmux.capture();
+         tmux.send_script(keys::begin({0}) + keys::REST + "<Esc>y");
+         ASSERT_EQ(shell_status(tmux), 1) << tmux.capture();
+         const std::string save = only_saved_game(saves);
+         const std::string said = "continue it with: ";
+         std::string command;
+         ASSERT_TRUE(wait_for([&] {
+             const std::string shown = joined(tmux);
+             const size_t at = shown.find(said);
+             if (at == std::string::npos) return false;
+             command = shown.substr(at + said.size(), shown.find('\n', at) - at - said.size());
+             return true;
+         })) << joined(tmux);
+         EXPECT_EQ(command, KAVOTIA_BIN " --resume");
+         tmux.type(command + " --display=terminal; echo status $? > " + shell_quoted(tmux.dir() + "/status"));
+         tmux.send("Enter");
+         EXPECT_TRUE(wait_for([&] { return tmux.capture().find("Quit Really?(Y/N)") != std::string::npos; }))
+             << tmux.capture();
+         tmux.send_script("y");
+         EXPECT_EQ(shell_status(tmux), 1) << tmux.capture();
+         EXPECT_EQ(recording_in(save).end, app::recording_end::quit);
+     }},
+    {"4", "a second resume of a game being played is refused, naming the file, and the game plays on",
+     [](tmux_session& tmux, const std::string& saves) {
+         tmux.start(tmux.game_command(FOUR_DAYS));
+         ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+         tmux.send_script(DAYS_1_2);
+         const std::string save = only_saved_game(saves);
+         ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(DAYS_1_2); })) << read_file(save);
+         for (const std::string& resume : {std::string("--resume"), "--resume=" + save}) {
+             const game_result second = run_game_binary({resume, "--keys=" + DAYS_3_4});
+             EXPECT_EQ(second.status, 2) << second.err;
+             EXPECT_EQ(second.err, "kavotia: --resume=" + save + ": the game in it is being played by another kavotia\n");
+         }
+         EXPECT_EQ(recording_in(save).keys, script_keys(DAYS_1_2));
+         tmux.send_script(DAYS_3_4);
+         ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; })) << tmux.capture();
+         // Every key of the game is there (the vote may end it before the last).
+         const std::vector<uint16_t> all = recording_in(save).keys, want = script_keys(DAYS_1_2 + DAYS_3_4);
+         ASSERT_GE(all.size(), want.size() - 1);
+         EXPECT_TRUE(std::equal(all.begin(), all.end(), want.begin()));
+         EXPECT_EQ(recording_in(save).end, app::recording_end::finished);
+     }},
+    {"14", "a save that cannot be made is said as the game starts, with its path, and the game plays on",
+     [](tmux_session& tmux, const std::string&) {
+         // The saves folder would be under a file.
+         const std::string file = tmux.dir() + "/state";
+         write_file(file, "");
+         setenv("XDG_STATE_HOME", file.c_str(), 1);
+         const std::string err = tmux.dir() + "/err";
+         start_shell(tmux);
+         tmux.type(tmux.game_command({"--seed=5"}) + " 2>" + shell_quoted(err) + "; echo status $? > " +
+                   shell_quoted(tmux.dir() + "/status"));
+         tmux.send("Enter");
+         ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
+             << tmux.capture();
+         EXPECT_EQ(read_file(err), "kavotia: the game cannot be saved: " + file + "/kavotia: Not a directory; it is "
+                                   "played unsaved\n");
+         tmux.send_script("<Esc>");
+         EXPECT_EQ(shell_status(tmux), 1) << tmux.capture();
+         EXPECT_EQ(read_file(err), "kavotia: the game cannot be saved: " + file + "/kavotia: Not a directory; it is "
+                                   "played unsaved\n")
+             << "said once";
+     }},
+};
+
+TEST(TerminalSaves, EveryEdgeOfSavingKeepsThePlayersFiles) {
+    for (const terminal_keep_case& c : TERMINAL_CASES) {
+        SCOPED_TRACE(std::string("item ") + c.item + ": " + c.what);
+        const std::string saves = fresh_saves_folder();
+        tmux_session tmux;
+        c.prove(tmux, saves);
+    }
 }
 
 }  // namespace

@@ -594,7 +594,12 @@ TEST_F(WindowHost, ALostXConnectionEndsTheRunWithItsFilesWritten) {
         EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
         EXPECT_EQ(read_png_bits(files + "/shot.png"), expected) << "the screenshot";
         EXPECT_EQ(last_screen(read_file(files + "/screen.log")), last_screen(headless.screen_log));
-        EXPECT_EQ(read_file(files + "/game.keys"), headless_record);
+        // The same but for the folder each was played in.
+        const auto without_folder = [](const std::string& text) {
+            const size_t at = text.find("\nfolder ");
+            return at == std::string::npos ? text : text.substr(0, at) + text.substr(text.find('\n', at + 1));
+        };
+        EXPECT_EQ(without_folder(read_file(files + "/game.keys")), without_folder(headless_record));
         EXPECT_NE(g.err().find("kavotia: the connection to the X display was lost"), std::string::npos) << g.err();
         EXPECT_EQ(g.err().find("XIO"), std::string::npos) << g.err();
         x_.reset();
@@ -712,7 +717,7 @@ TEST_F(WindowHost, AGameClosedInTheMiddleOfTheCampaignGoesOn) {
     ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), why)) << why;
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
     EXPECT_EQ(recording_in(save).end, app::recording_end::open) << "closing the window is no quit";
-    EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: kavotia --resume"),
+    EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: " KAVOTIA_BIN " --resume"),
               std::string::npos)
         << g.err();
 

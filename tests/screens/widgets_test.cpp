@@ -68,6 +68,7 @@ const menu_case MENU_CASES[] = {
     {"right_from_3_gives_7", 7, 20, "<Down><Down><Down><Right><Enter>", 7,
      {{1, 4}, {1, 5}, {1, 6}, {1, 7}, {21, 7}}},
     {"right_from_4_does_nothing", 7, 20, "<Right><Right><Enter>", 4, {{1, 4}, {21, 4}, {21, 4}}},
+    {"left_from_right_top_to_left_top", 7, 20, "<Right><Left><Enter>", 0, {{1, 4}, {21, 4}, {1, 4}}},
     {"left_from_right_column", 7, 20, "<Down><Right><Left><Enter>", 1,
      {{1, 4}, {1, 5}, {21, 5}, {1, 5}}},
     {"left_from_left_column_does_nothing", 7, 20, "<Down><Left><Enter>", 1, {{1, 4}, {1, 5}, {1, 5}}},

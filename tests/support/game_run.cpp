@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +238,65 @@ int run_play(const std::vector<std::string>& args, void (*play)()) {
     for (std::string& a : all) argv.push_back(a.data());
     std::vector<std::string> game_args;
     int status = run_start(static_cast<int>(argv.size()), argv.data(), game_args);
-    if (status >= 0) return status;
+    if (status != GO_ON) return status;
     return run_finish(run_game(play));
+}
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string text_difference(const std::string& want, const std::string& got) {
+    if (want == got) return "";
+    const bool text = want.find('\0') == std::string::npos && got.find('\0') == std::string::npos;
+    if (!text) {
+        size_t at = 0;
+        while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+        return "the first byte that differs is at " + std::to_string(at) + " (" + std::to_string(want.size()) +
+               " bytes wanted, " + std::to_string(got.size()) + " got)\n";
+    }
+    const std::vector<std::string> a = lines_of(want), b = lines_of(got);
+    size_t first = 0;
+    while (first < a.size() && first < b.size() && a[first] == b[first]) ++first;
+    // Where the two meet again (within a few lines): the place from which
+    // the most lines run alike, the nearer of two alike; else a few of each.
+    constexpr size_t CONTEXT = 2, MOST = 6;
+    size_t end_a = std::min(a.size(), first + MOST), end_b = std::min(b.size(), first + MOST);
+    size_t best_run = 0;
+    for (size_t i = first; i < std::min(a.size(), first + MOST); ++i) {
+        for (size_t j = first; j < std::min(b.size(), first + MOST); ++j) {
+            if (i == first && j == first) continue;
+            size_t run = 0;
+            while (i + run < a.size() && j + run < b.size() && a[i + run] == b[j + run] && run < 2 * MOST) ++run;
+            if (run > best_run || (run == best_run && run > 0 && i + j < end_a + end_b)) {
+                best_run = run;
+                end_a = i;
+                end_b = j;
+            }
+        }
+    }
+    auto line = [](const std::vector<std::string>& lines, size_t i) {
+        return i < lines.size() ? "\"" + lines[i] + "\"" : std::string("(no more lines)");
+    };
+    std::string out = "the first line that differs is line " + std::to_string(first + 1) + ": " + line(a, first) +
+                      " wanted, " + line(b, first) + " got\n";
+    for (size_t i = first > CONTEXT ? first - CONTEXT : 0; i < first; ++i) out += "  " + a[i] + "\n";
+    for (size_t i = first; i < end_a; ++i) out += "- " + a[i] + "\n";
+    for (size_t j = first; j < end_b; ++j) out += "+ " + b[j] + "\n";
+    for (size_t i = end_a; i < std::min(a.size(), end_a + CONTEXT); ++i) out += "  " + a[i] + "\n";
+    if (end_a == first && end_b == first) out += "(one ends there: " + std::to_string(a.size()) + " lines wanted, " +
+                                                 std::to_string(b.size()) + " got)\n";
+    return out;
 }

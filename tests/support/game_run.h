@@ -89,6 +89,12 @@ std::vector<std::string> frame_lines_without_ticks(const std::string& frame_log)
 // least N ticks before the next line. "" when nothing is.
 std::string real_frame_log_fault(const std::string& real, const std::string& headless);
 
+// How got differs from want, for a failing test to print: the first line
+// that differs (or the first byte, for bytes that are not lines of text),
+// then a short diff of the lines around it, "-" want's and "+" got's.
+// Empty when they are the same.
+std::string text_difference(const std::string& want, const std::string& got);
+
 void write_file(const std::string& path, const std::string& text);
 std::string read_file(const std::string& path);
 

@@ -57,7 +57,7 @@ int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup
     game_command command(game_args);
     std::vector<std::string> own;
     int status = run_start(command.argc(), command.argv.data(), own);
-    if (status >= 0) return status;
+    if (status != GO_ON) return status;
     std::vector<const char*> game;
     for (const std::string& arg : own) game.push_back(arg.c_str());
     status = read_options(static_cast<int>(game.size()), game.data());

@@ -1,5 +1,6 @@
-// Whole campaigns run headless: the screens of a short one, the report, and
-// runs that are the same for the same seed and keys.
+// Whole campaigns run headless by the program: the screens of a short one,
+// the report, runs that are the same for the same seed and keys, the
+// roster's loading as it is shown, and a roster path too long.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,4 +152,28 @@ TEST(CampaignRun, TheReportEscapesOddBytesInNames) {
     game_result r = run_game_binary({"--seed=1", "--keys=<Enter>", "-l" + ROSTERS + "odd_names.dat"});
     EXPECT_NE(r.report.find(R"("name": "Caf\u00E9 \"Q\"")"), std::string::npos) << r.report;
     EXPECT_NE(r.report.find(R"("name": "Tab\u0009here\\")"), std::string::npos) << r.report;
+}
+
+TEST(CampaignRoster, EachCandidateStaysInViewFiveTicks) {
+    // The screen log shows each "...OK" line before its wait.
+    std::string dir = temp_dir();
+    write_file(dir + "/r.dat", "Al,1,2,3,4,5\nBo,1,2,3,4,5\n");
+    game_result r = run_game_binary({"--seed=1", "--keys=<Enter><Esc>", "-l" + dir + "/r.dat"}, dir);
+    std::vector<std::string> all = screens(r.screen_log);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(screen_row(all[1], 0), "Al...OK");
+    EXPECT_EQ(screen_row(all[1], 1), "");
+    EXPECT_EQ(screen_row(all[2], 1), "Bo...OK");
+}
+
+TEST(CampaignOptions, ALongerRosterPathIsAUsageError) {
+    // Before anything is shown: no screen, no report, one line naming it.
+    std::string path = "/tmp/" + std::string(251, 'q');
+    game_result r = run_game_binary({"-d3", "-l" + path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.screen_log, "");
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_NE(r.err.find("-l" + path), std::string::npos);
+    EXPECT_NE(r.err.find("255"), std::string::npos);
 }

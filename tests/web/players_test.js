@@ -1,0 +1,338 @@
+// The page for every player, in Debian's Chromium: the keyboard (game keys
+// only while the game has the focus, Tab to the bar and back, the page's
+// dialogs on Enter and Space, the browser's own shortcuts left to it), the
+// live region and the messages panel against the native screen log, the
+// keys on the screen tapped on a phone of 390 x 844 with the canvas checked
+// against the native screenshot after every step, a game kept across a
+// reload and played on to the same report and recording as the native
+// game, a native recording opened and gone on with, a roster the game
+// cannot use, and the Help.
+//
+//   node players_test.js SITE_DIR KAVOTIA_BIN DATA_DIR ROSTERS_DIR
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const support = require('./support');
+const { check, nativeRun, nativeShot, waitForPicture } = support;
+
+const [SITE, KAVOTIA, DATA, ROSTERS] = process.argv.slice(2);
+support.setUp(KAVOTIA, DATA);
+
+// ---- key scripts ----
+
+const NAMED = { Enter: 'Enter', Space: 'Space', Esc: 'Escape', BS: 'Backspace', Up: 'ArrowUp',
+                Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight' };
+
+// The keys of a key script as KeyboardEvent.code names.
+function codesOf(script) {
+  const codes = [];
+  for (const m of script.matchAll(/<([A-Za-z]+)>|([0-9])|([a-zA-Z])/g)) {
+    if (m[1]) codes.push(NAMED[m[1]]);
+    else if (m[2]) codes.push('Digit' + m[2]);
+    else codes.push('Key' + m[3].toUpperCase());
+  }
+  return codes;
+}
+
+// The keys of a key script one by one, each in the script's notation.
+function tokensOf(script) { return script.match(/<[A-Za-z]+>|./g) || []; }
+
+// The keys a recording holds, as a key script.
+function recordedKeys(text) {
+  const lines = text.split('\n');
+  return lines.slice(lines.indexOf('keys') + 1).filter((l) => l !== '' && l !== '<end>' && l !== '<quit>').join('');
+}
+
+// ---- the screen's text ----
+
+// The screens of a screen log, each as its lines.
+function screensOf(log) {
+  return log.split(/^--- screen \d+ ---\n/m).slice(1).map((s) => s.replace(/\n$/, '').split('\n'));
+}
+
+// What the live region says for the last screen of a native screen log:
+// the lines that changed since the last screen that differed from it, as
+// a screen reader is given them (the page's own rule, web/transcript.js).
+function expectedSpoken(log) {
+  const screens = screensOf(log);
+  const last = screens[screens.length - 1];
+  let i = screens.length - 2;
+  while (i >= 0 && screens[i].join('\n') === last.join('\n')) --i;
+  const before = i >= 0 ? screens[i] : [];
+  const said = [];
+  for (let row = 0; row < 25; ++row) {
+    const line = last[row] || '';
+    if (line === (before[row] || '')) continue;
+    const text = line.replace(/[#\u2500-\u259F]+/g, ' ').replace(/\s+/g, ' ').trim();
+    if (text !== '') said.push(text);
+  }
+  return said.join('\n');
+}
+
+// ---- the page ----
+
+async function openPage(browser, url, viewport) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (e) => check(false, 'no error on the page: ' + e.message));
+  await page.setViewport(viewport);
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  return { context, page };
+}
+
+const focused = (page) => page.evaluate(() => {
+  const f = document.activeElement;
+  return f ? (f.id || f.tagName) : '';
+});
+
+async function pressAll(page, codes) {
+  for (const c of codes) await page.keyboard.press(c);
+}
+
+// Plays a key script one key at a time, each once the picture shows what
+// the native game shows after it.
+async function playSlowly(page, args, done, script) {
+  let keys = done;
+  for (const token of tokensOf(script)) {
+    keys += token;
+    await pressAll(page, codesOf(token));
+    const wrong = await waitForPicture(page, nativeShot([...args, '--keys=' + keys]), 20);
+    if (wrong !== 0) return { keys, wrong };
+  }
+  return { keys, wrong: 0 };
+}
+
+async function keyboard(browser, base) {
+  const seed = ['--seed=5', '-d30'];
+  const { context, page } = await openPage(browser, base + '?seed=5&days=30', { width: 1280, height: 1000 });
+  check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 10) === 0, 'keyboard: the title screen');
+  check(await focused(page) === 'game', 'keyboard: the game has the focus when the page opens');
+
+  // Tab leaves the game for the bar, whose keys are not the game's.
+  await page.keyboard.press('Tab');
+  check(await focused(page) === 'new-game', 'keyboard: Tab goes from the game to the bar\'s first control');
+  await page.keyboard.press('ArrowDown');
+  await new Promise((r) => setTimeout(r, 400));
+  check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 1) === 0,
+        'keyboard: a key pressed in the bar does not reach the game');
+  // From the bar's last control Tab comes back to the game, and Shift+Tab
+  // from the game goes to that last control.
+  const last = await page.evaluate(() => {
+    const all = Array.from(document.querySelectorAll('#bar button, #bar select, #bar summary'))
+      .filter((el) => !el.hidden && el.offsetParent !== null && el.tabIndex >= 0);
+    all[all.length - 1].focus();
+    return all[all.length - 1].id;
+  });
+  await page.keyboard.press('Tab');
+  check(await focused(page) === 'game', 'keyboard: Tab from the bar\'s last control comes back to the game');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  check(await focused(page) === last, 'keyboard: Shift+Tab goes from the game to the bar\'s last control (' +
+        await focused(page) + ')');
+
+  // Every control of the bar is one that takes the focus.
+  const controls = await page.evaluate(() => {
+    const out = [];
+    for (const id of ['new-game', 'load-roster', 'open-game', 'download-game', 'screenshot', 'fullscreen',
+                      'palette', 'show-messages', 'show-pad', 'show-help']) {
+      const el = document.getElementById(id);
+      el.focus();
+      out.push(id + ':' + el.tagName + ':' + (document.activeElement === el));
+    }
+    return out;
+  });
+  const unfocusable = controls.filter((c) => !/:(BUTTON|SELECT):true$/.test(c));
+  check(unfocusable.length === 0, 'keyboard: every control of the bar is a button or a list that takes the focus' +
+        (unfocusable.length ? ' (' + unfocusable.join(', ') + ')' : ''));
+
+  // The browser's own shortcuts are left to it while the game has the focus;
+  // a key of the game is not.
+  await page.focus('#game');
+  const shortcuts = [['KeyR', true], ['F5', false], ['KeyL', true], ['KeyF', true], ['Equal', true],
+                     ['Minus', true], ['Digit0', true], ['NumpadAdd', true], ['ShiftLeft', false, true]];
+  const taken = await page.evaluate((cases) => cases.map(([code, ctrl, game]) => {
+    const e = new KeyboardEvent('keydown', { code: code, ctrlKey: ctrl, shiftKey: code === 'ShiftLeft',
+                                             bubbles: true, cancelable: true });
+    document.getElementById('game').dispatchEvent(e);
+    return [code, ctrl, !!game, e.defaultPrevented];
+  }), shortcuts);
+  const wrong = taken.filter(([, , game, prevented]) => game !== prevented);
+  check(wrong.length === 0, 'keyboard: Ctrl+R, F5, Ctrl+L, Ctrl+F and Ctrl+plus, minus and 0 are the browser\'s' +
+        (wrong.length ? ' (not: ' + wrong.map((w) => (w[1] ? 'Ctrl+' : '') + w[0]).join(', ') + ')' : ''));
+
+  // The end dialog answers Enter and Space.
+  const quit = await playSlowly(page, seed, '', '<Enter><Space><Enter><Esc>');
+  check(quit.wrong === 0, 'keyboard: the quit question as in the native game');
+  await page.keyboard.press('KeyY');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 }).catch(() => null);
+  check(await focused(page) === 'again', 'keyboard: the end dialog\'s New game has the focus');
+  await page.keyboard.press('Enter');
+  check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 5) === 0,
+        'keyboard: Enter on the end dialog\'s New game starts a new game');
+  check(await focused(page) === 'game', 'keyboard: the new game has the focus');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const left = await page.$eval('#ended-text', (e) => e.textContent);
+  check(/left at the start screen/.test(left), 'keyboard: Esc on the start screen ends the game: "' + left + '"');
+  await page.keyboard.press('Space');
+  check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 5) === 0,
+        'keyboard: Space on the end dialog\'s New game starts a new game');
+
+  // A played turn: the live region says the lines that changed at the
+  // last wait, as the native screen log has them.
+  const turn = '<Enter><Space><Enter><Right><Down><Enter>';
+  const played = await playSlowly(page, seed, '', turn);
+  check(played.wrong === 0, 'transcript: a turn of rest played as in the native game');
+  const log = path.join(nativeRun([...seed, '--keys=' + turn, '--screen-log=screen.log']).dir, 'screen.log');
+  const expected = expectedSpoken(fs.readFileSync(log, 'utf8'));
+  const live = await page.$eval('#spoken', (e) => [e.getAttribute('aria-live'), e.textContent]);
+  check(live[0] === 'polite' && live[1] === expected && expected !== '',
+        'transcript: the polite live region says what changed:\n' + live[1] + '\n(expected:\n' + expected + ')');
+  await page.click('#show-messages');
+  const panel = await page.evaluate(() => [document.getElementById('messages').hidden,
+                                           document.getElementById('show-messages').getAttribute('aria-expanded'),
+                                           document.getElementById('messages-list').lastElementChild.textContent,
+                                           document.getElementById('messages-list').childElementCount]);
+  check(!panel[0] && panel[1] === 'true' && panel[2] === expected && panel[3] > 1,
+        'transcript: the messages panel shows the last messages (' + panel[3] + '), the latest last');
+  await page.click('#show-messages');
+  check(await page.$eval('#messages', (e) => e.hidden), 'transcript: the messages panel is toggled from the bar');
+
+  // Help: how to play, over the game; Esc gives the game back its keys.
+  await page.click('#show-help');
+  const help = await page.evaluate(() => [document.getElementById('help').hidden,
+                                          document.querySelectorAll('#help-text h1, #help-text h2').length,
+                                          document.getElementById('help-text').textContent.length]);
+  check(!help[0] && help[1] > 0 && help[2] > 500, 'help: how to play is shown (' + help[2] + ' characters)');
+  await page.keyboard.press('Escape');
+  check(await page.$eval('#help', (e) => e.hidden) && await focused(page) === 'game',
+        'help: Esc closes it and the game has the focus again');
+  await context.close();
+}
+
+async function touch(browser, base) {
+  const seed = ['--seed=5', '-d30'];
+  const phone = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  const { context, page } = await openPage(browser, base + '?seed=5&days=30', phone);
+  check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 10) === 0, 'touch: the title screen');
+  const look = async () => page.evaluate(() => {
+    const box = (el) => { const r = el.getBoundingClientRect(); return { l: r.left, r: r.right, t: r.top, b: r.bottom }; };
+    const keys = Array.from(document.querySelectorAll('#pad button'));
+    return { shown: !document.getElementById('pad').hidden, canvas: box(document.getElementById('game')),
+             move: box(document.querySelector('#pad .move')), type: box(document.querySelector('#pad .type')),
+             smallest: Math.min(...keys.map((k) => Math.min(k.offsetWidth, k.offsetHeight))),
+             codes: Array.from(new Set(keys.map((k) => k.dataset.code))).sort().join(' '),
+             width: innerWidth, height: innerHeight };
+  });
+  let l = await look();
+  check(l.shown, 'touch: the keys show on a phone');
+  check(l.codes === 'ArrowDown ArrowLeft ArrowRight ArrowUp Backspace Digit0 Digit1 Digit2 Digit3 Digit4 Digit5 ' +
+        'Digit6 Digit7 Digit8 Digit9 Enter Escape KeyN KeyY Space', 'touch: the keys are those the game needs: ' + l.codes);
+  check(l.smallest >= 44, 'touch: every key is at least 44 pixels across (' + l.smallest + ')');
+  check(l.canvas.r - l.canvas.l >= l.width - 2 && l.move.t >= l.canvas.b - 1 && l.type.t >= l.canvas.b - 1 &&
+        l.move.b <= l.height + 1 && l.type.b <= l.height + 1,
+        'touch: upright, the picture takes the whole width and the keys are below it: ' + JSON.stringify(l));
+
+  await support.playFirstSteps(page, seed, (code) => page.tap('#pad [data-code="' + code + '"]'), 'touch: ');
+  await page.tap('#pad [data-code="KeyY"]');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const said = await page.$eval('#ended-text', (e) => e.textContent);
+  check(/quit the campaign on day 2 of 30/.test(said), 'touch: Y tapped ends the game: "' + said + '"');
+
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await new Promise((r) => setTimeout(r, 300));
+  l = await look();
+  const across = l.canvas.r - l.canvas.l, down = l.canvas.b - l.canvas.t;
+  check(l.move.r <= l.canvas.l + 1 && l.type.l >= l.canvas.r - 1 && l.smallest >= 44 && down >= 0.75 * l.height,
+        'touch: lying, the keys are at the sides of a picture ' + across + ' x ' + down + ': ' + JSON.stringify(l));
+  await context.close();
+}
+
+async function saves(browser, base) {
+  // The whole game, natively: its keys, its recording and its report.
+  const args = ['--seed=7', '-d3', '-w0'];
+  const whole = nativeRun([...args, '--keys=<Enter><Space><Enter>' + '<Right><Down><Enter>'.repeat(5),
+                           '--record=game.rec', '--report=report.json']);
+  const recording = fs.readFileSync(path.join(whole.dir, 'game.rec'), 'latin1');
+  const report = JSON.parse(fs.readFileSync(path.join(whole.dir, 'report.json'), 'utf8'));
+  const tokens = tokensOf(recordedKeys(recording));
+  const before = tokens.slice(0, 9).join(''), after = tokens.slice(9).join('');
+
+  const { context, page } = await openPage(browser, base + '?seed=7&days=3&wait=0', { width: 1280, height: 1000 });
+  check(await waitForPicture(page, nativeShot([...args, '--keys=']), 10) === 0, 'saves: the title screen');
+  const first = await playSlowly(page, args, '', before);
+  check(first.wrong === 0, 'saves: the campaign played to day 2 as in the native game');
+  await page.reload({ waitUntil: 'domcontentloaded' });
+  await page.waitForSelector('#ask:not([hidden])', { timeout: 10000 }).catch(() => null);
+  const offer = await page.evaluate(() => [document.getElementById('ask-text').textContent,
+                                           document.activeElement.textContent]);
+  check(/unfinished/.test(offer[0]) && offer[1] === 'Go on with it',
+        'saves: after a reload the page offers to go on: "' + offer.join('" / "') + '"');
+  await page.keyboard.press('Enter');
+  const resumed = await waitForPicture(page, nativeShot([...args, '--keys=' + before]), 20);
+  check(resumed === 0, 'saves: Enter goes on with the game where it was left (' + resumed + ' pixels differ)');
+  await pressAll(page, codesOf(after));
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 20000 }).catch(() => null);
+  const end = await page.evaluate(() => [document.getElementById('ended-text').textContent,
+                                         FS.readFile('/kavotia/report.json', { encoding: 'utf8' }),
+                                         JSON.parse(localStorage.getItem('kavotia.game')).recording]);
+  check(/won the election/.test(end[0]), 'saves: the game goes on to its end: "' + end[0] + '"');
+  check(JSON.stringify(JSON.parse(end[1])) === JSON.stringify(report),
+        'saves: the report is the native game\'s played through');
+  check(end[2] === recording, 'saves: the recording kept in the browser is the native game\'s:\n' + end[2]);
+
+  // The recording downloaded is the one kept.
+  const folder = support.tempDir();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder,
+                                                       browserContextId: context.id });
+  await page.click('#download-game');
+  let got = [];
+  for (let i = 0; i < 50 && !(got = fs.readdirSync(folder).filter((f) => /\.rec$/.test(f))).length; ++i)
+    await new Promise((r) => setTimeout(r, 100));
+  check(got.length === 1 && fs.readFileSync(path.join(folder, got[0]), 'latin1') === recording,
+        'saves: the game downloads as its recording (' + got.join(', ') + ')');
+
+  // A recording of the native program with a roster of its own, opened:
+  // the page asks for the roster, then goes on with the game.
+  const three = path.join(ROSTERS, 'three.dat');
+  const other = ['--seed=31', '-lthree.dat', '-d6', '-w0'];
+  const partKeys = '<Enter><Space><Down><Space><Enter><Enter><Right><Down><Enter>';
+  const native = nativeRun([...other, '--keys=' + partKeys, '--record=other.rec'], null, [three]);
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(path.join(native.dir, 'other.rec'));
+  await page.waitForFunction(() => /three\.dat/.test(document.getElementById('ask-text').textContent),
+                             { timeout: 5000 }).catch(() => null);
+  check(/roster "three\.dat"/.test(await page.$eval('#ask-text', (e) => e.textContent)),
+        'saves: a recording with a roster of its own asks for it');
+  await (await page.$('#open-roster')).uploadFile(three);
+  await page.waitForFunction(() => /Go on with it/.test(document.getElementById('ask-buttons').textContent),
+                             { timeout: 5000 }).catch(() => null);
+  await page.evaluate(() => Array.from(document.querySelectorAll('#ask-buttons button'))
+    .find((b) => b.textContent === 'Go on with it').click());
+  const shot = nativeRun([...other, '--keys=' + partKeys], null, [three]).shot;
+  const wrongOther = await waitForPicture(page, shot, 20);
+  check(wrongOther === 0, 'saves: the native recording goes on where it was left (' + wrongOther + ' pixels differ)');
+
+  // A roster the game cannot use: the page says the program's own line.
+  await (await page.$('#roster')).uploadFile(path.join(ROSTERS, 'broken.dat'));
+  await page.waitForFunction(() => /loaded/.test(document.getElementById('status').textContent));
+  await page.click('#new-game');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 10000 }).catch(() => null);
+  const broken = nativeRun(['--seed=7', '--keys=<Enter>'], path.join(ROSTERS, 'broken.dat'));
+  const lines = broken.stderr.split('\n').filter((l) => /^kavotia/.test(l) && !/no more keys/.test(l)).join('\n');
+  const told = await page.evaluate(() => [document.getElementById('ended-text').textContent,
+                                          document.getElementById('ended-why').textContent]);
+  check(/roster could not be used/.test(told[0]) && told[1] === lines,
+        'roster: the page says what the program says of the roster: "' + told.join('" / "') + '"');
+  await context.close();
+}
+
+support.runInBrowser(SITE, async (browser, base) => {
+  await keyboard(browser, base);
+  await touch(browser, base);
+  await saves(browser, base);
+});
