@@ -57,6 +57,7 @@ uint32_t picture_crc_memo::crc(const uint8_t* image) {
     // its odd ones in the second: each half is compared with the one kept
     // at once.
     constexpr size_t HALF = TEXT_ROW_BYTES / 2;
+    if (pixels_.empty()) pixels_.resize(IMAGE_BYTES);
     uint32_t crc = 0;
     for (int row = 0; row < TEXT_ROWS; ++row) {
         bool same = known_[row];

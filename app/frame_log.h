@@ -37,7 +37,7 @@ public:
 private:
     bool known_[TEXT_ROWS] = {};
     uint32_t row_crcs_[TEXT_ROWS] = {};
-    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(IMAGE_BYTES);  // the image as it was
+    std::vector<uint8_t> pixels_;  // the image as it was, once there was one
 };
 
 // One line of the log, its "\n" included: "T WHAT", then " N" when ticks
