@@ -40,8 +40,8 @@ uint32_t followed_by_row(uint32_t crc_a, uint32_t crc_b) {
             }
         return t;
     }();
-    return carried_bytes[0][crc_a & 0xFF] ^ carried_bytes[1][crc_a >> 8 & 0xFF] ^
-           carried_bytes[2][crc_a >> 16 & 0xFF] ^ carried_bytes[3][crc_a >> 24] ^ crc_b;
+    return carried_bytes[0][crc_a & 0xFF] ^ carried_bytes[1][crc_a >> 8 & 0xFF] ^ carried_bytes[2][crc_a >> 16 & 0xFF] ^
+           carried_bytes[3][crc_a >> 24] ^ crc_b;
 }
 
 }  // namespace
