@@ -84,6 +84,15 @@ bool recorder::reopen(const std::string& path, std::string& why) {
     return true;
 }
 
+bool recorder::resume(const std::string& path, size_t size, std::string& why) {
+    if (!reopen(path, why)) return false;
+    if (has_size(size)) return true;
+    why = "it changed while it was read";
+    std::string ignored;
+    close(ignored);
+    return false;
+}
+
 bool recorder::has_size(size_t size) const {
     struct stat st {};
     return fd_ >= 0 && fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) == size;
@@ -149,6 +158,12 @@ void recorder::write_end(recording_end end) {
     text += recording_mark(end);
     column_ = 0;
     put(text, true);
+}
+
+bool recorder::sync() {
+    if (fd_ < 0 || error_ != 0) return error_ == 0;
+    if (fdatasync(fd_) != 0 && errno != EINVAL) error_ = errno;
+    return error_ == 0;
 }
 
 bool recorder::close(std::string& why) {

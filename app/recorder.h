@@ -27,6 +27,9 @@ public:
     // An existing recording to go on with, locked as create does; nothing
     // in it changes until go_on_from.
     bool reopen(const std::string& path, std::string& why);
+    // The same for the recording read from path as `size` bytes, refused
+    // when it is no longer those.
+    bool resume(const std::string& path, size_t size, std::string& why);
     // The reopened recording cut to its first `length` bytes (what follows
     // the last key that is played again), keys appended from there.
     bool go_on_from(size_t length, std::string& why);
@@ -37,6 +40,8 @@ public:
     void set_durable(bool durable) { durable_ = durable; }
 
     bool is_open() const { return fd_ >= 0; }
+    // Nothing written to it has failed so far.
+    bool ok() const { return error_ == 0; }
     bool has_header() const { return header_written_; }
     const std::string& path() const { return path_; }
 
@@ -44,6 +49,9 @@ public:
     void write_data(const data_hashes& data);
     void write_key(uint16_t key);
     void write_end(recording_end end);
+    // What was written, on the disk (a server syncs its games' keys in
+    // groups). False when that failed.
+    bool sync();
     // Closes the file. False with the reason when anything written to it
     // was lost (the first failure).
     bool close(std::string& why);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 
 #include "app/catch_up_host.h"
@@ -22,12 +21,15 @@
 #include "app/recorder.h"
 #include "app/saves.h"
 #include "app/screen_log.h"
+#include "app/speech.h"
+#include "app/transcript.h"
 #include "campaign/campaign.h"
 #include "campaign/game.h"
 #include "campaign/report.h"
 #include "host/headless.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
+#include "pc/crc32.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -54,6 +56,8 @@ struct run_state {
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
     app::frame_log frames;                   // --frame-log and --frame-images
+    app::transcript said;                    // what the game said, for --display=text and --speak
+    std::unique_ptr<app::speech> voice;      // --speak, once it speaks
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
     bool default_save = false;
@@ -123,11 +127,10 @@ void note_data_read() {
 // sooner leaves the file as it was.
 void go_on_in_resumed_file() {
     if (run.gone_on || !run.record.is_open()) return;
-    const app::recording& rec = run.opts.recorded;
-    const size_t kept = run.keys_replayed == 0 ? rec.keys_start : rec.key_ends[run.keys_replayed - 1];
     std::string why;
     run.gone_on = true;
-    if (!run.record.go_on_from(kept, why)) run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
+    if (!run.record.go_on_from(app::length_to_keep(run.opts.recorded, run.keys_replayed), why))
+        run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
 }
 
 constexpr int SCREENS_A_FLUSH = 64;
@@ -137,10 +140,24 @@ constexpr int SCREENS_A_FLUSH = 64;
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
+// What the game says at this wait: written as lines for --display=text,
+// spoken for --speak; nothing while a resumed game catches up.
+void say_screen() {
+    const bool text = run.opts.display == "text";
+    if ((!text && !run.voice) || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    std::vector<std::string> names;
+    for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names)) {
+        if (text) std::printf("%s\n", line.c_str());
+        if (run.voice) run.voice->say(line);
+    }
+    if (text) std::fflush(stdout);
+}
 // Who hears each screen besides the screen log; kept across runs.
 screen_listener listener = nullptr;
 
 void write_screen_log() {
+    say_screen();
     start_recording();
     note_data_read();
     FILE* f = run.screen_log.get();
@@ -167,9 +184,7 @@ uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
 // picture and cursor (none for the bell).
 void add_frame(const char* what, int ticks, bool picture = true) {
     const ScrCursor c = scr_cursor();
-    uint64_t stamps[TEXT_ROWS];
-    for (int row = 0; row < TEXT_ROWS; ++row) stamps[row] = scr_row(row).stamp;
-    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, stamps, {c.col, c.row, c.visible});
+    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, {c.col, c.row, c.visible});
 }
 
 // A frame of the game for the frame log; none while a resumed game
@@ -210,12 +225,7 @@ bool unread_text_on_screen() {
 // The file a resumed game goes on in, locked so that no other game plays
 // on it; false with the reason when it cannot be had.
 bool take_resumed_file(std::string& why) {
-    if (run.record.is_open()) return true;
-    if (!run.record.reopen(run.opts.resume, why)) return false;
-    if (run.record.has_size(run.opts.recorded.size)) return true;
-    why = "it changed while it was read";
-    run.record = app::recorder{};
-    return false;
+    return run.record.is_open() || run.record.resume(run.opts.resume, run.opts.recorded.size, why);
 }
 
 // Where the game is recorded: the file it goes on in (--resume), the one
@@ -263,21 +273,9 @@ bool may_be_interactive(const app::host_openers& hosts) {
 void make_save(const app::host_openers& hosts) {
     if (!run.opts.resume.empty() || !run.opts.record.empty() || run.opts.no_save || !may_be_interactive(hosts)) return;
     std::string why;
-    run.saves_dir = app::saves_folder(why);
-    if (!run.saves_dir.empty() && app::make_saves_folder(run.saves_dir, why)) {
-        // Two games begun in the same second: the second takes the next name.
-        std::string path;
-        for (int attempt = 0; attempt < 100 && !run.record.is_open(); ++attempt) {
-            path = app::new_save_name(run.saves_dir, std::time(nullptr));
-            if (!run.record.create(path, true, why) && errno != EEXIST) break;
-        }
-        if (run.record.is_open()) {
-            run.default_save = true;
-            return;
-        }
-        why = path + ": " + why;
-    }
-    run.saves_dir.clear();
+    run.saves_dir = app::create_save(run.record, why);
+    run.default_save = !run.saves_dir.empty();
+    if (run.default_save) return;
     std::fprintf(stderr, "kavotia: the game cannot be saved: %s; it is played unsaved\n", app::escaped(why).c_str());
     run.save_failed = true;
 }
@@ -380,7 +378,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     if (hosts.browser != nullptr) return hosts.browser(run.opts, error);
     run.interactive = true;
     if (d == "window") return open_chosen(hosts.window, "window", error);
-    if (d == "terminal") return open_chosen(hosts.terminal, "terminal", error);
+    if (d == "terminal" || d == "text") return open_chosen(hosts.terminal, "terminal", error);
     // The default: a window where there is a desktop, else the terminal
     // when standard input and output are one, else nothing to show.
     std::string why;
@@ -476,6 +474,14 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     if (!run.host) {
         std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
         return 1;
+    }
+    // Without speech-dispatcher the game goes on unspoken, and says why.
+    if (run.opts.speak) {
+        run.voice = std::make_unique<app::speech>();
+        if (!run.voice->open(error)) {
+            run.voice.reset();
+            std::fprintf(stderr, "kavotia: --speak: %s; the game goes on without speech\n", app::escaped(error).c_str());
+        }
     }
     if (!run.interactive && run.default_save) {
         run.record.discard();
@@ -611,4 +617,11 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     // After the display is closed, so that a report on standard output
     // never lands inside the terminal's screen.
     return run_write_report(status);
+}
+
+const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 3"; }
+
+uint32_t run_screen_checksum() {
+    const std::string text = app::screen_text(scr_image());
+    return crc32_of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
