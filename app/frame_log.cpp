@@ -52,24 +52,27 @@ uint32_t shown_picture_crc(const uint8_t* image) {
     return crc;
 }
 
-uint32_t picture_crc_memo::crc(const uint8_t* image, const uint64_t* row_stamps) {
+uint32_t picture_crc_memo::crc(const uint8_t* image) {
+    // A text row's even scanlines lie one after another in the first bank,
+    // its odd ones in the second: each half is compared with the one kept
+    // at once.
+    constexpr size_t HALF = TEXT_ROW_BYTES / 2;
     uint32_t crc = 0;
     for (int row = 0; row < TEXT_ROWS; ++row) {
-        if (!known_[row] || stamps_[row] != row_stamps[row]) {
-            // The row's scanlines, each against the one kept of it.
-            uint8_t* kept = &pixels_[static_cast<size_t>(row) * TEXT_ROW_BYTES];
-            bool same = known_[row];
-            for (int i = 0; i < ROW_SCANLINES; ++i) {
-                const uint8_t* scanline = image + image_row_offset(row * ROW_SCANLINES + i);
-                uint8_t* copy = kept + i * IMAGE_ROW_BYTES;
-                if (same && std::memcmp(copy, scanline, IMAGE_ROW_BYTES) == 0) continue;
-                same = false;
-                std::memcpy(copy, scanline, IMAGE_ROW_BYTES);
-            }
-            if (!same) row_crcs_[row] = crc32_of(kept, TEXT_ROW_BYTES);
-            stamps_[row] = row_stamps[row];
-            known_[row] = true;
+        bool same = known_[row];
+        for (int bank = 0; bank < 2; ++bank) {
+            const size_t at = static_cast<size_t>(image_row_offset(row * ROW_SCANLINES + bank));
+            if (same && std::memcmp(&pixels_[at], image + at, HALF) == 0) continue;
+            same = false;
+            std::memcpy(&pixels_[at], image + at, HALF);
         }
+        if (!same) {
+            uint32_t row_crc = 0;
+            for (int y = row * ROW_SCANLINES; y < (row + 1) * ROW_SCANLINES; ++y)
+                row_crc = crc32_of(image + image_row_offset(y), IMAGE_ROW_BYTES, row_crc);
+            row_crcs_[row] = row_crc;
+        }
+        known_[row] = true;
         crc = row == 0 ? row_crcs_[0] : followed_by_row(crc, row_crcs_[row]);
     }
     return crc;
@@ -116,11 +119,11 @@ void frame_log::open(const std::string& log_path, const std::string& images_fold
     pending_ = FRAME_LOG_HEADING;
 }
 
-void frame_log::add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image, const uint64_t* row_stamps,
+void frame_log::add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image,
                     const host::cursor_state& cursor) {
     if (!open_) return;
     ++lines_;
-    const uint32_t crc = image != nullptr ? crcs_.crc(image, row_stamps) : 0;
+    const uint32_t crc = image != nullptr ? crcs_.crc(image) : 0;
     if (file_ && log_lost_.option.empty()) {
         pending_ += frame_line(tick, what, ticks, image != nullptr ? &crc : nullptr, cursor);
         if (pending_.size() >= FRAME_LOG_BUFFER) write_pending();

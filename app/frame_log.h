@@ -26,19 +26,18 @@ constexpr std::string_view FRAME_LOG_HEADING = "kavotia frame log 1\n";
 uint32_t shown_picture_crc(const uint8_t* image);
 
 // The same CRC, of one picture after another, from the CRC of each text
-// row (its 8 scanlines), each kept with the row's pixels: a row whose stamp
-// is the same as at the picture before (row_stamps: as the toolkit's
-// scr_row gives them, changed whenever a row's pixels may have been) is not
-// looked at, and one whose pixels are still the same is not read again.
+// row (its 8 scanlines), the image kept beside: a row whose pixels are the
+// same as in the picture before is not read again. (Taken
+// from the pixels alone, not from what the toolkit says may have changed,
+// so that the log shows whatever the image holds.)
 class picture_crc_memo {
 public:
-    uint32_t crc(const uint8_t* image, const uint64_t* row_stamps);
+    uint32_t crc(const uint8_t* image);
 
 private:
     bool known_[TEXT_ROWS] = {};
-    uint64_t stamps_[TEXT_ROWS] = {};
     uint32_t row_crcs_[TEXT_ROWS] = {};
-    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(size_t{TEXT_ROWS} * 8 * IMAGE_ROW_BYTES);
+    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(IMAGE_BYTES);  // the image as it was
 };
 
 // One line of the log, its "\n" included: "T WHAT", then " N" when ticks
@@ -49,16 +48,16 @@ std::string frame_line(uint32_t tick, std::string_view what, int ticks, const ui
 class frame_log {
 public:
     // Opens the log at log_path and the folder of pictures (either may be
-    // empty: not wanted); the log's first line is written at once. On
-    // failure the reason is kept, and said by close().
+    // empty: not wanted). On failure the reason is kept, and said by
+    // close().
     void open(const std::string& log_path, const std::string& images_folder);
     bool is_open() const { return open_; }
 
     // A frame: its line (see frame_line), and with a folder of pictures its
     // picture as NNNNNN.png, the line's number in the log (the first line
     // is 1). A frame without a picture (image nullptr: the bell) has no
-    // PNG. row_stamps: those of the image's text rows (see picture_crc_memo).
-    void add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image, const uint64_t* row_stamps,
+    // PNG.
+    void add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image,
              const host::cursor_state& cursor);
 
     // What an output lost: the option, the file, and why.

@@ -13,14 +13,17 @@ namespace {
 
 #ifdef KAVOTIA_HAVE_WINDOW
 std::unique_ptr<host::Host> open_window(const app::options& opts, std::string& error) {
-    const host_module_options options{opts.fullscreen, opts.palette.c_str(), opts.width, opts.height,
-                                      opts.scaling.c_str()};
+    const host_module_options options{
+        sizeof(host_module_options), opts.fullscreen, opts.palette.c_str(), opts.width, opts.height,
+        opts.scaling.c_str()};
     return host::open_module_host("kavotia-window.so", options, error);
 }
 #endif
 #ifdef KAVOTIA_HAVE_TERMINAL
 std::unique_ptr<host::Host> open_terminal(const app::options&, std::string& error) {
-    return host::open_module_host("kavotia-terminal.so", host_module_options{}, error);
+    host_module_options options{};
+    options.size = sizeof options;
+    return host::open_module_host("kavotia-terminal.so", options, error);
 }
 #endif
 

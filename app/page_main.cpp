@@ -95,6 +95,8 @@ public:
 
     void keep_last_screen(const uint8_t* image) override { inner_.keep_last_screen(image); }
 
+    void message_pause() override { inner_.message_pause(); }
+
 private:
     host::Host& browser() { return inner_.real(); }
 
@@ -155,9 +157,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run_online(const char* lines) {
 // The build the page tells the server: pages and servers of one build play
 // the same game from the same keys.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kavotia_page_build() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
-
-// The text screen's checksum now (the game waiting for a key).
-extern "C" EMSCRIPTEN_KEEPALIVE double kavotia_page_screen_sum() { return screen_sum(); }
 
 // The key value of a keydown (web/page.js's modifier bits), 0 for none: what
 // the page online sends to the server.

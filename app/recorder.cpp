@@ -84,6 +84,15 @@ bool recorder::reopen(const std::string& path, std::string& why) {
     return true;
 }
 
+bool recorder::resume(const std::string& path, size_t size, std::string& why) {
+    if (!reopen(path, why)) return false;
+    if (has_size(size)) return true;
+    why = "it changed while it was read";
+    std::string ignored;
+    close(ignored);
+    return false;
+}
+
 bool recorder::has_size(size_t size) const {
     struct stat st {};
     return fd_ >= 0 && fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) == size;

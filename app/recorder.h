@@ -27,6 +27,9 @@ public:
     // An existing recording to go on with, locked as create does; nothing
     // in it changes until go_on_from.
     bool reopen(const std::string& path, std::string& why);
+    // The same for the recording read from path as `size` bytes, refused
+    // when it is no longer those.
+    bool resume(const std::string& path, size_t size, std::string& why);
     // The reopened recording cut to its first `length` bytes (what follows
     // the last key that is played again), keys appended from there.
     bool go_on_from(size_t length, std::string& why);

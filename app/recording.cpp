@@ -175,6 +175,10 @@ std::string file_hash(const std::string& path) {
     return out;
 }
 
+size_t length_to_keep(const recording& rec, size_t replayed) {
+    return replayed == 0 ? rec.keys_start : rec.key_ends[replayed - 1];
+}
+
 bool parse_seed(std::string_view text, uint32_t& seed) {
     if (text.empty() || text.size() > 10) return false;
     unsigned long long n = 0;

@@ -45,6 +45,10 @@ struct recording {
 // key loses that key only. Returns false with a reason in why.
 bool parse_recording(std::string_view text, recording& rec, std::string& why);
 
+// How much of the recording's file a game resumed keeps: up to the end of
+// the last of the `replayed` keys played again.
+size_t length_to_keep(const recording& rec, size_t replayed);
+
 // A seed as the options and the recordings write it: 0 to 4294967295 in
 // decimal digits.
 bool parse_seed(std::string_view text, uint32_t& seed);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 
 #include "app/catch_up_host.h"
@@ -123,11 +122,10 @@ void note_data_read() {
 // sooner leaves the file as it was.
 void go_on_in_resumed_file() {
     if (run.gone_on || !run.record.is_open()) return;
-    const app::recording& rec = run.opts.recorded;
-    const size_t kept = run.keys_replayed == 0 ? rec.keys_start : rec.key_ends[run.keys_replayed - 1];
     std::string why;
     run.gone_on = true;
-    if (!run.record.go_on_from(kept, why)) run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
+    if (!run.record.go_on_from(app::length_to_keep(run.opts.recorded, run.keys_replayed), why))
+        run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
 }
 
 constexpr int SCREENS_A_FLUSH = 64;
@@ -167,9 +165,7 @@ uint32_t host_ticks() { return run.host ? run.host->now() : 0; }
 // picture and cursor (none for the bell).
 void add_frame(const char* what, int ticks, bool picture = true) {
     const ScrCursor c = scr_cursor();
-    uint64_t stamps[TEXT_ROWS];
-    for (int row = 0; row < TEXT_ROWS; ++row) stamps[row] = scr_row(row).stamp;
-    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, stamps, {c.col, c.row, c.visible});
+    run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, {c.col, c.row, c.visible});
 }
 
 // A frame of the game for the frame log; none while a resumed game
@@ -210,12 +206,7 @@ bool unread_text_on_screen() {
 // The file a resumed game goes on in, locked so that no other game plays
 // on it; false with the reason when it cannot be had.
 bool take_resumed_file(std::string& why) {
-    if (run.record.is_open()) return true;
-    if (!run.record.reopen(run.opts.resume, why)) return false;
-    if (run.record.has_size(run.opts.recorded.size)) return true;
-    why = "it changed while it was read";
-    run.record = app::recorder{};
-    return false;
+    return run.record.is_open() || run.record.resume(run.opts.resume, run.opts.recorded.size, why);
 }
 
 // Where the game is recorded: the file it goes on in (--resume), the one
@@ -263,21 +254,9 @@ bool may_be_interactive(const app::host_openers& hosts) {
 void make_save(const app::host_openers& hosts) {
     if (!run.opts.resume.empty() || !run.opts.record.empty() || run.opts.no_save || !may_be_interactive(hosts)) return;
     std::string why;
-    run.saves_dir = app::saves_folder(why);
-    if (!run.saves_dir.empty() && app::make_saves_folder(run.saves_dir, why)) {
-        // Two games begun in the same second: the second takes the next name.
-        std::string path;
-        for (int attempt = 0; attempt < 100 && !run.record.is_open(); ++attempt) {
-            path = app::new_save_name(run.saves_dir, std::time(nullptr));
-            if (!run.record.create(path, true, why) && errno != EEXIST) break;
-        }
-        if (run.record.is_open()) {
-            run.default_save = true;
-            return;
-        }
-        why = path + ": " + why;
-    }
-    run.saves_dir.clear();
+    run.saves_dir = app::create_save(run.record, why);
+    run.default_save = !run.saves_dir.empty();
+    if (run.default_save) return;
     std::fprintf(stderr, "kavotia: the game cannot be saved: %s; it is played unsaved\n", app::escaped(why).c_str());
     run.save_failed = true;
 }

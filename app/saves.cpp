@@ -137,6 +137,20 @@ std::string new_save_name(const std::string& dir, std::time_t when) {
     }
 }
 
+std::string create_save(recorder& record, std::string& why) {
+    const std::string dir = saves_folder(why);
+    if (dir.empty() || !make_saves_folder(dir, why)) return "";
+    // Two games begun in the same second: the second takes the next name.
+    std::string path;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = new_save_name(dir, std::time(nullptr));
+        if (record.create(path, true, why)) return dir;
+        if (errno != EEXIST) break;
+    }
+    why = path + ": " + why;
+    return "";
+}
+
 std::string latest_unfinished_save(const std::string& dir) {
     for (const save_file& save : saves_in(dir)) {
         recording_end end{};

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "app/recorder.h"
+
 namespace app {
 
 // How many finished games the folder keeps; older ones are removed.
@@ -20,6 +22,11 @@ bool make_saves_folder(const std::string& dir, std::string& why);
 // A name for a game begun at `when` (local time) that no file in dir has
 // yet: 2024-03-09_21-04-55.rec, else with -2, -3, ... before the dot.
 std::string new_save_name(const std::string& dir, std::time_t when);
+
+// A new game in the saves folder, made with any missing folders and
+// recorded by `record`; returns the folder, or "" with the reason (and the
+// path it concerns) in why.
+std::string create_save(recorder& record, std::string& why);
 
 // The unfinished game played last (the latest written) that can be
 // continued, or "".

@@ -1,8 +1,8 @@
 // A 30-day campaign of the eight computer candidates of the default roster,
 // from the start screen to the closing screen, in the headless host and in
 // this process: the whole run as the program makes it, the options read
-// again every time; as it is, writing its screen log to a file, and with
-// the screen log thrown away.
+// again every time; as it is, writing its screen log to a file, with the
+// screen log thrown away, and with the frame log thrown away.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,19 +19,20 @@ namespace {
 // Start, set-up, then a key for the survey, the vote and the closing screen.
 const char* const KEYS = "--keys=<Enter><Enter>abc";
 
-int play_campaign(uint32_t seed, const std::string& screen_log) {
+// With an output's option ("--screen-log=FILE"), or none.
+int play_campaign(uint32_t seed, const std::string& output) {
     std::vector<std::string> args{"kavotia", "--display=none", "--seed=" + std::to_string(seed), KEYS,
                                   std::string("-l") + KAVOTIA_ROSTER, "-d30"};
-    if (!screen_log.empty()) args.push_back("--screen-log=" + screen_log);
+    if (!output.empty()) args.push_back(output);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     return kavotia_main(static_cast<int>(argv.size()), argv.data());
 }
 
-void play_campaigns(benchmark::State& state, const std::string& screen_log) {
+void play_campaigns(benchmark::State& state, const std::string& output) {
     uint32_t seed = 0;
     for (auto _ : state) {
-        const int status = play_campaign(seed, screen_log);
+        const int status = play_campaign(seed, output);
         if (status != 0) {
             state.SkipWithError("the campaign did not reach its closing screen");
             break;
@@ -51,18 +52,24 @@ void BM_ThirtyDayCampaignScreenLog(benchmark::State& state) {
         return;
     }
     close(fd);
-    play_campaigns(state, path);
+    play_campaigns(state, std::string("--screen-log=") + path);
     unlink(path);
 }
 
 // The screen log read and formatted but thrown away: its cost without the
 // file system's.
-void BM_ThirtyDayCampaignScreenLogDiscarded(benchmark::State& state) { play_campaigns(state, "/dev/null"); }
+void BM_ThirtyDayCampaignScreenLogDiscarded(benchmark::State& state) {
+    play_campaigns(state, "--screen-log=/dev/null");
+}
+
+// The frame log likewise: the CRC of every picture waited on, and its lines.
+void BM_ThirtyDayCampaignFrameLogDiscarded(benchmark::State& state) { play_campaigns(state, "--frame-log=/dev/null"); }
 
 }  // namespace
 
 BENCHMARK(BM_ThirtyDayCampaign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThirtyDayCampaignScreenLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThirtyDayCampaignScreenLogDiscarded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyDayCampaignFrameLogDiscarded)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -30,13 +30,15 @@ cp "$data/kavotia.dat" "$data/kavotia.cg2" "$work/"
 
 now_ns() { date +%s%N; }
 
-# The in-process campaign, with and without the screen log (milliseconds).
+# The in-process campaign, with and without the screen log, and with the
+# frame log (milliseconds).
 "$build/bench/kavotia_bench" --benchmark_format=csv --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null >"$work/bench.csv"
 median() { awk -F, -v name="\"$1_median\"" '$1 == name { print $3 }' "$work/bench.csv"; }
 in_process=$(median BM_ThirtyDayCampaign)
 in_process_log=$(median BM_ThirtyDayCampaignScreenLog)
 in_process_discarded=$(median BM_ThirtyDayCampaignScreenLogDiscarded)
+in_process_frames=$(median BM_ThirtyDayCampaignFrameLogDiscarded)
 
 # The same campaign as a whole process, run after run (milliseconds each).
 # The shell starts each run straight from the game's folder, so that the
@@ -96,6 +98,7 @@ printf '%-52s %-40s %s\n' "figure (this machine, $(nproc) cores)" "measured" "ta
 printf '%-52s %-40s %s\n' "30-day campaign in-process (before: 2.46 ms)" "$in_process ms" "0.3 ms"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (one file written over)" "$in_process_log ms ($(ratio "$in_process_log" "$in_process"))" ""
 printf '%-52s %-40s %s\n' "  the same, the screen log to /dev/null" "$in_process_discarded ms ($(ratio "$in_process_discarded" "$in_process"))" ""
+printf '%-52s %-40s %s\n' "  the same, the frame log to /dev/null" "$in_process_frames ms ($(ratio "$in_process_frames" "$in_process"))" ""
 printf '%-52s %-40s %s\n' "30-day campaign as a headless process" "$process ms" "2 ms"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (a new file a run)" "$process_log ms ($(ratio "$process_log" "$process"))" "at most 2x"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (one file written over)" "$process_log_over ms ($(ratio "$process_log_over" "$process"))" ""

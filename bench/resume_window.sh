@@ -38,7 +38,7 @@ keys="$keys<Right>"
 status=0
 "$bin" --display=none --seed=5 -d30 -w1 -s "--keys=$keys" --record=game.rec 2>/dev/null || status=$?
 [ $status -eq 3 ] || { echo "resume_window: the recording did not stop on day 30 ($status)" >&2; exit 1; }
-recorded=$(sed -n '5,$p' game.rec | tr -d '\n' | grep -o '<[^>]*>\|[^<]' | wc -l)
+recorded=$(sed '1,/^keys$/d' game.rec | grep -v '^<data ' | tr -d '\n' | grep -o '<[^>]*>\|[^<]' | wc -l)
 
 now_ms() { date +%s%3N; }
 

@@ -40,17 +40,20 @@ typedef int host_status;
 typedef struct host_module_host host_module_host;
 
 /* What the run asks of the host it opens (the window's options; the
- * terminal takes none). The strings are the settings' own words. */
+ * terminal takes none). The strings are the settings' own words. It grows
+ * at its end as the table does: a field past `size` was not given, and
+ * the module takes it as its default. */
 typedef struct host_module_options {
-    int fullscreen;       /* open full screen */
-    const char* palette;  /* white, green, amber or paper */
-    int width, height;    /* the inner size to open at; 0: as the desktop allows */
-    const char* scaling;  /* fit, whole or stretch */
+    uint32_t size;       /* the bytes given: sizeof (host_module_options) */
+    int fullscreen;      /* open full screen */
+    const char* palette; /* white, green, amber or paper */
+    int width, height;   /* the inner size to open at; 0: as the desktop allows */
+    const char* scaling; /* fit, whole or stretch */
 } host_module_options;
 
 typedef struct host_module {
-    uint32_t size;     /* the table's bytes: the caller's room, then what was filled */
-    uint32_t version;  /* KAVOTIA_HOST_MODULE_VERSION */
+    uint32_t size;    /* the table's bytes: the caller's room, then what was filled */
+    uint32_t version; /* KAVOTIA_HOST_MODULE_VERSION */
 
     /* Opens the host, or returns NULL with the reason in error. */
     host_module_host* (*open)(const host_module_options* options, char* error, size_t error_size);

@@ -23,6 +23,15 @@ inline void copy_error(const std::string& error, char* out, size_t size) {
     out[n] = '\0';
 }
 
+// Whether the program gave this field of the options (it is within their
+// size); one it did not is taken as its default.
+template <class T>
+bool given(const host_module_options& options, T host_module_options::*field) {
+    const auto* start = reinterpret_cast<const unsigned char*>(&options);
+    const auto* at = reinterpret_cast<const unsigned char*>(&(options.*field));
+    return static_cast<size_t>(at - start) + sizeof(T) <= options.size;
+}
+
 // A host opened in the module, and the keys it gave that did not fit.
 struct module_host_state {
     std::unique_ptr<Host> host;
@@ -59,7 +68,9 @@ int fill_module_table(host_module* table) noexcept {
     };
     mine.close = [](host_module_host* h) noexcept { delete reinterpret_cast<module_host_state*>(h); };
     mine.present = [](host_module_host* h, const uint8_t* image, int col, int row, int visible) noexcept {
-        return module_call(h, [&](module_host_state& s) { s.host->present(image, cursor_state{col, row, visible != 0}); });
+        return module_call(h, [&](module_host_state& s) {
+            s.host->present(image, cursor_state{col, row, visible != 0});
+        });
     };
     mine.take_keys = [](host_module_host* h, uint16_t* keys, size_t room, size_t* count) noexcept {
         *count = 0;
@@ -79,7 +90,9 @@ int fill_module_table(host_module* table) noexcept {
     mine.sleep = [](host_module_host* h, uint32_t until, int wake_on_key) noexcept {
         return module_call(h, [&](module_host_state& s) { s.host->sleep(until, wake_on_key != 0); });
     };
-    mine.beep = [](host_module_host* h) noexcept { (void)module_call(h, [](module_host_state& s) { s.host->beep(); }); };
+    mine.beep = [](host_module_host* h) noexcept {
+        (void)module_call(h, [](module_host_state& s) { s.host->beep(); });
+    };
     mine.keep_last_screen = [](host_module_host* h, const uint8_t* image) noexcept {
         (void)module_call(h, [&](module_host_state& s) { s.host->keep_last_screen(image); });
     };

@@ -7,8 +7,15 @@
 namespace {
 
 std::unique_ptr<host::Host> open_window(const host_module_options& options, std::string& error) {
-    const host::window_options opts{options.fullscreen != 0, options.palette, options.width, options.height,
-                                    options.scaling};
+    using host::given;
+    host::window_options opts;
+    if (given(options, &host_module_options::fullscreen)) opts.fullscreen = options.fullscreen != 0;
+    if (given(options, &host_module_options::palette) && options.palette != nullptr) opts.palette = options.palette;
+    if (given(options, &host_module_options::height)) {
+        opts.width = options.width;
+        opts.height = options.height;
+    }
+    if (given(options, &host_module_options::scaling) && options.scaling != nullptr) opts.scaling = options.scaling;
     return host::open_window_host(opts, error);
 }
 

@@ -105,6 +105,7 @@ var kavotia_online = (function () {
     socket.onclose = () => {
       if (ws !== socket) return;
       ws = null;
+      role = null;
       // Keys in flight got no answer: those that counted come back with the log.
       inflight = [];
       if (forGood) return;
@@ -132,7 +133,12 @@ var kavotia_online = (function () {
       case 'keys': return relayed(m.from, m.keys);
       case 'refused': return refused(m);
       case 'turn': return newTurn(m);
-      case 'presence': presence = m; return showPeople();
+      case 'presence':
+        presence = m;
+        showPeople();
+        showTurn();
+        if (role === 'admin' && $('online-link-list').childElementCount !== (m.seats || []).length + 1) showLinks();
+        return;
       case 'chat': return chatLine(m);
       case 'state': state = m.state; return showTurn();
       case 'bye': return bye(m);
@@ -228,6 +234,7 @@ var kavotia_online = (function () {
 
   function newTurn(m) {
     turn = m;
+    if (state === 'setup' && m.whose !== 'creator' && m.whose !== 'start') state = 'playing';
     if (Number.isInteger(m.at) && typeof m.crc === 'number') {
       sums.set(m.at, m.crc >>> 0);
       // The game waits there already: it looks again, and is checked.
@@ -298,6 +305,9 @@ var kavotia_online = (function () {
     online = readFragment();
     if (!online) return false;
     $('online').hidden = false;
+    const download = $('online-recording');
+    download.href = 'api/games/' + game + '/recording';
+    download.download = 'kavotia-' + game + '.rec';
     connect();
     return true;
   }
@@ -345,11 +355,22 @@ var kavotia_online = (function () {
     reconnect();
   }
 
+  // The key value of a keydown, as the game's browser host makes it. Called
+  // straight, not through ccall, which while the game waits (suspended by
+  // ASYNCIFY) hands back a Promise.
+  function keyValue(code, mods) {
+    const text = Module._malloc(64);
+    stringToUTF8(code, text, 64);
+    const key = Module._kavotia_page_key_value(text, mods);
+    Module._free(text);
+    return key & 0xFFFF;
+  }
+
   // A key pressed on this page: to the server, never to the game.
   function typed(code, mods) {
     if (!online) return false;
     if (replay) return true;
-    const key = Module.ccall('kavotia_page_key_value', 'number', ['string', 'number'], [code, mods]);
+    const key = keyValue(code, mods);
     if (!key) return true;
     const at = log.length + inflight.length;
     if (send({ t: 'key', at: at, key: key })) inflight.push({ at: at, key: key });
@@ -641,5 +662,11 @@ var kavotia_online = (function () {
     $('lobby-links').hidden = false;
   }
 
-  return { start, active, run_args, mode, wants_sum, screen_sum, typed, ended, leave };
+  // Where the page stands, for one who looks (a test, the console).
+  function status() {
+    return { keys: log.length, played: fed, connected: !!ws && ws.readyState === WebSocket.OPEN && role !== null,
+             role: role, seat: mySeat, state: state };
+  }
+
+  return { start, active, run_args, mode, wants_sum, screen_sum, typed, ended, leave, status };
 })();

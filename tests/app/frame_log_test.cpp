@@ -55,29 +55,30 @@ TEST(FrameLogCrc, TakesTheScanlinesFromTheTopNotTheBanks) {
     }
 }
 
-// One picture after another, each row looked at again only when its stamp
-// changed (and then perhaps the same): the CRC is still that of the whole
-// picture.
+// One picture after another, each row read again only when its pixels
+// changed: the CRC is still that of the whole picture.
 TEST(FrameLogCrc, OfPicturesOneAfterAnotherRereadsOnlyTheRowsThatChanged) {
     std::vector<uint8_t> image(IMAGE_BYTES, 0);
-    uint64_t stamps[TEXT_ROWS] = {};
     app::picture_crc_memo memo;
-    uint64_t next_stamp = 0;
     uint32_t seed = 12345;
     auto random = [&] { return seed = seed * 1103515245u + 12345u; };
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE(step);
-        // A few scanlines scribbled over, the stamps of their rows changed.
+        // A few scanlines scribbled over.
         const int changes = step % 5 == 0 ? 0 : 1 + static_cast<int>(random() % 6);
         for (int k = 0; k < changes; ++k) {
             const int y = static_cast<int>(random() % IMAGE_HEIGHT);
             for (int b = 0; b < IMAGE_ROW_BYTES; b += 1 + static_cast<int>(random() % 9))
                 image[image_row_offset(y) + b] = static_cast<uint8_t>(random() >> 16);
-            stamps[y / 8] = ++next_stamp;
         }
-        // Now and then a row stamped but left as it was.
-        if (step % 7 == 3) stamps[random() % TEXT_ROWS] = ++next_stamp;
-        EXPECT_EQ(memo.crc(image.data(), stamps), app::shown_picture_crc(image.data()));
+        // Now and then a scribble taken back: the row as it was before.
+        if (step % 7 == 3) {
+            const std::vector<uint8_t> before = image;
+            image[image_row_offset(77) + 3] ^= 0x10;
+            EXPECT_EQ(memo.crc(image.data()), app::shown_picture_crc(image.data()));
+            image = before;
+        }
+        EXPECT_EQ(memo.crc(image.data()), app::shown_picture_crc(image.data()));
     }
 }
 

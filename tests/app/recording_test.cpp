@@ -73,6 +73,12 @@ TEST(Recording, MarksSayHowTheGameEnded) {
         {"a mark without its line break", "a\n<quit>", recording_end::quit, "a"},
         {"CR LF line breaks", "ab\r\ncd\r\n<end>\r\n", recording_end::finished, "abcd"},
         {"<lt> before the letters of a mark is a key", "<lt>end>\n", recording_end::open, "<lt>end>"},
+        // Key names are read in any case: <end> is also the End key. The
+        // game writes that key as <End> and the mark on a line of its own.
+        {"the End key as the game writes it, last", "<Enter><End>\n", recording_end::open, "<Enter><End>"},
+        {"the End key, then the mark", "<End>\n<end>\n", recording_end::finished, "<End>"},
+        {"the very last <end> of a file written by hand is the mark", "<Enter><end>", recording_end::finished,
+         "<Enter>"},
     };
     for (const auto& c : cases) {
         const recording rec = parsed(head + c.keys);
@@ -105,6 +111,42 @@ TEST(Recording, ACutOffEndLosesOnlyTheKeyBeingWritten) {
         std::string why;
         EXPECT_FALSE(app::parse_recording(full.substr(0, length), rec, why)) << length;
     }
+}
+
+TEST(Recording, TheDataLineIsNoKeyAndSaysWhereItStood) {
+    const std::string head = app::recording_header(3, {}, "/here");
+    const struct {
+        const char* what;
+        std::string keys;
+        bool has_data;
+        size_t keys_before_data;
+        std::string want;
+    } cases[] = {
+        {"after the first key", "<Enter>\n<data 0123456789abcdef fedcba9876543210>\n<Space>a\n", true, 1,
+         "<Enter><Space>a"},
+        {"a file it could not read", "ab\n<data - ->\nc\n<end>\n", true, 2, "abc"},
+        {"cut off in the data line", "<Enter>\n<data 0123456789ab", false, 0, "<Enter>"},
+        {"none yet", "<Enter>\n", false, 0, "<Enter>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const recording rec = parsed(head + c.keys);
+        EXPECT_EQ(rec.has_data, c.has_data);
+        if (c.has_data) {
+            EXPECT_EQ(rec.keys_before_data, c.keys_before_data);
+        }
+        EXPECT_EQ(rec.keys, script_keys(c.want));
+        ASSERT_EQ(rec.key_ends.size(), rec.keys.size());
+        // Each key's end is where it is in the file.
+        for (size_t i = 0; i < rec.keys.size(); ++i) EXPECT_GT(rec.key_ends[i], rec.keys_start);
+    }
+    EXPECT_EQ(parsed(head + "a\n" + app::data_line({"0123456789abcdef", "-"})).data,
+              (app::data_hashes{"0123456789abcdef", "-"}));
+    // A recording of version 2 has no folder and no data line: such a line there is no key.
+    recording rec;
+    std::string why;
+    EXPECT_FALSE(app::parse_recording("kavotia recording 2\nseed 1\nargs\nkeys\n<data - ->\n", rec, why));
+    EXPECT_EQ(parsed("kavotia recording 2\nseed 1\nargs\nkeys\nab\n").version, 2);
 }
 
 TEST(Recording, TheFirstRecordingsStillRead) {

@@ -23,16 +23,19 @@ struct one_game {
 // a key script left unread, a game quit, a run ended by the host when the
 // keys ran out, a roster typed on the start screen.
 const std::vector<one_game> GAMES = {
-    {"people_out_of_keys", {"--seed=22", "-d5", "-s",
-                            "--keys=<Enter><Space><Down><Down><Space><Enter>3<Down><Esc>57<Space><Left><Left>n<Right>"
-                            "3910n<Down>210<Up><Down><Left><Enter>1115<Enter><Right><Space>9<Left>0<Down>"}},
-    {"quit_three_roster", {"--seed=4", "-lthree.dat", "-w0", "-d7", "--keys=<Enter><Space><Enter><Esc>n<Esc>y<Enter>abc"}},
+    {"people_out_of_keys",
+     {"--seed=22", "-d5", "-s",
+      "--keys=<Enter><Space><Down><Down><Space><Enter>3<Down><Esc>57<Space><Left><Left>n<Right>"
+      "3910n<Down>210<Up><Down><Left><Enter>1115<Enter><Right><Space>9<Left>0<Down>"}},
+    {"quit_three_roster",
+     {"--seed=4", "-lthree.dat", "-w0", "-d7", "--keys=<Enter><Space><Enter><Esc>n<Esc>y<Enter>abc"}},
     {"computer_out_of_keys", {"--seed=41", "-d30", "--keys=<Enter><Enter>"}},
     {"roster_typed", {"--seed=3", "--keys=<Down><Down><Space>solo.dat<Enter><Up><Space><Enter><Enter>abc"}},
     {"computer_default", {"--seed=7", "-d10", "--keys=<Enter><Enter>abc"}},
-    {"people_out_of_keys_again", {"--seed=22", "-d5", "-s",
-                                  "--keys=<Enter><Space><Down><Down><Space><Enter>3<Down><Esc>57<Space><Left><Left>n"
-                                  "<Right>3910n<Down>210<Up><Down><Left><Enter>1115<Enter><Right><Space>9<Left>0<Down>"}},
+    {"people_out_of_keys_again",
+     {"--seed=22", "-d5", "-s",
+      "--keys=<Enter><Space><Down><Down><Space><Enter>3<Down><Esc>57<Space><Left><Left>n"
+      "<Right>3910n<Down>210<Up><Down><Left><Enter>1115<Enter><Right><Space>9<Left>0<Down>"}},
 };
 
 // The outputs of a game, named after prefix in the current folder.

@@ -48,16 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(back == values, "(key values read back)");
     // As a recording's keys, behind a header of arguments made of the bytes.
     const std::vector<std::string> args{std::string(script.substr(0, script.size() / 2)), ""};
-    const std::string text = app::recording_header(size, args) + std::string(script);
+    const std::string folder(script.substr(script.size() / 2));
+    const std::string text = app::recording_header(size, args, folder) + std::string(script);
     app::recording rec;
     if (app::parse_recording(text, rec, error)) {
         FUZZ_CHECK(rec.args == args, "(the arguments read back)");
+        FUZZ_CHECK(rec.folder == folder, "(the folder read back)");
         FUZZ_CHECK(rec.key_ends.size() == rec.keys.size(), "(an end for every key)");
         for (size_t i = 0; i < rec.key_ends.size(); ++i)
             FUZZ_CHECK(rec.key_ends[i] > (i ? rec.key_ends[i - 1] : rec.keys_start) && rec.key_ends[i] <= text.size(),
                        "(the keys' ends in order)");
         app::recording again;
-        const std::string written = app::recording_header(rec.seed, rec.args) + formatted(rec.keys, true) + "\n" +
+        const std::string written = app::recording_header(rec.seed, rec.args, rec.folder) + formatted(rec.keys, true) + "\n" +
                                     app::recording_mark(rec.end);
         FUZZ_CHECK(app::parse_recording(written, again, error), "(a recording written back)");
         FUZZ_CHECK(again.keys == rec.keys && again.end == rec.end, "(a recording read back)");

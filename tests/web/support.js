@@ -1,7 +1,8 @@
 // What the page's tests in Chromium share: the checks and their count,
 // temporary folders, the native game's headless screenshot for a seed and
 // keys, the canvas read back as the 640 x 200 picture it shows, the site
-// served by python3's http.server on 127.0.0.1, and Debian's Chromium.
+// served by python3's http.server on 127.0.0.1 (or another program that
+// says the port it listens on), and Debian's Chromium.
 'use strict';
 
 const { spawn, spawnSync } = require('child_process');
@@ -25,7 +26,10 @@ function setUp(kavotia, data) {
 function check(ok, what) {
   console.log((ok ? 'ok   ' : 'FAIL ') + what);
   if (!ok) failures++;
+  return ok;
 }
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function tempDir() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kavotia-web-'));
@@ -130,25 +134,33 @@ async function waitForPicture(page, expected, seconds) {
   while (Date.now() < end) {
     wrong = differing(await canvasBits(page), expected);
     if (wrong === 0) return 0;
-    await new Promise((r) => setTimeout(r, 50));
+    await pause(50);
   }
   return wrong;
 }
 
+// A program that says the port it listens on in a line of its output
+// (pattern's first group): the process and the port.
+function startListening(command, args, options, pattern) {
+  const child = spawn(command, args, Object.assign({ stdio: ['ignore', 'pipe', 'pipe'] }, options));
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const heard = (d) => {
+      text += d;
+      const m = pattern.exec(text);
+      if (m) resolve({ child: child, port: +m[1] });
+    };
+    child.stdout.on('data', heard);
+    child.stderr.on('data', heard);
+    child.on('exit', (code, signal) => reject(new Error(command + ' did not start (' + (signal || code) + '): ' + text)));
+  });
+}
+
 // The site served on a port of its own.
 async function serve(site) {
-  const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '0'],
-                       { cwd: site, stdio: ['ignore', 'pipe', 'pipe'] });
-  const port = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (d) => {
-      text += d;
-      const m = /port (\d+)/.exec(text);
-      if (m) resolve(+m[1]);
-    });
-    server.on('exit', () => reject(new Error('the web server did not start')));
-  });
-  return { server, port };
+  const { child, port } = await startListening('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                                               { cwd: site }, /port (\d+)/);
+  return { server: child, port };
 }
 
 // Start screen, set-up with one person, a turn with a number typed, the
@@ -212,5 +224,5 @@ function runInBrowser(site, body) {
   });
 }
 
-module.exports = { WIDTH, HEIGHT, setUp, check, tempDir, readPng, nativeRun, nativeShot, canvasBits, differing,
-                   waitForPicture, playFirstSteps, serve, launch, finish, runInBrowser };
+module.exports = { WIDTH, HEIGHT, setUp, check, pause, tempDir, readPng, nativeRun, nativeShot, canvasBits, differing,
+                   waitForPicture, playFirstSteps, startListening, serve, launch, finish, runInBrowser };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/outputs.h"
+#include "app/run.h"
 #include "campaign/campaign.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
@@ -377,7 +378,7 @@ int main(int argc, char** argv) {
     // place of an input or of another output, and each can be made.
     odds::game_setup setup;
     const int refused = odds::read_game_setup(s.game_args, setup);
-    if (refused >= 0) return refused;
+    if (refused != GO_ON) return refused;
     std::string message;
     if (app::outputs_clash({{"the roster", setup.roster_file}, {"the pictures", setup.pictures_file}},
                            {{"--json", s.json}, {"--csv", s.csv}, {"--chart", s.chart}}, message, "kavotia-odds")) {

@@ -55,6 +55,8 @@ struct game_setup {
     std::string pictures_file;
     int days = 0;
 };
+// The game's options read as a run reads them. Returns GO_ON (app/run.h),
+// or the exit status after a usage error.
 int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup);
 
 // The roster of the campaign just played (names in roster order).

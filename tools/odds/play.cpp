@@ -70,7 +70,7 @@ int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup
     file_find("kavotia.cg2", found);
     setup.pictures_file = found;
     setup.days = campaign.days_total;
-    return -1;
+    return GO_ON;
 }
 
 std::vector<std::string> roster_names() {

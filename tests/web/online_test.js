@@ -1,0 +1,302 @@
+// A game played online in a real Chromium from Debian, driven by
+// puppeteer-core, on kavotia-server over 127.0.0.1: the game made through
+// the page (with a roster file of the player's own), the creator's page
+// setting it up, two seats on two pages and a watcher who comes late.
+// After every step each page's canvas is the native headless screenshot of
+// the server's recording so far. Keys typed out of turn, by the watcher, a
+// wrong set-up and Y at the quit question are refused, and no pixel changes
+// on any page; a seat's page reloaded is the same seat; a page whose
+// connection drops catches up with no key doubled; the server killed with
+// SIGKILL and started again on its state folder carries on with every
+// accepted key, the pages connecting again by themselves; the recording
+// downloaded and replayed natively gives the page's report; the finished
+// game is watched again from its start.
+//
+//   node online_test.js SERVER_BIN SITE_DIR KAVOTIA_BIN DATA_DIR ROSTER_FILE
+'use strict';
+
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const { check, tempDir, finish, readPng, waitForPicture, canvasBits, differing, pause, launch, startListening } =
+  require('./support');
+
+const [SERVER, SITE, KAVOTIA, DATA, ROSTER] = process.argv.slice(2);
+const STATE = tempDir();
+let server = null, port = 0, base = '', game = '';
+
+function startServer(onPort) {
+  return startListening(SERVER, ['--address=127.0.0.1', '--port=' + onPort, '--site=' + SITE, '--data=' + DATA,
+                                 '--state=' + STATE, '--sync-ms=20'], {}, /listening on http:\/\/127\.0\.0\.1:(\d+)\//);
+}
+
+async function api(what) {
+  const r = await fetch(base + 'api/games/' + game + what);
+  if (!r.ok) throw new Error('GET api/games/' + game + what + ': ' + r.status);
+  return what === '' ? r.json() : Buffer.from(await r.arrayBuffer());
+}
+
+// The recording and the roster as the server has them, in a folder with
+// the pictures, and the native headless run of the recording there.
+async function serverRun(outputs) {
+  const dir = tempDir();
+  fs.copyFileSync(path.join(DATA, 'kavotia.cg2'), path.join(dir, 'kavotia.cg2'));
+  fs.writeFileSync(path.join(dir, 'kavotia-' + game + '.rec'), await api('/recording'));
+  fs.writeFileSync(path.join(dir, 'kavotia-' + game + '.dat'), await api('/roster'));
+  spawnSync(KAVOTIA, ['--display=none', '--replay=kavotia-' + game + '.rec', ...outputs], { cwd: dir, stdio: 'ignore' });
+  return dir;
+}
+
+async function nativeShot() {
+  const dir = await serverRun(['--screenshot=shot.png']);
+  return readPng(path.join(dir, 'shot.png'));
+}
+
+async function keysNow() { return (await api('')).keys; }
+
+// Waits until the server's log holds n keys.
+async function waitKeys(n, what) {
+  const end = Date.now() + 15000;
+  let k = -1;
+  while (Date.now() < end) {
+    k = await keysNow();
+    if (k >= n) break;
+    await pause(50);
+  }
+  return check(k === n, what + ': the log holds ' + n + ' keys (' + k + ')');
+}
+
+const pages = [];  // [name, page]
+
+async function open(name, url) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => check(false, 'no error on ' + name + "'s page: " + e.message));
+  await page.setViewport({ width: 1000, height: 800 });
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  pages.push([name, page]);
+  return page;
+}
+
+// Every page shows what the native game shows after the server's keys.
+async function allShow(what) {
+  const expected = await nativeShot();
+  for (const [name, page] of pages) {
+    const wrong = await waitForPicture(page, expected, 20);
+    check(wrong === 0, what + ': ' + name + "'s page as the native game (" + wrong + ' pixels differ)');
+  }
+  return expected;
+}
+
+async function status(page) { return page.evaluate(() => kavotia_online.status()); }
+
+async function waitConnected(page, seconds) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    if ((await status(page)).connected) return true;
+    await pause(100);
+  }
+  return false;
+}
+
+async function press(page, keys) {
+  for (const k of keys) {
+    if (Array.isArray(k)) {
+      await page.keyboard.down(k[0]);
+      await page.keyboard.press(k[1]);
+      await page.keyboard.up(k[0]);
+    } else {
+      await page.keyboard.press(k);
+    }
+  }
+}
+
+// Keys that count, and then every page in step.
+async function play(page, keys, what) {
+  const n = await keysNow() + keys.length;
+  await press(page, keys);
+  await waitKeys(n, what);
+  return allShow(what);
+}
+
+// A key that must not count: the page says why, the log stays, and no
+// page changes by a pixel.
+async function refused(page, key, what) {
+  const n = await keysNow();
+  const before = await Promise.all(pages.map(([, p]) => canvasBits(p)));
+  await page.evaluate(() => { document.getElementById('refused').textContent = ''; });
+  await press(page, [key]);
+  const said = await page.waitForFunction(() => document.getElementById('refused').textContent, { timeout: 5000, polling: 100 })
+    .then((h) => h.jsonValue(), () => '');
+  await pause(400);
+  const after = await Promise.all(pages.map(([, p]) => canvasBits(p)));
+  const changed = pages.filter((_, i) => differing(before[i], after[i]) !== 0).map(([name]) => name);
+  check(said !== '' && (await keysNow()) === n && changed.length === 0,
+        what + ' is refused ("' + said + '"), no page changes' + (changed.length ? ' (' + changed.join(', ') + ' did)' : ''));
+}
+
+const REST = ['ArrowRight', 'ArrowDown', 'Enter'];  // a day off: no question asked
+let browser = null;
+
+async function main() {
+  ({ child: server, port } = await startServer(0));
+  base = 'http://127.0.0.1:' + port + '/';
+  browser = await launch();
+  try {
+    // The game made through the page, with the player's own roster.
+    const creator = await open('the creator', base + 'index.html');
+    const offered = await creator.waitForSelector('#play-online:not([hidden])', { timeout: 10000, polling: 100 }).catch(() => null);
+    check(offered !== null, 'the page served by kavotia-server offers to play online');
+    await creator.click('#play-online');
+    await creator.$eval('#lobby-persons', (e) => { e.value = '2'; });
+    await creator.$eval('#lobby-days', (e) => { e.value = '4'; });
+    await creator.select('#lobby-wait', '0');
+    await (await creator.$('#lobby-file')).uploadFile(ROSTER);
+    await creator.click('#lobby-create');
+    await creator.waitForSelector('#lobby-links:not([hidden])', { timeout: 10000, polling: 100 });
+    const links = await creator.$$eval('#lobby-link-list .link', (l) => l.map((e) => e.textContent));
+    check(links.length === 4 && links.every((l) => l.startsWith(base + 'index.html#g=')),
+          'the links to hand out: the creator\'s, one a seat, and the watch link (' + links.length + ')');
+    game = /#g=([0-9a-f]{16})$/.exec(links[3])[1];
+    check(Buffer.compare(await api('/roster'), fs.readFileSync(ROSTER)) === 0, 'the game plays the roster file sent');
+    await creator.click('#lobby-open');
+    await creator.waitForFunction(() => /You made this game/.test(document.getElementById('online-you').textContent),
+                                  { timeout: 10000, polling: 100 });
+    check(!/seat=/.test(creator.url()), 'the creator\'s token is out of the address: ' + creator.url());
+
+    const seats = [await open('seat 1', links[1]), await open('seat 2', links[2])];
+    for (let k = 0; k < 2; ++k) {
+      const s = await seats[k].waitForFunction((k) => (kavotia_online.status().seat === k ? 1 : 0), { timeout: 10000, polling: 100 }, k)
+        .then(() => true, () => false);
+      check(s, 'seat ' + (k + 1) + "'s link gives seat " + (k + 1));
+    }
+    await allShow('the set-up screen');
+    // Of the pages only the one opened last is in front: the others play
+    // as a tab in the background does, without timers to wait on.
+    const hidden = await Promise.all(pages.map(([, p]) => p.evaluate(() => document.visibilityState)));
+    console.log('     the pages are ' + hidden.join(', '));
+
+    // The set-up: one person marked is not the game's two.
+    await play(creator, ['Space'], 'the first candidate a person');
+    await refused(creator, 'Enter', 'the set-up left with one person of two');
+    await refused(seats[0], 'ArrowDown', 'a seat typing at the set-up');
+    await play(creator, ['ArrowDown', 'Space'], 'the second candidate a person');
+    await play(creator, ['Enter'], 'the campaign begun');
+
+    let turns = 0, watcher = null;
+    for (let step = 0; step < 60; ++step) {
+      const info = await api('');
+      if (info.state !== 'playing') break;
+      const t = info.turn;
+      if (t.whose === 'anyone') {
+        await play(seats[1], ['Space'], 'any key at the standings');
+        continue;
+      }
+      if (t.whose !== 'seat') {
+        check(false, 'a turn of a seat or of anyone (' + JSON.stringify(t) + ')');
+        break;
+      }
+      const me = seats[t.seat], other = seats[1 - t.seat];
+      const who = 'seat ' + (t.seat + 1);
+      if (turns === 0) await refused(other, 'Enter', 'a key typed out of turn');
+      if (turns === 1) {
+        // The watcher comes late, and is in step at once.
+        watcher = await open('the watcher', base + 'index.html#g=' + game);
+        await allShow('the watcher come late');
+        check((await status(watcher)).role === 'watch', 'the watch link gives a watcher');
+        await refused(watcher, 'Enter', 'a key typed by the watcher');
+        const people = await creator.$eval('#online-watchers', (e) => e.textContent);
+        check(people === '1 watching', 'the others see the watcher: "' + people + '"');
+      }
+      if (turns === 2) {
+        await play(me, ['Escape'], 'the quit question');
+        await refused(me, 'KeyY', 'y at the quit question');
+        await refused(me, ['Shift', 'KeyY'], 'Y at the quit question');
+        await play(me, ['KeyN'], 'back from the quit question');
+      }
+      if (turns === 3) {
+        await me.reload({ waitUntil: 'domcontentloaded' });
+        const back = await me.waitForFunction((k) => (kavotia_online.status().seat === k ? 1 : 0), { timeout: 10000, polling: 100 }, t.seat)
+          .then(() => true, () => false);
+        check(back, who + "'s page reloaded is " + who + ' again');
+        await allShow(who + "'s page reloaded");
+      }
+      if (turns === 4) {
+        // The other seat's connection drops while this one plays.
+        const session = await other.createCDPSession();
+        await session.send('Network.enable');
+        await session.send('Network.emulateNetworkConditions',
+                           { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        await other.evaluate(() => kavotia_online.status());
+        const n = await keysNow() + REST.length;
+        await press(me, REST);
+        await waitKeys(n, who + "'s turn while the other's page is cut off");
+        await session.send('Network.emulateNetworkConditions',
+                           { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        check(await waitConnected(other, 40), 'the page cut off connects again');
+        await allShow('the page cut off caught up');
+        const st = await status(other);
+        check(st.keys === n && st.played === n, 'the page cut off holds and played each key once (' + st.keys + ', ' +
+              st.played + ' of ' + n + ')');
+        await session.detach();
+        ++turns;
+        continue;
+      }
+      if (turns === 5) {
+        // The server killed in the middle of the game, and started again.
+        const before = await keysNow();
+        await press(me, ['ArrowRight']);
+        await waitKeys(before + 1, who + ' in the middle of a turn');
+        const held = await keysNow();
+        const gone = new Promise((r) => server.once('exit', r));
+        server.kill('SIGKILL');
+        await gone;
+        ({ child: server } = await startServer(port));
+        check(await keysNow() === held, 'the server started again holds every accepted key (' + held + ')');
+        let all = true;
+        for (const [, page] of pages) all = await waitConnected(page, 40) && all;
+        check(all, 'every page connects again to the server started again');
+        await allShow('the game after the server came back');
+        await play(me, ['ArrowDown', 'Enter'], who + "'s turn finished after the server came back");
+        ++turns;
+        continue;
+      }
+      await play(me, REST, who + "'s day off");
+      ++turns;
+    }
+    const info = await api('');
+    check(info.state === 'finished', 'the game came to its end (' + info.state + ')');
+    check(turns >= 6, 'every step was played (' + turns + ' turns)');
+
+    // The pages say how it ended; the recording replayed gives the page's report.
+    for (const [name, page] of pages) {
+      const ended = await page.waitForSelector('#ended:not([hidden])', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+      check(ended, name + "'s page says the game has ended");
+    }
+    const final = await allShow('the end of the game');
+    const dir = await serverRun(['--report=report.json']);
+    const native = JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8'));
+    const onPage = JSON.parse(await seats[0].evaluate(() => FS.readFile('/kavotia/report.json', { encoding: 'utf8' })));
+    check(JSON.stringify(native) === JSON.stringify(onPage), 'the recording replayed natively gives the page\'s report');
+    const href = await seats[0].$eval('#online-recording', (a) => a.href);
+    const got = Buffer.from(await (await fetch(href)).arrayBuffer());
+    check(Buffer.compare(got, await api('/recording')) === 0, 'the page\'s download link gives the recording');
+
+    // The finished game watched again from its start.
+    await watcher.click('#watch-again');
+    const replaying = await waitForPicture(watcher, final, 0.2);
+    check(replaying !== 0, 'watching again starts from the beginning');
+    const again = await watcher.waitForSelector('#ended:not([hidden])', { timeout: 120000 }).then(() => true, () => false);
+    check(again && await waitForPicture(watcher, final, 5) === 0, 'watched again to the same end');
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+  finish();
+}
+
+main().catch((e) => {
+  console.error(e);
+  if (server) server.kill();
+  finish();
+  process.exit(1);
+});
