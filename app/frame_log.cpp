@@ -40,8 +40,8 @@ uint32_t followed_by_row(uint32_t crc_a, uint32_t crc_b) {
             }
         return t;
     }();
-    return carried_bytes[0][crc_a & 0xFF] ^ carried_bytes[1][crc_a >> 8 & 0xFF] ^
-           carried_bytes[2][crc_a >> 16 & 0xFF] ^ carried_bytes[3][crc_a >> 24] ^ crc_b;
+    return carried_bytes[0][crc_a & 0xFF] ^ carried_bytes[1][crc_a >> 8 & 0xFF] ^ carried_bytes[2][crc_a >> 16 & 0xFF] ^
+           carried_bytes[3][crc_a >> 24] ^ crc_b;
 }
 
 }  // namespace
@@ -57,6 +57,7 @@ uint32_t picture_crc_memo::crc(const uint8_t* image) {
     // its odd ones in the second: each half is compared with the one kept
     // at once.
     constexpr size_t HALF = TEXT_ROW_BYTES / 2;
+    if (pixels_.empty()) pixels_.resize(IMAGE_BYTES);
     uint32_t crc = 0;
     for (int row = 0; row < TEXT_ROWS; ++row) {
         bool same = known_[row];

@@ -37,7 +37,7 @@ public:
 private:
     bool known_[TEXT_ROWS] = {};
     uint32_t row_crcs_[TEXT_ROWS] = {};
-    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(IMAGE_BYTES);  // the image as it was
+    std::vector<uint8_t> pixels_;  // the image as it was, once there was one
 };
 
 // One line of the log, its "\n" included: "T WHAT", then " N" when ticks
@@ -57,8 +57,7 @@ public:
     // picture as NNNNNN.png, the line's number in the log (the first line
     // is 1). A frame without a picture (image nullptr: the bell) has no
     // PNG.
-    void add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image,
-             const host::cursor_state& cursor);
+    void add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image, const host::cursor_state& cursor);
 
     // What an output lost: the option, the file, and why.
     struct failure {
@@ -71,11 +70,11 @@ private:
     bool open_ = false;
     std::string log_path_, images_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
-    std::string pending_;    // lines not yet written to the file
+    std::string pending_;  // lines not yet written to the file
     uint32_t lines_ = 0;
     uint32_t last_crc_ = 0;
     picture_crc_memo crcs_;
-    std::string last_png_;   // the PNG of the frame before, kept while the picture stays the same
+    std::string last_png_;            // the PNG of the frame before, kept while the picture stays the same
     failure log_lost_, images_lost_;  // the first loss of each, once there is one
     void write_pending();
 };

@@ -40,8 +40,10 @@ TEST(FrameLogCrc, TakesTheScanlinesFromTheTopNotTheBanks) {
     struct Case {
         const char* what;
         int x, y;
-    } cases[] = {{"top left", 0, 0}, {"the second scanline, in the odd bank", 0, 1},
-                 {"the last pixel of the last scanline", 639, 199}, {"the middle", 321, 100}};
+    } cases[] = {{"top left", 0, 0},
+                 {"the second scanline, in the odd bank", 0, 1},
+                 {"the last pixel of the last scanline", 639, 199},
+                 {"the middle", 321, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> image(IMAGE_BYTES, 0);
@@ -96,8 +98,8 @@ TEST(FrameLogLines, SayTheTickTheEventTheTicksThePictureAndTheCursor) {
 struct frame {
     uint32_t t = 0;
     std::string what;
-    int n = -1;           // the ticks of a wait or a pace
-    std::string crc;      // none for a bell
+    int n = -1;       // the ticks of a wait or a pace
+    std::string crc;  // none for a bell
     std::string cursor;
 };
 

@@ -55,11 +55,12 @@ TEST(FrameLog, EachFramesPictureIsAPngNamedByItsLine) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(images)) ++files;
     EXPECT_EQ(files, pictures);
     // The log's last picture is the screenshot's.
-    EXPECT_EQ(png_picture_crc(images + "/" + [&] {
-                  char name[16];
-                  std::snprintf(name, sizeof name, "%06zu.png", number);
-                  return std::string(name);
-              }()),
+    EXPECT_EQ(png_picture_crc(images + "/" +
+                              [&] {
+                                  char name[16];
+                                  std::snprintf(name, sizeof name, "%06zu.png", number);
+                                  return std::string(name);
+                              }()),
               last.substr(last.find("end ") + 4, 8));
 }
 
@@ -108,8 +109,8 @@ TEST(FrameLog, NothingIsLoggedWhileAResumedGameCatchesUp) {
     ASSERT_GT(last_read, 0u);
     ASSERT_EQ(all.size(), last_read + 1 + tail.size()) << resumed_log;
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.begin() + static_cast<long>(last_read) + 1))
-        << "the resumed game's lines are those of the game played through after its key "
-        << last_read + 1 << ":\n" << resumed_log;
+        << "the resumed game's lines are those of the game played through after its key " << last_read + 1 << ":\n"
+        << resumed_log;
 }
 
 TEST(FrameLog, AFileThatCannotBeWrittenIsSaidAndCounted) {
@@ -128,8 +129,7 @@ TEST(FrameLog, AFileThatCannotBeWrittenIsSaidAndCounted) {
         args.push_back("--frame-log=/dev/full");
         const game_result r = run_game_binary(args);
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_NE(r.err.find("kavotia: --frame-log=/dev/full: No space left on device\n"), std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find("kavotia: --frame-log=/dev/full: No space left on device\n"), std::string::npos) << r.err;
         // The other outputs are written all the same.
         EXPECT_NE(r.report.find("\"exit_status\""), std::string::npos);
         EXPECT_FALSE(r.screen_log.empty());
