@@ -212,6 +212,13 @@ TEST(Odds, ItsFilesAreKeptAndALostOutputIsSaid) {
         {"the roster of -l as the chart", "$O -d5 -lmy.dat --chart=./my.dat", 2, "is the roster (my.dat)", kept},
         {"the pictures as the JSON", "$O -d5 --json=kavotia.cg2", 2, "is the pictures", kept},
         {"the roster through a link", "ln -s kavotia.dat link && $O -d5 --csv=link", 2, "is the roster", kept},
+        {"the settings file as the CSV",
+         "mkdir -p home/.config/kavotia && : >home/.config/kavotia/kavotia.conf && "
+         "HOME=$PWD/home XDG_CONFIG_HOME= $O -d5 --csv=home/.config/kavotia/kavotia.conf",
+         2, "is the settings file", [&](const std::string& dir) {
+             kept(dir);
+             EXPECT_EQ(read_file(dir + "/home/.config/kavotia/kavotia.conf"), "");
+         }},
         {"one file as two outputs", "$O -d5 --json=x --csv=x", 2, "--json=x: is also --csv (x)", nothing_named("x")},
         {"a name with control bytes", "$O -d5 --json=$'a\\e[2J' --chart=$'a\\e[2J'", 2, "a\\x1b[2J",
          nothing_named("a\x1b[2J")},
