@@ -18,11 +18,12 @@ DESTDIR    ?=
 DEB_BUILD  ?= build-deb
 
 # What building and playing need.
-PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev
+PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev \
+           libboost1.81-dev nlohmann-json3-dev libsqlite3-dev
 # What the tests and the benchmarks need besides.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
                 xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
-                mandoc man-db desktop-file-utils time
+                mandoc man-db desktop-file-utils time systemd
 # What building the Debian package needs besides (the tests build it too).
 PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.
@@ -35,7 +36,7 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # The page's test drives Chromium with puppeteer-core, pinned in its lockfile.
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 
-.PHONY: all play test test-fast test-build bench fuzz web serve install uninstall deb setup setup-test setup-fuzz setup-packaging setup-web clean
+.PHONY: serve-online all play test test-fast test-build bench fuzz web serve install uninstall deb setup setup-test setup-fuzz setup-packaging setup-web clean
 
 all: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF
@@ -83,6 +84,14 @@ web: setup setup-web
 serve: web
 	@echo "kavotia: http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
 	cd $(WEB_BUILD)/site && python3 -m http.server --bind 127.0.0.1 $(PORT)
+
+# kavotia-server on this machine alone, with the built site: games played
+# together from several pages at http://127.0.0.1:$(PORT)/ (its state in
+# $(BUILD)/online-state).
+serve-online: web all
+	@echo "kavotia-server: http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	$(BUILD)/kavotia-server --address=127.0.0.1 --port=$(PORT) --site=$(WEB_BUILD)/site \
+	    --data=$(BUILD)/data --state=$(BUILD)/online-state
 
 $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json | setup-web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund

@@ -156,7 +156,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_run_online(const char* lines) {
 
 // The build the page tells the server: pages and servers of one build play
 // the same game from the same keys.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* kavotia_page_build() { return "kavotia " KAVOTIA_VERSION " recording 2"; }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kavotia_page_build() { return kavotia_build_id(); }
 
 // The key value of a keydown (web/page.js's modifier bits), 0 for none: what
 // the page online sends to the server.

@@ -160,6 +160,12 @@ void recorder::write_end(recording_end end) {
     put(text, true);
 }
 
+bool recorder::sync() {
+    if (fd_ < 0 || error_ != 0) return error_ == 0;
+    if (fdatasync(fd_) != 0 && errno != EINVAL) error_ = errno;
+    return error_ == 0;
+}
+
 bool recorder::close(std::string& why) {
     if (fd_ < 0) return true;
     if (::close(fd_) != 0 && error_ == 0) error_ = errno;

@@ -40,6 +40,8 @@ public:
     void set_durable(bool durable) { durable_ = durable; }
 
     bool is_open() const { return fd_ >= 0; }
+    // Nothing written to it has failed so far.
+    bool ok() const { return error_ == 0; }
     bool has_header() const { return header_written_; }
     const std::string& path() const { return path_; }
 
@@ -47,6 +49,9 @@ public:
     void write_data(const data_hashes& data);
     void write_key(uint16_t key);
     void write_end(recording_end end);
+    // What was written, on the disk (a server syncs its games' keys in
+    // groups). False when that failed.
+    bool sync();
     // Closes the file. False with the reason when anything written to it
     // was lost (the first failure).
     bool close(std::string& why);

@@ -27,6 +27,7 @@
 #include "host/headless.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
+#include "pc/crc32.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -590,4 +591,11 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     // After the display is closed, so that a report on standard output
     // never lands inside the terminal's screen.
     return run_write_report(status);
+}
+
+const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 3"; }
+
+uint32_t run_screen_checksum() {
+    const std::string text = app::screen_text(scr_image());
+    return crc32_of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }

@@ -4,6 +4,7 @@
 // state (run_start), so that a program may play one game after another.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,3 +66,11 @@ int run_finish(int status);
 // The report, to the file of --report if one was given. Returns the run's
 // status: 4 (app::EXIT_OUTPUT_FAILED) in place of 0 when an output was lost.
 int run_write_report(int status);
+
+// What a page and a server that play one game together must share: the
+// game's version and the recording's ("kavotia 1.0.0 recording 3").
+const char* kavotia_build_id();
+// The CRC-32 (zlib's) of the text screen as the screen log reads it: every
+// row of the display, the cells read back through the font. Two runs that
+// show the same text give the same number.
+uint32_t run_screen_checksum();

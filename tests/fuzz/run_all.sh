@@ -18,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$build" && pwd) || exit 2
 seconds=${FUZZ_SECONDS:-15}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(roster picture key_script game)
+[ ${#targets[@]} -gt 0 ] || targets=(roster picture key_script game message)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kavotia-fuzz-run.XXXXXX")
 # UBSan stops at the first finding, as ASan does; both report with a stack.

@@ -1,0 +1,134 @@
+// The games the server holds and the pages connected to them: the lobby,
+// the recordings, whose key counts, and what every page is told. Knows
+// nothing of sockets: a page is a peer that can be sent a message and
+// closed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/recorder.h"
+#include "lobby.h"
+#include "referee.h"
+#include "settings.h"
+
+namespace server {
+
+struct game;
+
+// One page's connection, as the hall sees it.
+class peer {
+public:
+    virtual ~peer() = default;
+    // Queues a text message to the page.
+    virtual void send(std::shared_ptr<const std::string> text) = 0;
+    // Sends {"t":"bye"} with the reason, then closes.
+    virtual void close_with(const std::string& why, const std::string& text) = 0;
+    virtual const std::string& address() const = 0;
+
+    // What the hall keeps of it.
+    bool greeted = false;
+    game* playing = nullptr;
+    enum class role_kind { none, admin, seat, watch } role = role_kind::none;
+    int seat = -1;
+    double bucket = 0;       // keys it may still send at once
+    double bucket_time = 0;  // when the bucket was last filled
+    double chat_bucket = 0;
+    double chat_time = 0;
+};
+
+struct seat_state {
+    std::string token_hash;
+    std::string name;
+    peer* page = nullptr;
+};
+
+enum class game_state { setup, playing, finished, closed };
+
+struct game {
+    std::string id;
+    game_setup setup;
+    int persons = 0, days = 0, wait = 0;
+    bool show_actions = false;
+    game_state state = game_state::setup;
+    int64_t created = 0, last_key = 0, ended = 0;
+    std::vector<uint16_t> keys;
+    game_view view;  // after the keys
+    app::recorder record;
+    bool unsynced = false;
+    bool last_key_unsaved = false;
+    std::string admin_hash;
+    peer* admin = nullptr;
+    std::vector<seat_state> seats;
+    std::vector<peer*> pages;  // every page greeted into this game
+    int watchers = 0;
+    std::deque<std::string> chat;  // the last lines, as sent
+};
+
+// An answer to an HTTP request.
+struct http_answer {
+    int status = 200;
+    std::string type = "application/json";
+    std::string body;
+    std::string filename;  // for an attachment
+};
+
+class hall {
+public:
+    explicit hall(const settings& s);
+    ~hall();
+
+    // The HTTP API; address is the client's.
+    http_answer create_game(const std::string& body, const std::string& address);
+    http_answer game_info(const std::string& id);
+    http_answer recording(const std::string& id);
+    http_answer roster(const std::string& id);
+    http_answer rosters();
+    http_answer new_seat_token(const std::string& id, int seat, const std::string& authorization);
+
+    // A WebSocket message from a page, and its end.
+    void on_message(peer& p, const std::string& text);
+    void on_close(peer& p);
+
+    // Every sync_ms: what was written goes to the disk.
+    void sync();
+    // Every little while: the idle rules.
+    void sweep(int64_t now);
+    // The server stops: everything synced, every page told.
+    void stop();
+
+    size_t live_games() const;
+    const settings& config() const { return settings_; }
+
+private:
+    void greet(peer& p, const struct client_message& m);
+    void take_key(peer& p, uint64_t at, uint16_t key);
+    void take_chat(peer& p, const std::string& text);
+    void take_name(peer& p, const std::string& name);
+    void refuse(peer& p, uint64_t at, uint16_t key, const char* why, const std::string& text);
+    void accept(game& g, uint16_t key, const game_view& after);
+    void broadcast(game& g, const std::string& text);
+    void send_presence(game& g);
+    void set_state(game& g, game_state s);
+    std::string turn_message(const game& g) const;
+    std::string recording_path(const std::string& id) const;
+    std::string roster_path(const std::string& id) const;
+    bool load_game(const lobby_game& row);
+    void remove_game(const std::string& id);
+
+    settings settings_;
+    std::string games_dir_;
+    std::unique_ptr<lobby> lobby_;
+    std::map<std::string, std::unique_ptr<game>> games_;
+    std::map<std::string, std::deque<int64_t>> made_by_;  // games made per address, their times
+};
+
+// Seconds since 1970, and as a fraction for the rate limits.
+int64_t now_seconds();
+double now_fraction();
+
+}  // namespace server

@@ -1,0 +1,387 @@
+// Boost.Beast over Boost.Asio: everything on one io_context, in one thread.
+#include "net.h"
+
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <nlohmann/json.hpp>
+
+namespace server {
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+struct context {
+    asio::io_context& io;
+    hall& games;
+    const settings& s;
+    std::map<std::string, int>& per_address;  // outlives the io_context and its sessions
+};
+
+// One connection counted against its address while it lasts.
+class address_slot {
+public:
+    address_slot(context& c, std::string address) : c_(c), address_(std::move(address)) { ++c_.per_address[address_]; }
+    ~address_slot() {
+        if (--c_.per_address[address_] <= 0) c_.per_address.erase(address_);
+    }
+    address_slot(const address_slot&) = delete;
+    address_slot& operator=(const address_slot&) = delete;
+    bool over_limit() const { return c_.per_address[address_] > c_.s.connections_per_address; }
+    const std::string& address() const { return address_; }
+
+private:
+    context& c_;
+    std::string address_;
+};
+
+const char* content_type(const std::string& path) {
+    const auto dot = path.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+    if (ext == ".html") return "text/html; charset=utf-8";
+    if (ext == ".js") return "text/javascript; charset=utf-8";
+    if (ext == ".wasm") return "application/wasm";
+    if (ext == ".css") return "text/css; charset=utf-8";
+    if (ext == ".png") return "image/png";
+    if (ext == ".json") return "application/json";
+    if (ext == ".svg") return "image/svg+xml";
+    if (ext == ".ico") return "image/x-icon";
+    return "application/octet-stream";
+}
+
+// A file of the site: no path that could leave its folder.
+bool site_file(const settings& s, std::string path, std::string& body) {
+    if (s.site.empty() || path.empty() || path[0] != '/') return false;
+    if (path == "/") path = "/index.html";
+    if (path.find("..") != std::string::npos || path.find("//") != std::string::npos ||
+        path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+        return false;
+    const std::filesystem::path file = std::filesystem::path(s.site) / path.substr(1);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    body = text.str();
+    return static_cast<bool>(in);
+}
+
+// The parts of a path between its slashes.
+std::vector<std::string> parts_of(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+http_answer not_found() { return {404, "application/json", R"({"error":"not-found","text":"Nothing is here."})", ""}; }
+
+http_answer route(context& c, const http::request<http::string_body>& req, const std::string& address) {
+    std::string path(req.target());
+    if (const auto q = path.find('?'); q != std::string::npos) path.resize(q);
+    const bool get = req.method() == http::verb::get || req.method() == http::verb::head;
+    const bool post = req.method() == http::verb::post;
+    if (path.rfind("/api/", 0) == 0) {
+        const std::vector<std::string> p = parts_of(path);  // "api", ...
+        if (p.size() == 2 && p[1] == "games" && post) return c.games.create_game(req.body(), address);
+        if (p.size() == 2 && p[1] == "rosters" && get) return c.games.rosters();
+        if (p.size() == 3 && p[1] == "games" && get) return c.games.game_info(p[2]);
+        if (p.size() == 4 && p[1] == "games" && get && p[3] == "recording") return c.games.recording(p[2]);
+        if (p.size() == 4 && p[1] == "games" && get && p[3] == "roster") return c.games.roster(p[2]);
+        if (p.size() == 6 && p[1] == "games" && p[3] == "seats" && p[5] == "token" && post) {
+            const std::string& k = p[4];
+            if (k.empty() || k.size() > 2 || k.find_first_not_of("0123456789") != std::string::npos) return not_found();
+            return c.games.new_seat_token(p[2], std::stoi(k), std::string(req[http::field::authorization]));
+        }
+        return not_found();
+    }
+    if (!get) return {405, "application/json", R"({"error":"method","text":"Only GET here."})", ""};
+    http_answer a{200, content_type(path == "/" ? "/index.html" : path), "", ""};
+    if (!site_file(c.s, path, a.body)) return not_found();
+    return a;
+}
+
+class ws_session final : public peer, public std::enable_shared_from_this<ws_session> {
+public:
+    ws_session(tcp::socket socket, context& c, std::shared_ptr<address_slot> slot)
+        : ws_(std::move(socket)), c_(c), slot_(std::move(slot)), hello_timer_(c.io) {}
+
+    void run(http::request<http::string_body> req) {
+        websocket::stream_base::timeout t{};
+        t.handshake_timeout = 10s;
+        t.idle_timeout = 60s;
+        t.keep_alive_pings = true;
+        ws_.set_option(t);
+        ws_.read_message_max(c_.s.max_message);
+        ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
+    }
+
+    void send(std::shared_ptr<const std::string> text) override {
+        if (closing_ || closed_) return;
+        queued_ += text->size();
+        queue_.push_back(std::move(text));
+        if (queued_ > c_.s.send_queue) {
+            // A page that does not read is not waited for: no bye could reach it.
+            closing_ = true;
+            beast::error_code ec;
+            beast::get_lowest_layer(ws_).socket().close(ec);
+            return;
+        }
+        if (!writing_) write_next();
+    }
+
+    void close_with(const std::string& why, const std::string& text) override {
+        if (closing_ || closed_) return;
+        send_bye(why, text);
+        closing_ = true;
+        close_code_ = why == "stopping" ? websocket::close_code::going_away : websocket::close_code::policy_error;
+        close_word_ = why;
+        if (!writing_) close_now();
+    }
+
+    const std::string& address() const override { return slot_->address(); }
+
+private:
+    void send_bye(const std::string& why, const std::string& text) {
+        const nlohmann::json bye = {{"t", "bye"}, {"why", why}, {"text", text}};
+        send(std::make_shared<const std::string>(bye.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    }
+
+    void on_accept(beast::error_code ec) {
+        if (ec) return finish();
+        if (slot_->over_limit()) {
+            close_with("connections", "Too many connections from one address.");
+        } else {
+            hello_timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(c_.s.hello_timeout)));
+            hello_timer_.async_wait([self = shared_from_this()](beast::error_code e) {
+                if (!e && !self->greeted) self->close_with("no-hello", "No hello in time.");
+            });
+        }
+        read_next();
+    }
+
+    void read_next() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t n) { self->on_read(ec, n); });
+    }
+
+    void on_read(beast::error_code ec, size_t n) {
+        if (ec) return finish();
+        const std::string text = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(n);
+        if (!closing_) {
+            if (!ws_.got_text()) close_with("malformed", "A binary message.");
+            else c_.games.on_message(*this, text);
+        }
+        read_next();
+    }
+
+    void write_next() {
+        writing_ = true;
+        ws_.text(true);
+        ws_.async_write(asio::buffer(*queue_.front()),
+                        [self = shared_from_this()](beast::error_code ec, size_t) { self->on_write(ec); });
+    }
+
+    void on_write(beast::error_code ec) {
+        writing_ = false;
+        if (ec) {
+            closing_ = true;
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).socket().close(ignored);
+            return;
+        }
+        queued_ -= queue_.front()->size();
+        queue_.pop_front();
+        if (!queue_.empty()) return write_next();
+        if (closing_ && !close_sent_) close_now();
+    }
+
+    void close_now() {
+        if (close_sent_ || closed_) return;
+        close_sent_ = true;
+        queue_.clear();
+        queued_ = 0;
+        ws_.async_close(websocket::close_reason(close_code_, close_word_),
+                        [self = shared_from_this()](beast::error_code) {});
+    }
+
+    void finish() {
+        if (closed_) return;
+        closed_ = true;
+        hello_timer_.cancel();
+        c_.games.on_close(*this);
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    context& c_;
+    std::shared_ptr<address_slot> slot_;
+    asio::steady_timer hello_timer_;
+    beast::flat_buffer buffer_;
+    std::deque<std::shared_ptr<const std::string>> queue_;
+    size_t queued_ = 0;
+    bool writing_ = false, closing_ = false, close_sent_ = false, closed_ = false;
+    websocket::close_code close_code_ = websocket::close_code::policy_error;
+    std::string close_word_;
+};
+
+class http_session final : public std::enable_shared_from_this<http_session> {
+public:
+    http_session(tcp::socket socket, context& c) : stream_(std::move(socket)), c_(c) {}
+
+    void run() { read_next(); }
+
+private:
+    void read_next() {
+        parser_.emplace();
+        parser_->header_limit(16 * 1024);
+        parser_->body_limit(c_.s.max_roster * 2 + 4096);
+        stream_.expires_after(30s);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
+    }
+
+    void on_read(beast::error_code ec) {
+        if (ec == http::error::body_limit) return answer({413, "application/json",
+                                                          R"({"error":"too-large","text":"Too large."})", ""}, false);
+        if (ec) return;
+        http::request<http::string_body> req = parser_->release();
+        if (!slot_) {
+            std::string address;
+            beast::error_code e;
+            const auto remote = stream_.socket().remote_endpoint(e);
+            address = e ? "?" : remote.address().to_string();
+            if (c_.s.trust_proxy && !req["X-Real-IP"].empty())
+                address = std::string(req["X-Real-IP"]);
+            slot_ = std::make_shared<address_slot>(c_, address);
+        }
+        if (websocket::is_upgrade(req)) {
+            std::string target(req.target());
+            if (target == "/ws" || target.rfind("/ws?", 0) == 0) {
+                stream_.expires_never();
+                std::make_shared<ws_session>(stream_.release_socket(), c_, slot_)->run(std::move(req));
+                return;
+            }
+        }
+        if (slot_->over_limit())
+            return answer({429, "application/json",
+                           R"({"error":"connections","text":"Too many connections from one address."})", ""},
+                          false);
+        const bool keep = req.keep_alive();
+        http_answer a = route(c_, req, slot_->address());
+        if (req.method() == http::verb::head) a.body.clear();
+        answer(std::move(a), keep);
+    }
+
+    void answer(http_answer a, bool keep_alive) {
+        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
+        res->set(http::field::server, "kavotia-server");
+        res->set(http::field::content_type, a.type);
+        res->set(http::field::cache_control, "no-cache");
+        res->set("X-Content-Type-Options", "nosniff");
+        res->set("Referrer-Policy", "no-referrer");
+        if (!a.filename.empty())
+            res->set(http::field::content_disposition, "attachment; filename=\"" + a.filename + "\"");
+        res->body() = std::move(a.body);
+        res->keep_alive(keep_alive);
+        res->prepare_payload();
+        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+            if (ec) return;
+            if (!res->keep_alive()) {
+                beast::error_code ignored;
+                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                return;
+            }
+            self->read_next();
+        });
+    }
+
+    beast::tcp_stream stream_;
+    context& c_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<address_slot> slot_;
+};
+
+void accept_next(tcp::acceptor& acceptor, context& c) {
+    acceptor.async_accept(c.io, [&acceptor, &c](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted) return;
+        if (!ec) std::make_shared<http_session>(std::move(socket), c)->run();
+        accept_next(acceptor, c);
+    });
+}
+
+void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::function<void()> work) {
+    timer.expires_after(period);
+    timer.async_wait([&timer, period, work](beast::error_code ec) {
+        if (ec) return;
+        work();
+        every(timer, period, work);
+    });
+}
+
+}  // namespace
+
+int serve(hall& h, const settings& s) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::map<std::string, int> per_address;
+    asio::io_context io(1);
+    context c{io, h, s, per_address};
+    tcp::acceptor acceptor(io);
+    try {
+        const tcp::endpoint where(asio::ip::make_address(s.address), s.port);
+        acceptor.open(where.protocol());
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(where);
+        acceptor.listen(asio::socket_base::max_listen_connections);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kavotia-server: cannot listen on %s port %u: %s\n", s.address.c_str(), s.port, e.what());
+        return 1;
+    }
+    const tcp::endpoint bound = acceptor.local_endpoint();
+    const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                                      : bound.address().to_string();
+    std::printf("kavotia-server: listening on http://%s:%u/\n", shown.c_str(), bound.port());
+    std::fflush(stdout);
+    accept_next(acceptor, c);
+
+    asio::steady_timer sync_timer(io), sweep_timer(io), stop_timer(io);
+    every(sync_timer, std::chrono::milliseconds(std::max(1, s.sync_ms)), [&h] { h.sync(); });
+    every(sweep_timer, 30s, [&h] { h.sweep(now_seconds()); });
+    h.sweep(now_seconds());
+
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](beast::error_code, int) {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        h.stop();
+        sync_timer.cancel();
+        sweep_timer.cancel();
+        stop_timer.expires_after(300ms);
+        stop_timer.async_wait([&io](beast::error_code) { io.stop(); });
+    });
+    io.run();
+    h.sync();
+    return 0;
+}
+
+}  // namespace server

@@ -1,0 +1,480 @@
+// kavotia-server from the outside: its HTTP API and WebSocket against bad
+// requests and messages, a whole game played by two seats and a watcher
+// that replays natively to the same report, and a server killed in the
+// middle of a game that carries on with every key it had taken.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/recording.h"
+#include "online_client.h"
+#include "support/game_run.h"
+
+namespace {
+
+constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, ESC = 0x011B, RIGHT = 0x4D00, DOWN = 0x5000;
+constexpr uint16_t KEY_X = 0x2D78, KEY_N = 0x316E, KEY_Y = 0x1579, KEY_SHIFT_Y = 0x1559, SHIFT_F6 = 0x5900;
+const std::vector<uint16_t> REST = {RIGHT, DOWN, ENTER};
+
+struct made_game {
+    std::string id, admin;
+    std::vector<std::string> seats;
+};
+
+made_game make_game(int port, const json& request) {
+    const http_reply r = http_call(port, "POST", "/api/games", request.dump());
+    made_game g;
+    EXPECT_EQ(r.status, 201) << r.body;
+    if (r.status != 201) return g;
+    g.id = r.data["game"];
+    g.admin = token_of(r.data["admin"]);
+    for (const auto& link : r.data["seats"]) g.seats.push_back(token_of(link));
+    EXPECT_EQ(r.data["watch"], "/index.html#g=" + g.id);
+    return g;
+}
+
+// A page of the tests: its WebSocket and the keys it has been sent.
+struct page {
+    ws_page ws;
+    std::vector<uint16_t> keys;
+    json turn;
+    json welcome;
+    std::vector<json> refused;
+
+    // Connects; with keep, says it has the keys it holds already.
+    bool join(int port, const std::string& game, const std::optional<std::string>& token, bool keep = false) {
+        if (!ws.connect(port)) return false;
+        ws.send(hello(game, token, keep ? keys.size() : 0));
+        auto w = ws.next_of("welcome");
+        if (!w) return false;
+        welcome = *w;
+        keys.resize((*w)["from"].get<size_t>());
+        for (const auto& k : (*w)["keys"]) keys.push_back(k.get<uint16_t>());
+        turn = (*w)["turn"];
+        return true;
+    }
+    // Reads what comes until it holds `count` keys (or nothing more comes).
+    void read_until(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (keys.size() < count && std::chrono::steady_clock::now() < deadline) {
+            auto m = ws.next(std::chrono::milliseconds(200));
+            if (m) take(*m);
+            if (ws.closed()) return;
+        }
+    }
+    // Reads for a moment: what comes when nothing is expected.
+    void read_a_while(std::chrono::milliseconds limit = std::chrono::milliseconds(300)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto m = ws.next(std::chrono::milliseconds(50));
+            if (m) take(*m);
+        }
+    }
+    void take(const json& m) {
+        if (m["t"] == "keys") {
+            EXPECT_EQ(m["from"].get<size_t>(), keys.size()) << "a key out of order";
+            for (const auto& k : m["keys"]) keys.push_back(k.get<uint16_t>());
+        } else if (m["t"] == "turn") {
+            turn = m;
+        } else if (m["t"] == "refused") {
+            refused.push_back(m);
+        }
+    }
+    // Sends keys, each at the position after the last, counting those in flight.
+    void type(const std::vector<uint16_t>& ks) {
+        uint64_t at = keys.size();
+        for (uint16_t k : ks) ws.send({{"t", "key"}, {"at", at++}, {"key", k}});
+    }
+    // The reason of the refusal that answers a key typed now.
+    std::string refusal_of(uint16_t key, std::optional<uint64_t> at = std::nullopt) {
+        read_a_while(std::chrono::milliseconds(100));
+        refused.clear();
+        ws.send({{"t", "key"}, {"at", at ? *at : keys.size()}, {"key", key}});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (refused.empty() && std::chrono::steady_clock::now() < deadline) {
+            auto m = ws.next(std::chrono::milliseconds(200));
+            if (m) take(*m);
+            if (m && (*m)["t"] == "keys") return "taken";
+        }
+        return refused.empty() ? "nothing" : refused.front()["why"].get<std::string>();
+    }
+};
+
+std::string key_script(const std::vector<uint16_t>& keys) {
+    std::string script;
+    char text[8];
+    for (uint16_t k : keys) {
+        std::snprintf(text, sizeof text, "<x%04X>", k);
+        script += text;
+    }
+    return script;
+}
+
+// Plays every turn until the game is over: a seat rests at its turn, the
+// creator presses x at "PRESS ANY KEY". Every page must hold the same keys.
+void play_to_the_end(page& admin, std::vector<page*> seats, std::vector<page*> all) {
+    for (int round = 0; round < 400; ++round) {
+        // A turn comes when whose key is read changes: the vote's two
+        // "PRESS ANY KEY" in a row are told once.
+        const json turn = admin.turn;
+        const size_t have = admin.keys.size();
+        ASSERT_LE(turn["at"].get<size_t>(), have);
+        const std::string whose = turn["whose"];
+        if (whose == "over") return;
+        if (whose == "seat") {
+            seats.at(turn["seat"].get<size_t>())->type(REST);
+            for (page* p : all) p->read_until(have + 3);
+        } else if (whose == "anyone") {
+            admin.type({KEY_X});
+            for (page* p : all) p->read_until(have + 1);
+        } else {
+            FAIL() << "the game waits for " << whose;
+        }
+        // The turn that the last key brought, if it brought one.
+        admin.read_a_while(std::chrono::milliseconds(30));
+        for (page* p : all) ASSERT_EQ(p->keys, admin.keys);
+    }
+    FAIL() << "the game did not end";
+}
+
+}  // namespace
+
+TEST(OnlineServer, TheApiRefusesBadRequests) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--games-per-hour=100", "--max-roster=2000"}));
+    const int port = server.port();
+    struct request_case {
+        const char* name;
+        std::string body;
+        int status;
+        const char* error;
+    };
+    const std::string big(3000, 'A');
+    const std::vector<request_case> cases = {
+        {"not JSON", "{persons:2", 400, "bad-request"},
+        {"an array", "[1]", 400, "bad-request"},
+        {"no persons", "{}", 400, "bad-request"},
+        {"no one", R"({"persons":0})", 400, "bad-request"},
+        {"nine persons", R"({"persons":9})", 400, "bad-request"},
+        {"persons as a string", R"({"persons":"2"})", 400, "bad-request"},
+        {"persons as a fraction", R"({"persons":1.5})", 400, "bad-request"},
+        {"61 days", R"({"persons":1,"days":61})", 400, "bad-request"},
+        {"wait 4", R"({"persons":1,"wait":4})", 400, "bad-request"},
+        {"show_actions as 1", R"({"persons":1,"show_actions":1})", 400, "bad-request"},
+        {"a path as the roster", R"({"persons":1,"roster":"../kavotia.dat"})", 400, "roster"},
+        {"an absolute roster", R"({"persons":1,"roster":"/etc/passwd"})", 400, "roster"},
+        {"a roster not offered", R"({"persons":1,"roster":"none.dat"})", 400, "roster"},
+        {"both rosters", R"({"persons":1,"roster":"kavotia.dat","roster_content":"QQ=="})", 400, "bad-request"},
+        {"not base64", R"({"persons":1,"roster_content":"!!!"})", 400, "bad-request"},
+        {"a roster too large", R"({"persons":1,"roster_content":")" + big + "\"}", 413, "too-large"},
+        {"a roster the game cannot use", R"({"persons":1,"roster_content":"OyBub3RoaW5nCg=="})", 400, "roster"},
+        {"more persons than candidates", R"({"persons":3,"roster_content":"QSwgMSwgMSwgMSwgMSwgMQpCLCAxLCAxLCAxLCAxLCAxCg=="})",
+         400, "bad-request"},
+    };
+    for (const request_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const http_reply r = http_call(port, "POST", "/api/games", c.body);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.data.value("error", ""), c.error) << r.body;
+    }
+    // A roster of its own: two candidates, read by the game's roster reader.
+    const made_game g = make_game(port, {{"persons", 2}, {"days", 3}, {"roster_content", "QSwgMSwgMSwgMSwgMSwgMQpCLCAxLCAxLCAxLCAxLCAxCg=="}});
+    EXPECT_EQ(http_call(port, "GET", "/api/games/" + g.id + "/roster").body, "A, 1, 1, 1, 1, 1\nB, 1, 1, 1, 1, 1\n");
+    const http_reply info = http_call(port, "GET", "/api/games/" + g.id);
+    EXPECT_EQ(info.data["state"], "setup");
+    EXPECT_EQ(info.data["keys"], 1);
+    EXPECT_EQ(info.data["turn"]["whose"], "creator");
+    EXPECT_EQ(http_call(port, "GET", "/api/games/0123456789abcdef").status, 404);
+    EXPECT_EQ(http_call(port, "GET", "/api/games/" + g.id + "/../../lobby.sqlite").status, 404);
+    EXPECT_EQ(http_call(port, "GET", "/../lobby.sqlite").status, 404);
+    // A new link for a seat only with the creator's token.
+    EXPECT_EQ(http_call(port, "POST", "/api/games/" + g.id + "/seats/0/token", "", "Bearer " + g.seats[0]).status, 403);
+    EXPECT_EQ(http_call(port, "POST", "/api/games/" + g.id + "/seats/0/token").status, 403);
+    EXPECT_EQ(http_call(port, "POST", "/api/games/" + g.id + "/seats/2/token", "", "Bearer " + g.admin).status, 404);
+    page old_seat;
+    ASSERT_TRUE(old_seat.join(port, g.id, g.seats[1]));
+    const http_reply fresh = http_call(port, "POST", "/api/games/" + g.id + "/seats/1/token", "", "Bearer " + g.admin);
+    ASSERT_EQ(fresh.status, 200) << fresh.body;
+    auto bye = old_seat.ws.next_of("bye");
+    ASSERT_TRUE(bye);
+    EXPECT_EQ((*bye)["why"], "replaced");
+    page again;
+    ASSERT_TRUE(again.ws.connect(port));
+    again.ws.send(hello(g.id, g.seats[1]));
+    bye = again.ws.next_of("bye");
+    ASSERT_TRUE(bye);
+    EXPECT_EQ((*bye)["why"], "bad-token");
+    page renewed;
+    ASSERT_TRUE(renewed.join(port, g.id, token_of(fresh.data["link"])));
+    EXPECT_EQ(renewed.welcome["role"], "seat");
+    EXPECT_EQ(renewed.welcome["seat"], 1);
+    // No token or hash is in the lobby's answers or in the recording.
+    const std::string recording = http_call(port, "GET", "/api/games/" + g.id + "/recording").body;
+    EXPECT_EQ(recording.find(g.admin), std::string::npos);
+    EXPECT_EQ(info.body.find(g.seats[0]), std::string::npos);
+}
+
+TEST(OnlineServer, BadMessagesCloseOnlyTheirConnection) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--max-message=512"}));
+    const int port = server.port();
+    const made_game g = make_game(port, {{"persons", 1}, {"days", 2}});
+    // A watcher that stays through all of it.
+    page watcher;
+    ASSERT_TRUE(watcher.join(port, g.id, std::nullopt));
+    const json good = hello(g.id, g.seats[0]);
+    auto with = [&](const char* member, json value) {
+        json h = good;
+        h[member] = std::move(value);
+        return h.dump();
+    };
+    struct message_case {
+        const char* name;
+        bool greeted;       // sent after a good hello
+        std::string text;
+        const char* bye;    // the reason it is closed with
+    };
+    const std::vector<message_case> cases = {
+        {"not JSON", false, "{\"t\":", "malformed"},
+        {"an array", false, "[]", "malformed"},
+        {"a string", false, "\"hello\"", "malformed"},
+        {"no t", false, R"({"build":"x"})", "malformed"},
+        {"t a number", false, R"({"t":1})", "malformed"},
+        {"no such message", false, R"({"t":"shout"})", "malformed"},
+        {"a key first", false, R"({"t":"key","at":1,"key":7181})", "no-hello"},
+        {"build a number", false, with("build", 1), "malformed"},
+        {"game a number", false, with("game", 7), "malformed"},
+        {"game not an id", false, with("game", "../../etc"), "malformed"},
+        {"token a number", false, with("token", 5), "malformed"},
+        {"token not a token", false, with("token", "abc"), "malformed"},
+        {"have negative", false, with("have", -1), "malformed"},
+        {"have a fraction", false, with("have", 1.5), "malformed"},
+        {"have a string", false, with("have", "1"), "malformed"},
+        {"have missing", false, json({{"t", "hello"}, {"build", "b"}, {"game", g.id}, {"token", nullptr}}).dump(), "malformed"},
+        {"another build", false, with("build", "kavotia 0.9"), "build"},
+        {"no such game", false, with("game", "0123456789abcdef"), "no-game"},
+        {"a token of no seat", false, with("token", std::string(32, 'a')), "bad-token"},
+        {"hello twice", true, good.dump(), "malformed"},
+        {"key as a string", true, R"({"t":"key","at":1,"key":"Enter"})", "malformed"},
+        {"key past 16 bits", true, R"({"t":"key","at":1,"key":65536})", "malformed"},
+        {"key negative", true, R"({"t":"key","at":1,"key":-1})", "malformed"},
+        {"at missing", true, R"({"t":"key","key":7181})", "malformed"},
+        {"at a fraction", true, R"({"t":"key","at":0.5,"key":7181})", "malformed"},
+        {"at huge", true, R"({"t":"key","at":99999999999999999999,"key":7181})", "malformed"},
+        {"chat a number", true, R"({"t":"chat","text":5})", "malformed"},
+        {"chat too long", true, json({{"t", "chat"}, {"text", std::string(201, 'a')}}).dump(), "malformed"},
+        {"name too long", true, json({{"t", "name"}, {"name", std::string(25, 'a')}}).dump(), "malformed"},
+    };
+    for (const message_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page p;
+        if (c.greeted) {
+            ASSERT_TRUE(p.join(port, g.id, g.seats[0]));
+        } else {
+            ASSERT_TRUE(p.ws.connect(port));
+        }
+        p.ws.send_text(c.text);
+        auto bye = p.ws.next_of("bye");
+        ASSERT_TRUE(bye);
+        EXPECT_EQ((*bye)["why"], c.bye);
+        EXPECT_TRUE(p.ws.wait_closed());
+        EXPECT_EQ(p.ws.close_code(), 1008);
+        EXPECT_EQ(p.ws.close_reason(), c.bye);
+    }
+    {
+        SCOPED_TRACE("too large");
+        page p;
+        ASSERT_TRUE(p.ws.connect(port));
+        p.ws.send_text(with("build", std::string(600, 'b')));
+        EXPECT_TRUE(p.ws.wait_closed());
+        EXPECT_EQ(p.ws.close_code(), 1009);
+    }
+    {
+        SCOPED_TRACE("text that is not UTF-8");
+        page p;
+        ASSERT_TRUE(p.join(port, g.id, g.seats[0]));
+        p.ws.send_text("{\"t\":\"chat\",\"text\":\"\xff\"}");
+        EXPECT_TRUE(p.ws.wait_closed());
+        EXPECT_EQ(p.ws.close_code(), 1007);
+    }
+    {
+        SCOPED_TRACE("binary");
+        page p;
+        ASSERT_TRUE(p.ws.connect(port));
+        p.ws.send_text(good.dump(), true);
+        auto bye = p.ws.next_of("bye");
+        ASSERT_TRUE(bye);
+        EXPECT_EQ((*bye)["why"], "malformed");
+    }
+    // Keys the game does not take: each refused, the connection kept.
+    page seat;
+    ASSERT_TRUE(seat.join(port, g.id, g.seats[0]));
+    page admin;
+    ASSERT_TRUE(admin.join(port, g.id, g.admin));
+    EXPECT_EQ(seat.refusal_of(SPACE), "not-your-turn");
+    EXPECT_EQ(watcher.refusal_of(SPACE), "watching");
+    EXPECT_EQ(admin.refusal_of(SPACE, 0), "stale");
+    EXPECT_EQ(admin.refusal_of(SPACE, 2), "ahead");
+    EXPECT_EQ(admin.refusal_of(SPACE, 1000), "ahead");
+    EXPECT_EQ(admin.refusal_of(0), "not-a-key");
+    EXPECT_EQ(admin.refusal_of(ENTER), "persons");  // no one marked
+    EXPECT_EQ(admin.refusal_of(SPACE), "taken");
+    seat.read_until(2);
+    EXPECT_EQ(admin.refusal_of(DOWN, 1), "stale");
+    EXPECT_EQ(admin.refusal_of(ENTER), "taken");
+    // Every page was told of the keys taken and nothing else.
+    watcher.read_until(3);
+    EXPECT_EQ(watcher.keys, (std::vector<uint16_t>{ENTER, SPACE, ENTER}));
+    EXPECT_FALSE(watcher.ws.closed());
+    EXPECT_EQ(http_call(port, "GET", "/api/games/" + g.id).data["state"], "playing");
+}
+
+TEST(OnlineServer, AFirstMessageMustComeInTime) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--hello-timeout=0.3", "--watchers-per-game=1"}));
+    const made_game g = make_game(server.port(), {{"persons", 1}});
+    page quiet;
+    ASSERT_TRUE(quiet.ws.connect(server.port()));
+    auto bye = quiet.ws.next_of("bye", std::chrono::seconds(5));
+    ASSERT_TRUE(bye);
+    EXPECT_EQ((*bye)["why"], "no-hello");
+    page first, second;
+    ASSERT_TRUE(first.join(server.port(), g.id, std::nullopt));
+    ASSERT_TRUE(second.ws.connect(server.port()));
+    second.ws.send(hello(g.id, std::nullopt));
+    bye = second.ws.next_of("bye");
+    ASSERT_TRUE(bye);
+    EXPECT_EQ((*bye)["why"], "watchers");
+}
+
+TEST(OnlineServer, TwoSeatsAndAWatcherPlayAWholeGameThatReplaysNatively) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path()));
+    const int port = server.port();
+    const made_game g = make_game(port, {{"persons", 2}, {"days", 2}, {"wait", 0}, {"show_actions", true}});
+    page admin, seat0, seat1;
+    ASSERT_TRUE(admin.join(port, g.id, g.admin));
+    ASSERT_TRUE(seat0.join(port, g.id, g.seats[0]));
+    ASSERT_TRUE(seat1.join(port, g.id, g.seats[1]));
+    EXPECT_EQ(admin.welcome["role"], "admin");
+    EXPECT_EQ(seat1.welcome["role"], "seat");
+    EXPECT_EQ(seat1.welcome["seat"], 1);
+    EXPECT_EQ(seat0.keys, std::vector<uint16_t>{ENTER});  // the start screen, passed by the server
+    EXPECT_EQ(admin.turn["whose"], "creator");
+    // The set-up: the first two candidates marked, typed quickly.
+    admin.type({SPACE, DOWN, SPACE, ENTER});
+    for (page* p : {&admin, &seat0, &seat1}) p->read_until(5);
+    admin.read_a_while();
+    ASSERT_EQ(admin.turn["whose"], "seat") << admin.turn;
+    EXPECT_EQ(admin.turn["seat"], 0);
+    EXPECT_EQ(admin.turn["name"], "Ambrose");
+    // Out of turn, and the quit question.
+    EXPECT_EQ(seat1.refusal_of(DOWN), "not-your-turn");
+    EXPECT_EQ(admin.refusal_of(DOWN), "not-your-turn");
+    EXPECT_EQ(seat0.refusal_of(ESC), "taken");
+    seat0.read_a_while();
+    EXPECT_EQ(seat0.turn["whose"], "quit");
+    for (uint16_t yes : {KEY_Y, KEY_SHIFT_Y, SHIFT_F6}) EXPECT_EQ(seat0.refusal_of(yes), "quit") << yes;
+    EXPECT_EQ(seat1.refusal_of(KEY_N), "not-your-turn");
+    EXPECT_EQ(seat0.refusal_of(KEY_N), "taken");
+    for (page* p : {&admin, &seat1}) p->read_until(seat0.keys.size());
+    admin.read_a_while();
+    EXPECT_EQ(admin.turn["whose"], "seat");
+    // A watcher comes late, and a seat's page comes back.
+    page watcher;
+    ASSERT_TRUE(watcher.join(port, g.id, std::nullopt));
+    EXPECT_EQ(watcher.keys, admin.keys);
+    EXPECT_EQ(watcher.welcome["role"], "watch");
+    page seat0_again;
+    ASSERT_TRUE(seat0_again.join(port, g.id, g.seats[0]));
+    auto bye = seat0.ws.next_of("bye");
+    ASSERT_TRUE(bye);
+    EXPECT_EQ((*bye)["why"], "replaced");
+    play_to_the_end(admin, {&seat0_again, &seat1}, {&admin, &seat0_again, &seat1, &watcher});
+    EXPECT_EQ(watcher.keys, admin.keys);
+    EXPECT_EQ(http_call(port, "GET", "/api/games/" + g.id).data["state"], "finished");
+    EXPECT_EQ(seat1.refusal_of(KEY_X), "over");
+
+    // The recording and its roster, in a folder of their own.
+    const http_reply rec = http_call(port, "GET", "/api/games/" + g.id + "/recording");
+    const http_reply roster = http_call(port, "GET", "/api/games/" + g.id + "/roster");
+    ASSERT_EQ(rec.status, 200);
+    EXPECT_EQ(rec.disposition, "attachment; filename=\"kavotia-" + g.id + ".rec\"");
+    app::recording parsed;
+    std::string why;
+    ASSERT_TRUE(app::parse_recording(rec.body, parsed, why)) << why;
+    EXPECT_EQ(parsed.keys, admin.keys);
+    EXPECT_EQ(parsed.end, app::recording_end::finished);
+    EXPECT_EQ(rec.body.find(state.path()), std::string::npos);
+    const std::string dir = data_dir();
+    write_file(dir + "/kavotia-" + g.id + ".rec", rec.body);
+    write_file(dir + "/kavotia-" + g.id + ".dat", roster.body);
+    const game_result replayed =
+        run_program({KAVOTIA_BIN, "--display=none", "--replay=kavotia-" + g.id + ".rec", "--report=replay.json"}, dir);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    // The same game played by its seed and keys at one keyboard.
+    std::vector<std::string> args{KAVOTIA_BIN, "--display=none", "--seed=" + std::to_string(parsed.seed),
+                                  "--keys=" + key_script(admin.keys), "--report=keyboard.json"};
+    args.insert(args.end(), parsed.args.begin(), parsed.args.end());
+    const game_result played = run_program(args, dir);
+    EXPECT_EQ(played.status, 0) << played.err;
+    const std::string report = read_file(dir + "/replay.json");
+    EXPECT_NE(report.find("\"winner\""), std::string::npos);
+    EXPECT_EQ(report, read_file(dir + "/keyboard.json"));
+}
+
+TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
+    temp_folder state;
+    auto server = std::make_unique<online_server>();
+    ASSERT_TRUE(server->start(state.path()));
+    const made_game g = make_game(server->port(), {{"persons", 1}, {"days", 1}, {"wait", 0}});
+    // The set-up, then the one turn and the vote's two keys in a burst.
+    const std::vector<uint16_t> burst = {RIGHT, DOWN, ENTER, KEY_X, KEY_X};
+    std::vector<uint16_t> taken;
+    {
+        page admin, seat;
+        ASSERT_TRUE(admin.join(server->port(), g.id, g.admin));
+        ASSERT_TRUE(seat.join(server->port(), g.id, g.seats[0]));
+        admin.type({SPACE, ENTER});
+        seat.read_until(3);
+        seat.read_a_while(std::chrono::milliseconds(100));
+        ASSERT_EQ(seat.turn["whose"], "seat");
+        // The server killed as the first comes back.
+        seat.type(burst);
+        seat.read_until(4);
+        server->kill_hard();
+        seat.read_a_while(std::chrono::milliseconds(100));
+        taken = seat.keys;
+        ASSERT_GE(taken.size(), 4u);
+    }
+    server = std::make_unique<online_server>();
+    ASSERT_TRUE(server->start(state.path()));
+    page seat;
+    ASSERT_TRUE(seat.join(server->port(), g.id, g.seats[0]));
+    ASSERT_GE(seat.keys.size(), taken.size());
+    EXPECT_EQ(std::vector<uint16_t>(seat.keys.begin(), seat.keys.begin() + static_cast<long>(taken.size())), taken);
+    // A page that had them all goes on from where it was.
+    page again;
+    again.keys = seat.keys;
+    ASSERT_TRUE(again.join(server->port(), g.id, std::nullopt, true));
+    EXPECT_EQ(again.welcome["from"], seat.keys.size());
+    EXPECT_TRUE(again.welcome["keys"].empty());
+    // The rest of the burst, and the game is over.
+    const size_t done = seat.keys.size() - 3;
+    seat.type(std::vector<uint16_t>(burst.begin() + static_cast<long>(done), burst.end()));
+    seat.read_until(3 + burst.size());
+    again.read_until(3 + burst.size());
+    EXPECT_EQ(again.keys, seat.keys);
+    EXPECT_EQ(http_call(server->port(), "GET", "/api/games/" + g.id).data["state"], "finished");
+    app::recording parsed;
+    std::string why;
+    ASSERT_TRUE(app::parse_recording(http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body, parsed, why));
+    EXPECT_EQ(parsed.keys, seat.keys);
+    EXPECT_EQ(server->stop(), 0);
+    EXPECT_EQ(server->errors(), "");
+}
