@@ -49,6 +49,7 @@ typedef struct host_module_options {
     const char* palette; /* white, green, amber or paper */
     int width, height;   /* the inner size to open at; 0: as the desktop allows */
     const char* scaling; /* fit, whole or stretch */
+    int text_only;       /* the terminal: lines of plain text, nothing drawn (--display=text) */
 } host_module_options;
 
 typedef struct host_module {
