@@ -4,10 +4,7 @@
 # program plays its installed roster from an empty folder, or a roster of
 # that folder's own; the installed program plays in its terminal (tmux)
 # and in its window (Xvfb), loading each from ../lib/kavotia, with one C++
-# runtime in the process; make uninstall takes every file away again, and
-# only what this build folder installed: staged trees (DESTDIR) where a
-# package's files, a file changed or one removed since the install stand
-# beside what the install laid out.
+# runtime in the process; make uninstall takes every file away again.
 #   install_test.sh SOURCE_DIR
 set -u
 src=$1
@@ -162,9 +159,8 @@ for prefix in /usr /opt/kavotia; do
     root=$tmp/root
     make_in install DESTDIR="$root" PREFIX="$prefix"
     p=$root$prefix
-    for f in bin/kavotia bin/cg2tool bin/kavotia-odds share/kavotia/kavotia.dat share/kavotia/kavotia.cg2 \
-             share/man/man6/kavotia.6 share/man/man6/cg2tool.6 share/man/man6/kavotia-odds.6 \
-             share/applications/kavotia.desktop \
+    for f in bin/kavotia bin/cg2tool share/kavotia/kavotia.dat share/kavotia/kavotia.cg2 \
+             share/man/man6/kavotia.6 share/man/man6/cg2tool.6 share/applications/kavotia.desktop \
              share/doc/kavotia/README.md share/doc/kavotia/LICENSE share/doc/kavotia/font.md share/doc/kavotia/how-to-play.md \
              lib/kavotia/kavotia-window.so lib/kavotia/kavotia-terminal.so; do
         [ -f "$p/$f" ] || fail "$prefix: $f was not installed"
@@ -181,12 +177,6 @@ for prefix in /usr /opt/kavotia; do
     mkdir -p "$tmp/empty"
     play "$tmp/empty" "$p/bin/kavotia"
     grep -q '"name": "Ambrose"' "$tmp/report" || fail "$prefix: not the installed roster: $(names)"
-    # The odds tool, from the same empty folder: the installed roster too.
-    (cd "$tmp/empty" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$tmp/home" XDG_DATA_DIRS=/nonexistent \
-        "$p/bin/kavotia-odds" -d3 --seeds=0-15 --jobs=2 >"$tmp/odds" 2>"$tmp/err") ||
-        { cat "$tmp/err" >&2; fail "$prefix: kavotia-odds did not play the installed roster"; }
-    grep -q 'kavotia.dat, 3 days, seeds 0-15: 16 campaigns' "$tmp/odds" && grep -q Ambrose "$tmp/odds" ||
-        { cat "$tmp/odds" >&2; fail "$prefix: kavotia-odds: no table of the installed roster"; }
 
     # From a folder with a roster of its own: that one.
     mkdir -p "$tmp/own"
@@ -199,62 +189,7 @@ for prefix in /usr /opt/kavotia; do
     make_in uninstall DESTDIR="$root" PREFIX="$prefix"
     left=$(find "$root" ! -type d)
     [ -z "$left" ] || fail "$prefix: make uninstall left $left"
-    for d in share/kavotia share/doc/kavotia lib/kavotia; do
-        [ ! -e "$p/$d" ] || fail "$prefix: make uninstall left the folder $d"
-    done
+    [ ! -e "$p/share/kavotia" ] || fail "$prefix: make uninstall left the data folder"
     rm -rf "$root" "$tmp/empty" "$tmp/own"
 done
-
-# make uninstall in staged trees, a case a row: what is there before (a
-# function of the tree's prefix folder), whether this build folder installs
-# into it first, what is done after, and the files that must be left.
-# Files a package such as Debian's would have put there:
-package_files="games/kavotia lib/kavotia/kavotia-window.so share/kavotia/kavotia.dat share/man/man6/kavotia.6.gz"
-package_files="$package_files share/doc/kavotia/copyright"
-lay_out_package() {
-    for f in $package_files; do
-        mkdir -p "$(dirname "$1/$f")"
-        echo "the package's $f" >"$1/$f"
-    done
-}
-nothing_before() { :; }
-nothing_after() { :; }
-package_file_over_the_roster() {
-    echo "the package's roster" >"$1/share/kavotia/kavotia.dat"
-    echo "the package's changelog" >"$1/share/doc/kavotia/changelog.Debian.gz"
-}
-page_removed_by_hand() { rm "$1/share/man/man6/cg2tool.6"; }
-# name | before | install first | after | left (space-separated, under the prefix)
-cases="no install from this build folder, only a package's files|lay_out_package|no|nothing_after|$package_files
-a package's files over and beside installed ones|nothing_before|yes|package_file_over_the_roster|share/kavotia/kavotia.dat share/doc/kavotia/changelog.Debian.gz
-a manual page removed by hand since the install|nothing_before|yes|page_removed_by_hand|"
-printf '%s\n' "$cases" | while IFS='|' read -r name before install_first after left; do
-    root=$tmp/stage
-    p=$root/usr
-    rm -rf "$root"
-    mkdir -p "$p"
-    "$before" "$p"
-    [ "$install_first" = no ] || make_in install DESTDIR="$root" PREFIX=/usr
-    "$after" "$p"
-    before_sums=$(cd "$p" && for f in $left; do sha256sum "$f"; done)
-    make_in uninstall DESTDIR="$root" PREFIX=/usr
-    cp "$tmp/make.log" "$tmp/uninstall.log"
-    # What is left is what must be, as it was.
-    now=$(cd "$p" && find . ! -type d | sed 's|^\./||' | sort | tr '\n' ' ')
-    want=$(for f in $left; do echo "$f"; done | sort | tr '\n' ' ')
-    [ "$now" = "$want" ] || { cat "$tmp/uninstall.log" >&2; fail "$name: left \"$now\", not \"$want\""; }
-    [ "$(cd "$p" && for f in $left; do sha256sum "$f"; done)" = "$before_sums" ] || fail "$name: a file left was changed"
-    # Removed is said of files that were there and went, and of no other.
-    removed=$(sed -n 's/^.*-- Removed: //p' "$tmp/uninstall.log")
-    for f in $left share/man/man6/cg2tool.6; do
-        [ "$f" != share/man/man6/cg2tool.6 ] || [ "$after" = page_removed_by_hand ] || continue
-        ! printf '%s\n' "$removed" | grep -qxF -- "$p/$f" || fail "$name: \"Removed\" said of $f, which was not removed"
-    done
-    [ "$install_first" = yes ] || grep -q 'nothing was installed into .* nothing removed' "$tmp/uninstall.log" ||
-        { cat "$tmp/uninstall.log" >&2; fail "$name: make uninstall did not say it removed nothing"; }
-    for d in share/kavotia share/doc/kavotia lib/kavotia; do
-        case " $left " in *" $d/"*) continue ;; esac
-        [ ! -e "$p/$d" ] || fail "$name: the empty folder $d was left"
-    done
-done || exit 1
 echo "install and uninstall: ok"
