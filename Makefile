@@ -98,19 +98,14 @@ $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json | setup-
 
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@tools/install_manifest.sh note "$(BUILD)" "$(DESTDIR)"
 
-# Takes away what an install with this PREFIX lays out: the same install,
-# made into a folder of its own, says which files those are. Of the folders
-# only the game's own go, and only when nothing else is left in them.
+# Takes away what make install from this build folder laid out with this
+# DESTDIR and PREFIX, each file only while it still holds what was
+# installed (a package's or a user's file of the same name stays); of the
+# folders only the game's own go, and only when nothing else is left in them.
 uninstall:
-	@[ -f $(BUILD)/CMakeCache.txt ] || { echo "make uninstall: nothing built in $(BUILD); run make first" >&2; exit 1; }
-	@stage=$$(mktemp -d) && \
-	DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
-	( cd "$$stage" && find . -type f -o -type l ) | sed 's|^\.||' | while IFS= read -r f; do \
-		rm -f "$(DESTDIR)$$f" && echo "-- Removed: $(DESTDIR)$$f"; \
-	done; \
-	rm -rf "$$stage"; \
-	for d in share/doc/kavotia share/kavotia; do rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; done
+	@tools/install_manifest.sh remove "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
 
 # The package is built from a copy of the tracked and new files (no build
 # folders), so that dpkg-buildpackage leaves its files in $(DEB_BUILD);
