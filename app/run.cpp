@@ -21,6 +21,8 @@
 #include "app/recorder.h"
 #include "app/saves.h"
 #include "app/screen_log.h"
+#include "app/speech.h"
+#include "app/transcript.h"
 #include "campaign/campaign.h"
 #include "campaign/game.h"
 #include "campaign/report.h"
@@ -54,6 +56,8 @@ struct run_state {
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
     app::frame_log frames;                   // --frame-log and --frame-images
+    app::transcript said;                    // what the game said, for --display=text and --speak
+    std::unique_ptr<app::speech> voice;      // --speak, once it speaks
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
     bool default_save = false;
@@ -136,10 +140,24 @@ constexpr int SCREENS_A_FLUSH = 64;
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
+// What the game says at this wait: written as lines for --display=text,
+// spoken for --speak; nothing while a resumed game catches up.
+void say_screen() {
+    const bool text = run.opts.display == "text";
+    if ((!text && !run.voice) || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    std::vector<std::string> names;
+    for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names)) {
+        if (text) std::printf("%s\n", line.c_str());
+        if (run.voice) run.voice->say(line);
+    }
+    if (text) std::fflush(stdout);
+}
 // Who hears each screen besides the screen log; kept across runs.
 screen_listener listener = nullptr;
 
 void write_screen_log() {
+    say_screen();
     start_recording();
     note_data_read();
     FILE* f = run.screen_log.get();
@@ -360,7 +378,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     if (hosts.browser != nullptr) return hosts.browser(run.opts, error);
     run.interactive = true;
     if (d == "window") return open_chosen(hosts.window, "window", error);
-    if (d == "terminal") return open_chosen(hosts.terminal, "terminal", error);
+    if (d == "terminal" || d == "text") return open_chosen(hosts.terminal, "terminal", error);
     // The default: a window where there is a desktop, else the terminal
     // when standard input and output are one, else nothing to show.
     std::string why;
@@ -456,6 +474,14 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     if (!run.host) {
         std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
         return 1;
+    }
+    // Without speech-dispatcher the game goes on unspoken, and says why.
+    if (run.opts.speak) {
+        run.voice = std::make_unique<app::speech>();
+        if (!run.voice->open(error)) {
+            run.voice.reset();
+            std::fprintf(stderr, "kavotia: --speak: %s; the game goes on without speech\n", app::escaped(error).c_str());
+        }
     }
     if (!run.interactive && run.default_save) {
         run.record.discard();
