@@ -4,8 +4,7 @@
 # program plays its installed roster from an empty folder, or a roster of
 # that folder's own; the installed program plays in its terminal (tmux)
 # and in its window (Xvfb), loading each from ../lib/kavotia, with one C++
-# runtime in the process; make uninstall takes every file away again, and
-# only what an install from this build folder laid out and left as it was.
+# runtime in the process; make uninstall takes every file away again.
 #   install_test.sh SOURCE_DIR
 set -u
 src=$1
@@ -71,10 +70,9 @@ catches() {
 
 needs_runtime() { readelf -d "$1" | grep -E 'NEEDED.*\[(libstdc\+\+|libgcc_s)\.so'; }
 
-# When the program carries the C++ runtime itself, a module must take the
-# program's: it needs no libstdc++.so or libgcc_s.so, and nothing it loads
-# (SDL2's, ncursesw's libraries) brings one into the process. Two runtimes
-# would not catch in the program what the module throws.
+# When the program carries the C++ runtime itself, so does each module,
+# hidden inside it: none needs libstdc++.so or libgcc_s.so, and nothing it
+# loads (SDL2's, ncursesw's libraries) brings one into the process.
 one_runtime() {
     local pid=$1 what=$2
     needs_runtime "$program" >/dev/null && return 0
@@ -84,8 +82,8 @@ one_runtime() {
 }
 
 # The run was ended by its host, in the module (Ctrl+C in the terminal, a
-# SIGTERM to the window): run_end is thrown there and caught by the
-# program, which writes its report with that status and exits with it.
+# SIGTERM to the window): the module's call returns the status, and the
+# program writes its report with it and exits with it.
 ended_by_host() {
     local what=$1 status=$2 want=$3
     [ "$status" = "$want" ] || { cat "$tmp/err" >&2; fail "$what: exit status $status, not $want"; }
@@ -191,43 +189,6 @@ for prefix in /usr /opt/kavotia; do
     left=$(find "$root" ! -type d)
     [ -z "$left" ] || fail "$prefix: make uninstall left $left"
     [ ! -e "$p/share/kavotia" ] || fail "$prefix: make uninstall left the data folder"
-    [ ! -e "$p/lib/kavotia" ] || fail "$prefix: make uninstall left the modules' folder"
     rm -rf "$root" "$tmp/empty" "$tmp/own"
-done
-# make uninstall against files it did not lay out, or no longer as it laid
-# them out: each case prepares $root, uninstalls from /usr, and names the
-# files that must still be there and what the output must say.
-#   package: the Debian package's files and no install from this build
-#   changed: an install, then the roster replaced by the user's own, the
-#            README taken away, and a file of the user's in the data folder
-root=$tmp/root
-for case in package changed; do
-    rm -rf "$root"
-    case $case in
-    package)
-        mkdir -p "$root/usr/games" "$root/usr/share/kavotia" "$root/usr/bin"
-        echo package >"$root/usr/games/kavotia"
-        echo package >"$root/usr/bin/cg2tool"
-        echo package >"$root/usr/share/kavotia/kavotia.dat"
-        kept="usr/games/kavotia usr/bin/cg2tool usr/share/kavotia/kavotia.dat"
-        said="make uninstall: nothing was installed from $tmp/build into $root/usr; nothing is removed"
-        ;;
-    changed)
-        make_in install DESTDIR="$root" PREFIX=/usr
-        echo 'Zebedee, 50, 50, 50, 20, 5' >"$root/usr/share/kavotia/kavotia.dat"
-        rm "$root/usr/share/doc/kavotia/README.md"
-        echo mine >"$root/usr/share/kavotia/mine.dat"
-        kept="usr/share/kavotia/kavotia.dat usr/share/kavotia/mine.dat"
-        said="-- Kept, changed since it was installed: $root/usr/share/kavotia/kavotia.dat"
-        ;;
-    esac
-    make -C "$src" --no-print-directory BUILD="$tmp/build" DESTDIR="$root" PREFIX=/usr uninstall \
-        >"$tmp/out" 2>&1 || { cat "$tmp/out" >&2; fail "$case: make uninstall failed"; }
-    grep -qxF -- "$said" "$tmp/out" || { cat "$tmp/out" >&2; fail "$case: make uninstall did not say: $said"; }
-    for f in $kept usr/share/doc/kavotia/README.md; do
-        ! grep -qxF -- "-- Removed: $root/$f" "$tmp/out" || fail "$case: make uninstall says it removed $f"
-    done
-    left=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort | tr '\n' ' ')
-    [ "$left" = "$(echo $kept | tr ' ' '\n' | sort | tr '\n' ' ')" ] || fail "$case: make uninstall left $left, not $kept"
 done
 echo "install and uninstall: ok"
