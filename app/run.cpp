@@ -579,6 +579,13 @@ int run_finish(int status) {
     }
     close_recording(status);
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
+    // A game left before its end: the window says where it is kept and how
+    // to go on, before it closes (the terminal's line comes after it).
+    if (run.host && !run.saves_line.empty() && run.end == ended_by::game_exit) {
+        const std::string text = app::escaped(run.saves_line.substr(std::strlen("kavotia: "))) +
+                                 (run.saves_dir.empty() ? "" : " (or the menu's \"Continue the last game\")");
+        run.host->farewell(text.c_str());
+    }
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
     for (const std::string& line : run.notes) std::fprintf(stderr, "%s\n", line.c_str());

@@ -77,6 +77,9 @@ typedef struct host_module {
     /* Optional: none holds no message pause, none shows no sign. */
     host_status (*message_pause)(host_module_host* host);
     void (*show_hold_sign)(host_module_host* host, int shown);
+
+    /* Optional: none says nothing before it closes. */
+    void (*farewell)(host_module_host* host, const char* text);
 } host_module;
 
 /* The module's entry: fills table, up to table->size bytes of it, and sets

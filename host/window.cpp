@@ -143,6 +143,7 @@ public:
     void beep() override;
     void keep_last_screen(const uint8_t* image) override;
     void show_hold_sign(bool shown) override;
+    void farewell(const char* text) override;
 
 private:
     // The title: the game's name, then the screenshot's note while it
@@ -394,6 +395,19 @@ void window_host::show_hold_sign(bool shown) {
     if (ended_ || shown == holding_) return;
     holding_ = shown;
     show_title();
+}
+
+void window_host::farewell(const char* text) {
+    if (ended_) return;
+    SDL_SetWindowTitle(window_.get(), (std::string(TITLE) + " - " + text).c_str());
+    title_reset_ = 0;
+    keys_.clear();
+    try {
+        // Long enough to read; a key or the close button closes it sooner.
+        const uint32_t until = now() + 91;  // 5 s
+        while (keys_.empty() && static_cast<int32_t>(now() - until) < 0) sleep(until, true);
+    } catch (const run_end&) {
+    }
 }
 
 void window_host::keep_last_screen(const uint8_t* image) {

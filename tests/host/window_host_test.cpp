@@ -817,6 +817,28 @@ TEST_F(WindowHost, AHeldMessageSaysSoInTheTitleUntilAKey) {
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
 }
 
+TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
+    start_x();
+    const std::string saves = fresh_saves_folder();
+    window_game g;
+    g.start({"--seed=3", "-w0", "--keys=<Enter><Space><Enter>"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    // At the first turn: Esc, and Y to the quit question.
+    EXPECT_EQ(g.wait_for(headless_picture({"--seed=3", "-w0", "--keys=<Enter><Space><Enter>"}), WHITE).wrong, 0);
+    g.keys({"Escape", "y"});
+    const std::string title = title_when(g, [](const std::string& t) { return t.find("saved") != std::string::npos; });
+    const std::string save = only_saved_game(saves);
+    ASSERT_FALSE(save.empty());
+    const std::string head = "kavotia - the game is saved in " + save + "; continue it with: ";
+    const std::string tail = " --resume (or the menu's \"Continue the last game\")";
+    EXPECT_EQ(title.substr(0, head.size()), head) << title;
+    EXPECT_TRUE(title.size() > tail.size() && title.substr(title.size() - tail.size()) == tail) << title;
+    EXPECT_TRUE(g.running()) << "the window waits to be read";
+    g.keys({"space"});
+    EXPECT_EQ(g.wait_exit(milliseconds(3000)), 1) << "a key closes it";
+    EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
+}
+
 TEST_F(WindowHost, SignalsEndTheRunWithTheirOwnStatus) {
     start_x();
     const struct {
