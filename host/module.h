@@ -70,11 +70,13 @@ typedef struct host_module {
     host_status (*now)(host_module_host* host, uint32_t* ticks);
     host_status (*sleep)(host_module_host* host, uint32_t until, int wake_on_key);
 
-    /* Optional: none rings no bell, none keeps no last screen. */
+    /* Optional: none rings no bell, none keeps no last screen. Neither
+     * ends the run. */
     void (*beep)(host_module_host* host);
     void (*keep_last_screen)(host_module_host* host, const uint8_t* image);
 
-    /* Optional: none holds no message pause, none shows no sign. */
+    /* Optional: none holds no message pause, none shows no sign (which
+     * never ends the run). */
     host_status (*message_pause)(host_module_host* host);
     void (*show_hold_sign)(host_module_host* host, int shown);
 

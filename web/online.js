@@ -293,6 +293,7 @@ var kavotia_online = (function () {
       const input = $('chat-text');
       const text = input.value.trim();
       if (text && send({ t: 'chat', text: text })) input.value = '';
+      kavotia_page.focusGame();
     });
     $('watch-again').addEventListener('click', watchAgain);
     window.addEventListener('hashchange', () => {
@@ -489,7 +490,7 @@ var kavotia_online = (function () {
       form.addEventListener('submit', (e) => {
         e.preventDefault();
         send({ t: 'name', name: input.value.trim() });
-        input.blur();
+        kavotia_page.focusGame();
       });
       you.appendChild(form);
     }
@@ -518,7 +519,7 @@ var kavotia_online = (function () {
         b.type = 'button';
         b.textContent = 'New link';
         b.title = 'The old link of this seat stops working';
-        b.addEventListener('click', () => newSeatLink(k, span));
+        b.addEventListener('click', () => { newSeatLink(k, span); kavotia_page.focusGame(); });
         li.appendChild(b);
         li.appendChild(document.createTextNode(' '));
       }

@@ -32,7 +32,6 @@ foreach(part ${KAVOTIA_PAGE_PARTS})
 endforeach()
 target_compile_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS})
 target_link_libraries(kavotia_site PRIVATE kavotia_app kavotia_toolkit kavotia_host_browser kavotia_host_api)
-target_compile_definitions(kavotia_site PRIVATE KAVOTIA_VERSION="${PROJECT_VERSION}")
 set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
   LINK_DEPENDS "${KAVOTIA_PAGE_DEPENDS};${KAVOTIA_HOW_TO_PLAY};${KAVOTIA_WEB_DATA}/kavotia.dat;${KAVOTIA_WEB_DATA}/kavotia.cg2")
