@@ -36,7 +36,7 @@ set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
   LINK_DEPENDS "${KAVOTIA_PAGE_DEPENDS};${KAVOTIA_HOW_TO_PLAY};${KAVOTIA_WEB_DATA}/kavotia.dat;${KAVOTIA_WEB_DATA}/kavotia.cg2")
 target_link_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS}
-  -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\"]"
+  -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\",\"page_message_pause\"]"
   -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_run_online,_kavotia_page_key_value,_kavotia_page_build,_kavotia_page_palette,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS -sALLOW_MEMORY_GROWTH=1 --no-entry
   ${KAVOTIA_PAGE_PRE_JS}
