@@ -175,7 +175,8 @@ var kavotia_online = (function () {
       }, (why) => fail('The roster of this game could not be had: ' + why));
     } else if (startOver) {
       startOver = false;
-      playAgain();
+      // The roster again too: the page's copy may not have been the game's.
+      fetchRoster().then(playAgain, (why) => fail('The roster of this game could not be had: ' + why));
     } else {
       silentUntil = log.length;
       feed();
@@ -666,7 +667,7 @@ var kavotia_online = (function () {
   // Where the page stands, for one who looks (a test, the console).
   function status() {
     return { keys: log.length, played: fed, connected: !!ws && ws.readyState === WebSocket.OPEN && role !== null,
-             role: role, seat: mySeat, state: state };
+             role: role, seat: mySeat, state: state, out_of_step: outOfStep };
   }
 
   return { start, active, run_args, mode, wants_sum, screen_sum, typed, ended, leave, status };

@@ -68,10 +68,11 @@ async function waitKeys(n, what) {
 
 const pages = [];  // [name, page]
 
-async function open(name, url) {
+async function open(name, url, before) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => check(false, 'no error on ' + name + "'s page: " + e.message));
   await page.setViewport({ width: 1000, height: 800 });
+  if (before) await before(page);
   await page.goto(url, { waitUntil: 'domcontentloaded' });
   pages.push([name, page]);
   return page;
@@ -216,9 +217,27 @@ async function main() {
       const who = 'seat ' + (t.seat + 1);
       if (turns === 0) await refused(other, 'Enter', 'a key typed out of turn');
       if (turns === 1) {
-        // The watcher comes late, and is in step at once.
-        watcher = await open('the watcher', base + 'index.html#g=' + game);
+        // The watcher comes late, and is in step at once; though given
+        // another roster than the game's the first time (a cache gone
+        // wrong), its page finds itself out of step and plays the game
+        // again from the start.
+        watcher = await open('the watcher', base + 'index.html#g=' + game, async (page) => {
+          let wrong = true;
+          await page.setRequestInterception(true);
+          page.on('request', (r) => {
+            if (wrong && /\/roster$/.test(r.url())) {
+              wrong = false;
+              r.respond({ status: 200, contentType: 'application/octet-stream',
+                          body: fs.readFileSync(path.join(DATA, 'kavotia.dat')) });
+            } else {
+              r.continue();
+            }
+          });
+        });
         await allShow('the watcher come late');
+        const stepped = (await status(watcher)).out_of_step;
+        check(stepped === 1, 'the watcher given a wrong roster went out of step once, and played the game again (' +
+              stepped + ')');
         check((await status(watcher)).role === 'watch', 'the watch link gives a watcher');
         await refused(watcher, 'Enter', 'a key typed by the watcher');
         const people = await creator.$eval('#online-watchers', (e) => e.textContent);
