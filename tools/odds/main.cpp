@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "app/outputs.h"
 #include "app/settings.h"
 #include "app/run.h"
+#include "app/text_file.h"
 #include "campaign/campaign.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
@@ -200,21 +201,8 @@ struct roster_copy {
     // False when the roster is no regular file that can be read: the game
     // is then left to say so, from the file itself.
     bool make(const std::string& path) {
-        const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (in < 0) return false;
-        struct stat st;
         std::string bytes;
-        bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode);
-        char buffer[1 << 14];
-        while (ok) {
-            const ssize_t n = read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            bytes.append(buffer, static_cast<size_t>(n));
-        }
-        close(in);
-        if (!ok) return false;
+        if (app::read_text_file(path, SIZE_MAX, bytes, true) != app::text_file_read::ok) return false;
         const char* tmp = std::getenv("TMPDIR");
         std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kavotia-odds.XXXXXX";
         if (mkdtemp(made.data()) == nullptr) return false;
