@@ -32,6 +32,7 @@
 #include "pc/crc32.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/pic.h"
 #include "toolkit/screen.h"
 #include "toolkit/seam.h"
 
@@ -94,6 +95,23 @@ void start_recording() {
 void note(const std::string& line) {
     if (run.interactive && run.host) run.notes.push_back(line);
     else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A roster the game could not use, said with its file, line and field
+// beside the game's own message; a picture file missing, said once in the
+// process however many games it plays.
+void say_what_the_game_lacked() {
+    if (results.roster_fault != nullptr) {
+        const std::string where = app::escaped(campaign.roster_path) +
+                                  (results.roster_line > 0 ? ":" + std::to_string(results.roster_line) : "");
+        std::fprintf(stderr, "kavotia: %s: %s\n", where.c_str(), results.roster_fault);
+    }
+    static bool picture_said = false;
+    if (pic_missing() != nullptr && !picture_said) {
+        std::fprintf(stderr, "kavotia: %s: the picture file can't be found; the game goes on without its pictures\n",
+                     app::escaped(pic_missing()).c_str());
+        picture_said = true;
+    }
 }
 
 const char* recording_option() { return !run.opts.resume.empty() ? "--resume" : "--replay"; }
@@ -579,9 +597,17 @@ int run_finish(int status) {
     }
     close_recording(status);
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
+    // A game left before its end: the window says where it is kept and how
+    // to go on, before it closes (the terminal's line comes after it).
+    if (run.host && !run.saves_line.empty() && run.end == ended_by::game_exit) {
+        const std::string text = app::escaped(run.saves_line.substr(std::strlen("kavotia: "))) +
+                                 (run.saves_dir.empty() ? "" : " (or the menu's \"Continue the last game\")");
+        run.host->farewell(text.c_str());
+    }
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
     for (const std::string& line : run.notes) std::fprintf(stderr, "%s\n", line.c_str());
+    say_what_the_game_lacked();
     for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);
     if (!run.save_error.empty()) {
         std::fprintf(stderr, "kavotia: the game could not be saved: %s\n", app::escaped(run.save_error).c_str());
