@@ -15,14 +15,15 @@ namespace {
 std::unique_ptr<host::Host> open_window(const app::options& opts, std::string& error) {
     const host_module_options options{
         sizeof(host_module_options), opts.fullscreen, opts.palette.c_str(), opts.width, opts.height,
-        opts.scaling.c_str()};
+        opts.scaling.c_str(), 0};
     return host::open_module_host("kavotia-window.so", options, error);
 }
 #endif
 #ifdef KAVOTIA_HAVE_TERMINAL
-std::unique_ptr<host::Host> open_terminal(const app::options&, std::string& error) {
+std::unique_ptr<host::Host> open_terminal(const app::options& opts, std::string& error) {
     host_module_options options{};
     options.size = sizeof options;
+    options.text_only = opts.display == "text";
     return host::open_module_host("kavotia-terminal.so", options, error);
 }
 #endif

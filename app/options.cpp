@@ -109,6 +109,8 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             opts.fullscreen = true;
         } else if (arg == "--no-save") {
             opts.no_save = true;
+        } else if (arg == "--speak") {
+            opts.speak = true;
         } else if (arg == "--hold") {
             opts.hold = true;
         } else if (arg == "--no-hold") {
@@ -133,7 +135,8 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             if (v != "fit" && v != "whole" && v != "stretch") return bad("expected fit, whole or stretch");
             opts.scaling = v;
         } else if (value_of("--display", v)) {
-            if (v != "window" && v != "terminal" && v != "none") return bad("expected window, terminal or none");
+            if (v != "window" && v != "terminal" && v != "text" && v != "none")
+                return bad("expected window, terminal, text or none");
             opts.display = v;
         } else if (value_of("--seed", v)) {
             if (!parse_seed(v, opts.seed)) return bad("expected a number from 0 to 4294967295");
@@ -209,9 +212,11 @@ Game options:
                   (each also with "/" and in upper case: /S, -L, ...)
 
 Host options:
-  --display=window|terminal|none
+  --display=window|terminal|text|none
                   where to play (default: a window when there is a desktop,
-                  else the terminal, else none)
+                  else the terminal, else none); text: what the game says
+                  as lines of plain text, for screen readers and braille
+  --speak         say what the game says through speech-dispatcher
   --fullscreen    open the window full screen (Alt+Enter or F11 toggle it)
   --windowed      open it in a window, whatever the settings file says
   --size=WxH      the window's inner size when it opens (320x240 and up)

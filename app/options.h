@@ -26,6 +26,7 @@ struct options {
     bool resume_latest = false;     // --resume alone: the save chosen is said
     bool no_save = false;           // --no-save
     bool hold = false;              // --hold: message pauses last until a key (--no-hold: not)
+    bool speak = false;             // --speak: the transcript spoken through speech-dispatcher
     // The recording of --replay or --resume: its keys are played before
     // the type-ahead, its seed and its arguments decide the game.
     recording recorded;

@@ -10,10 +10,8 @@
 
 #include "app/catch_up_host.h"
 #include "app/run.h"
-#include "app/screen_log.h"
 #include "host/browser.h"
 #include "host/phosphor.h"
-#include "pc/crc32.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -30,13 +28,6 @@ EM_JS(void, online_screen_sum, (double position, double sum), { kavotia_online.s
 constexpr int LIVE = 0;        // shown, with every pause
 constexpr int CATCH_UP = 1;    // a key the page lacked: nothing shown, no pauses
 constexpr int BACKGROUND = 2;  // a tab in the background, where the browser holds timers back: shown, no pauses
-
-// The CRC-32 (zlib's) of the text screen as the screen log reads it: what
-// the server tells with each change of turn.
-uint32_t screen_sum() {
-    const std::string text = app::screen_text(scr_image());
-    return crc32_of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
 
 // The host of a game played online: the page queues the keys the server
 // relays as key values, never its own presses; the keys it plays without
@@ -68,7 +59,7 @@ public:
         // The number of the key the game takes next.
         const double position = static_cast<double>(handed_ - queue.size());
         if (position != summed_ && online_wants_sum(position)) {
-            online_screen_sum(position, screen_sum());
+            online_screen_sum(position, run_screen_checksum());
             summed_ = position;
         }
         // The game waits for a key the page does not have yet: what it shows

@@ -21,6 +21,8 @@
 #include "app/recorder.h"
 #include "app/saves.h"
 #include "app/screen_log.h"
+#include "app/speech.h"
+#include "app/transcript.h"
 #include "campaign/campaign.h"
 #include "campaign/game.h"
 #include "campaign/report.h"
@@ -30,6 +32,7 @@
 #include "pc/crc32.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/pic.h"
 #include "toolkit/screen.h"
 #include "toolkit/seam.h"
 
@@ -54,6 +57,8 @@ struct run_state {
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
     app::frame_log frames;                   // --frame-log and --frame-images
+    app::transcript said;                    // what the game said, for --display=text and --speak
+    std::unique_ptr<app::speech> voice;      // --speak, once it speaks
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
     bool default_save = false;
@@ -90,6 +95,23 @@ void start_recording() {
 void note(const std::string& line) {
     if (run.interactive && run.host) run.notes.push_back(line);
     else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A roster the game could not use, said with its file, line and field
+// beside the game's own message; a picture file missing, said once in the
+// process however many games it plays.
+void say_what_the_game_lacked() {
+    if (results.roster_fault != nullptr) {
+        const std::string where = app::escaped(campaign.roster_path) +
+                                  (results.roster_line > 0 ? ":" + std::to_string(results.roster_line) : "");
+        std::fprintf(stderr, "kavotia: %s: %s\n", where.c_str(), results.roster_fault);
+    }
+    static bool picture_said = false;
+    if (pic_missing() != nullptr && !picture_said) {
+        std::fprintf(stderr, "kavotia: %s: the picture file can't be found; the game goes on without its pictures\n",
+                     app::escaped(pic_missing()).c_str());
+        picture_said = true;
+    }
 }
 
 const char* recording_option() { return !run.opts.resume.empty() ? "--resume" : "--replay"; }
@@ -136,10 +158,24 @@ constexpr int SCREENS_A_FLUSH = 64;
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
+// What the game says at this wait: written as lines for --display=text,
+// spoken for --speak; nothing while a resumed game catches up.
+void say_screen() {
+    const bool text = run.opts.display == "text";
+    if ((!text && !run.voice) || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    std::vector<std::string> names;
+    for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names)) {
+        if (text) std::printf("%s\n", line.c_str());
+        if (run.voice) run.voice->say(line);
+    }
+    if (text) std::fflush(stdout);
+}
 // Who hears each screen besides the screen log; kept across runs.
 screen_listener listener = nullptr;
 
 void write_screen_log() {
+    say_screen();
     start_recording();
     note_data_read();
     FILE* f = run.screen_log.get();
@@ -360,7 +396,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     if (hosts.browser != nullptr) return hosts.browser(run.opts, error);
     run.interactive = true;
     if (d == "window") return open_chosen(hosts.window, "window", error);
-    if (d == "terminal") return open_chosen(hosts.terminal, "terminal", error);
+    if (d == "terminal" || d == "text") return open_chosen(hosts.terminal, "terminal", error);
     // The default: a window where there is a desktop, else the terminal
     // when standard input and output are one, else nothing to show.
     std::string why;
@@ -456,6 +492,14 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     if (!run.host) {
         std::fprintf(stderr, "kavotia: %s\n", app::escaped(error).c_str());
         return 1;
+    }
+    // Without speech-dispatcher the game goes on unspoken, and says why.
+    if (run.opts.speak) {
+        run.voice = std::make_unique<app::speech>();
+        if (!run.voice->open(error)) {
+            run.voice.reset();
+            std::fprintf(stderr, "kavotia: --speak: %s; the game goes on without speech\n", app::escaped(error).c_str());
+        }
     }
     if (!run.interactive && run.default_save) {
         run.record.discard();
@@ -553,9 +597,17 @@ int run_finish(int status) {
     }
     close_recording(status);
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
+    // A game left before its end: the window says where it is kept and how
+    // to go on, before it closes (the terminal's line comes after it).
+    if (run.host && !run.saves_line.empty() && run.end == ended_by::game_exit) {
+        const std::string text = app::escaped(run.saves_line.substr(std::strlen("kavotia: "))) +
+                                 (run.saves_dir.empty() ? "" : " (or the menu's \"Continue the last game\")");
+        run.host->farewell(text.c_str());
+    }
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
     for (const std::string& line : run.notes) std::fprintf(stderr, "%s\n", line.c_str());
+    say_what_the_game_lacked();
     for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);
     if (!run.save_error.empty()) {
         std::fprintf(stderr, "kavotia: the game could not be saved: %s\n", app::escaped(run.save_error).c_str());

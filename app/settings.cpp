@@ -58,7 +58,8 @@ bool apply(settings& s, const std::string& key, const std::string& value, std::s
     int n = 0;
     bool b = false;
     if (key == "display") {
-        if (!one_of(value, {"window", "terminal", "none"})) return why = "expected window, terminal or none", false;
+        if (!one_of(value, {"window", "terminal", "text", "none"}))
+            return why = "expected window, terminal, text or none", false;
         s.display = value;
     } else if (key == "palette") {
         if (!one_of(value, {"white", "green", "amber", "paper"}))

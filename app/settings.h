@@ -4,7 +4,7 @@
 // with the file's name and the line's number, and the other lines still
 // apply; a later line for the same key wins.
 //
-//   display = window | terminal | none
+//   display = window | terminal | text | none
 //   palette = white | green | amber | paper
 //   fullscreen = yes | no
 //   size = WIDTHxHEIGHT           the window's inner size when it opens

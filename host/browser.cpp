@@ -40,6 +40,10 @@ EM_ASYNC_JS(void, page_wait, (double deadline_ms, int wake_on_key), {
 
 EM_JS(void, page_beep, (), { kavotia_page.beep(); });
 
+// A message pause begins: resolves at once, or, while the page holds
+// messages, on the key that goes on, which the page keeps for itself.
+EM_ASYNC_JS(void, page_message_pause, (), { await kavotia_page.message_pause(); });
+
 // Whether the page wants this run over (a new game asked for meanwhile).
 EM_JS(int, page_stop_asked, (), { return kavotia_page.stop_asked() ? 1 : 0; });
 
@@ -84,6 +88,11 @@ public:
     }
 
     void beep() override { page_beep(); }
+
+    void message_pause() override {
+        page_message_pause();
+        if (page_stop_asked()) throw host::run_end{STOPPED};
+    }
 
 private:
     // The page's clock: nanoseconds since local midnight.

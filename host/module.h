@@ -49,6 +49,7 @@ typedef struct host_module_options {
     const char* palette; /* white, green, amber or paper */
     int width, height;   /* the inner size to open at; 0: as the desktop allows */
     const char* scaling; /* fit, whole or stretch */
+    int text_only;       /* the terminal: lines of plain text, nothing drawn (--display=text) */
 } host_module_options;
 
 typedef struct host_module {
@@ -69,13 +70,18 @@ typedef struct host_module {
     host_status (*now)(host_module_host* host, uint32_t* ticks);
     host_status (*sleep)(host_module_host* host, uint32_t until, int wake_on_key);
 
-    /* Optional: none rings no bell, none keeps no last screen. */
+    /* Optional: none rings no bell, none keeps no last screen. Neither
+     * ends the run. */
     void (*beep)(host_module_host* host);
     void (*keep_last_screen)(host_module_host* host, const uint8_t* image);
 
-    /* Optional: none holds no message pause, none shows no sign. */
+    /* Optional: none holds no message pause, none shows no sign (which
+     * never ends the run). */
     host_status (*message_pause)(host_module_host* host);
     void (*show_hold_sign)(host_module_host* host, int shown);
+
+    /* Optional: none says nothing before it closes. */
+    void (*farewell)(host_module_host* host, const char* text);
 } host_module;
 
 /* The module's entry: fills table, up to table->size bytes of it, and sets

@@ -25,6 +25,7 @@
 #include "host/terminal_keys.h"
 #include "host/stop_signals.h"
 #include "host/terminal_signals.h"
+#include "host/terminal_wait.h"
 #include "pc/clock.h"
 #include "pc/font.h"
 #include "pc/image.h"
@@ -36,11 +37,6 @@ namespace {
 
 constexpr int COLUMNS = TEXT_COLUMNS;
 constexpr int ROWS = TEXT_ROWS;
-
-// How long an Esc waits for the rest of a sequence before it counts as
-// the Esc key: short enough not to be felt, long enough for a terminal's
-// sequence to arrive in one piece.
-constexpr int64_t ESCAPE_WAIT_NS = 25000000;  // 25 ms
 
 // A terminfo string without its padding ("$<5>"), or "" when absent.
 std::string terminfo_string(const char* name) {
@@ -158,12 +154,7 @@ bool terminal_host::start(std::string& error) {
     // never blocks (the waits poll).
     termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        modes.c_lflag |= ISIG;
-        modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-        modes.c_cc[VMIN] = 0;
-        modes.c_cc[VTIME] = 0;
+        game_input_modes(modes);
         tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     }
     def_prog_mode();
@@ -229,14 +220,7 @@ void terminal_host::suspend() {
     endwin();
     write_all(terminfo_string("Se"));
     g_active = 0;
-    struct sigaction stop {}, ours {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, &ours);
-    raise(SIGTSTP);  // stopped here until the shell continues the game
-    sigaction(SIGTSTP, &ours, nullptr);
-    g_active = 1;
-    g_continued = 0;
+    stop_until_continued();
     reset_prog_mode();
     if (!cursor_shape_.empty()) putp(cursor_shape_.c_str());
     cursor_drawn_ = -1;
@@ -261,6 +245,8 @@ void terminal_host::fit_to_size() {
                            std::to_string(ROWS) + "; this one is " + std::to_string(COLS) + "x" +
                            std::to_string(LINES) + ".";
         mvwaddnstr(stdscr, 0, 0, line.c_str(), COLS);
+        // What is typed here goes nowhere: the way out is said.
+        if (LINES > 1) mvwaddnstr(stdscr, 1, 0, "Make it larger to go on, or press Ctrl+C to leave.", COLS);
         curs_set(0);
         cursor_drawn_ = 0;
         wrefresh(stdscr);
@@ -381,26 +367,7 @@ void terminal_host::keep_last_screen(const uint8_t* image) {
 // Reads the bytes waiting on the terminal into keys; a held-back Esc that
 // has waited long enough becomes the Esc key.
 void terminal_host::pump() {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    while (!hung_up_ && poll(&in, 1, 0) > 0) {
-        if (in.revents & (POLLERR | POLLNVAL)) {
-            hung_up_ = true;
-            break;
-        }
-        char bytes[256];
-        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // Readable but empty: the other end of the terminal is gone.
-            if (n < 0 || (in.revents & POLLHUP)) hung_up_ = true;
-            break;
-        }
-        const bool was_pending = decoder_.escape_pending();
-        decoder_.feed(bytes, static_cast<size_t>(n), keys_);
-        if (decoder_.escape_pending() && !was_pending) escape_since_ns_ = elapsed_ns();
-    }
-    if (decoder_.escape_pending() && elapsed_ns() - escape_since_ns_ >= ESCAPE_WAIT_NS)
-        decoder_.flush(keys_);
+    read_input(decoder_, keys_, elapsed_ns(), escape_since_ns_, hung_up_);
     // Behind the size message the game cannot be seen: what is typed
     // there is not meant for it.
     if (too_small_) keys_.clear();
@@ -421,28 +388,8 @@ void terminal_host::sleep(uint32_t until, bool wake_on_key) {
         pump();
         attend_stop();
         if (wake_on_key && !keys_.empty()) return;
-        const int64_t now_ns = elapsed_ns();
-        int64_t wake_ns = -1;  // none: until a key or a signal
-        if (until != FOREVER) {
-            const uint64_t ticks = ticks_in_ns(now_ns);
-            const int32_t left = static_cast<int32_t>(until - static_cast<uint32_t>(ticks));
-            if (left <= 0) return;
-            wake_ns = ns_of_tick(ticks + static_cast<uint64_t>(left));
-        }
-        if (decoder_.escape_pending()) {
-            const int64_t esc_ns = escape_since_ns_ + ESCAPE_WAIT_NS;
-            if (wake_ns < 0 || esc_ns < wake_ns) wake_ns = esc_ns;
-        }
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-        timespec timeout{};
-        timespec* wait = nullptr;
-        if (wake_ns >= 0) {
-            const int64_t span = std::max<int64_t>(0, wake_ns - now_ns);
-            timeout.tv_sec = static_cast<time_t>(span / 1000000000);
-            timeout.tv_nsec = static_cast<long>(span % 1000000000);
-            wait = &timeout;
-        }
-        ppoll(fds, 2, wait, nullptr);
+        if (!wait_once(until, elapsed_ns(), decoder_.escape_pending(), escape_since_ns_, STDIN_FILENO, wake_read_))
+            return;
     }
 }
 

@@ -4,10 +4,15 @@
 #include "host/module_entry.h"
 #include "host/terminal.h"
 
+#include <cstddef>
+
 namespace {
 
-std::unique_ptr<host::Host> open_terminal(const host_module_options&, std::string& error) {
-    return host::open_terminal_host(error);
+std::unique_ptr<host::Host> open_terminal(const host_module_options& options, std::string& error) {
+    // A field past what the program gave is not asked for.
+    const bool text_only = options.size >= offsetof(host_module_options, text_only) + sizeof options.text_only &&
+                           options.text_only != 0;
+    return text_only ? host::open_text_host(error) : host::open_terminal_host(error);
 }
 
 }  // namespace

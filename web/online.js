@@ -175,7 +175,8 @@ var kavotia_online = (function () {
       }, (why) => fail('The roster of this game could not be had: ' + why));
     } else if (startOver) {
       startOver = false;
-      playAgain();
+      // The roster again too: the page's copy may not have been the game's.
+      fetchRoster().then(playAgain, (why) => fail('The roster of this game could not be had: ' + why));
     } else {
       silentUntil = log.length;
       feed();
@@ -293,6 +294,7 @@ var kavotia_online = (function () {
       const input = $('chat-text');
       const text = input.value.trim();
       if (text && send({ t: 'chat', text: text })) input.value = '';
+      kavotia_page.focusGame();
     });
     $('watch-again').addEventListener('click', watchAgain);
     window.addEventListener('hashchange', () => {
@@ -489,7 +491,7 @@ var kavotia_online = (function () {
       form.addEventListener('submit', (e) => {
         e.preventDefault();
         send({ t: 'name', name: input.value.trim() });
-        input.blur();
+        kavotia_page.focusGame();
       });
       you.appendChild(form);
     }
@@ -518,7 +520,7 @@ var kavotia_online = (function () {
         b.type = 'button';
         b.textContent = 'New link';
         b.title = 'The old link of this seat stops working';
-        b.addEventListener('click', () => newSeatLink(k, span));
+        b.addEventListener('click', () => { newSeatLink(k, span); kavotia_page.focusGame(); });
         li.appendChild(b);
         li.appendChild(document.createTextNode(' '));
       }
@@ -665,7 +667,7 @@ var kavotia_online = (function () {
   // Where the page stands, for one who looks (a test, the console).
   function status() {
     return { keys: log.length, played: fed, connected: !!ws && ws.readyState === WebSocket.OPEN && role !== null,
-             role: role, seat: mySeat, state: state };
+             role: role, seat: mySeat, state: state, out_of_step: outOfStep };
   }
 
   return { start, active, run_args, mode, wants_sum, screen_sum, typed, ended, leave, status };

@@ -50,9 +50,8 @@ var kavotia_page = (function () {
   let waiter = null;
   let stopAsked = false;
   // Holding messages: a message pause lasts until a key is pressed after it
-  // began; that key is the page's. held is the pause being held, if any.
+  // began; that key is the page's.
   let holdMessages = false;
-  let held = null;
   // What the program said on its standard error in this run.
   let errorLines = [];
 
@@ -150,12 +149,9 @@ var kavotia_page = (function () {
   function take_key() { return keys.shift() || null; }
 
   // Resolves at the deadline (milliseconds on clock_ms; below 0: none), on
-  // a key press when wake_on_key, or when the page stops the run. A message
-  // pause, while messages are held, resolves only once a key has been
-  // pressed after it began, and at its deadline at the earliest.
-  function wait(deadline, wake_on_key, message_pause) {
+  // a key press when wake_on_key, or when the page stops the run.
+  function wait(deadline, wake_on_key) {
     kavotia_saves.keep();
-    if (message_pause && holdMessages && !stopAsked) return holdMessage(deadline);
     return new Promise((resolve) => {
       if ((wake_on_key && keys.length) || stopAsked) { resolve(); return; }
       let timer = null;
@@ -169,30 +165,27 @@ var kavotia_page = (function () {
     });
   }
 
-  // One message pause held: the sign in the bar until a key goes on, the
-  // game's clock running meanwhile.
-  function holdMessage(deadline) {
+  // A message pause of the game begins. While messages are held it lasts
+  // until a key pressed from now on, which is the page's and never the
+  // game's (those pressed before stay the game's), the sign in the bar
+  // saying so; the game's clock runs on meanwhile, so that the game sees
+  // only time passing.
+  function message_pause() {
+    if (!holdMessages || stopAsked) return Promise.resolve();
     $('hold-sign').hidden = false;
     return new Promise((resolve) => {
-      const pause = { pressed: false, timeUp: deadline < 0 };
-      let timer = null;
-      const finish = () => {
-        if (!(pause.timeUp && pause.pressed) && !stopAsked) return;
-        if (timer !== null) clearTimeout(timer);
+      waiter = { on_key: false, held: true, done: () => {
         waiter = null;
         $('hold-sign').hidden = true;
         resolve();
-      };
-      waiter = { done: () => { pause.timeUp = true; finish(); }, on_key: false, held: pause, finish: finish };
-      if (deadline >= 0) timer = setTimeout(() => { pause.timeUp = true; finish(); }, Math.max(0, deadline - clock_ms()));
+      } };
     });
   }
 
   // A key pressed while a message is held goes on, and is not the game's.
   function goOn() {
-    if (!waiter || !waiter.held || waiter.held.pressed) return false;
-    waiter.held.pressed = true;
-    waiter.finish();
+    if (!waiter || !waiter.held) return false;
+    waiter.done();
     return true;
   }
 
@@ -535,6 +528,7 @@ var kavotia_page = (function () {
     $('screen').addEventListener('mousedown', blurBar);
     document.querySelector('#bar .options [name=hold]').addEventListener('change', (e) => {
       holdMessages = e.target.checked;
+      if (!holdMessages) goOn();
     });
     holdMessages = document.querySelector('#bar .options [name=hold]').checked;
     kavotia_touch.start();
@@ -549,7 +543,7 @@ var kavotia_page = (function () {
     if (!kavotia_online.start(FOLDER)) kavotia_saves.start();
   }
 
-  return { present, take_key, clock_ms, wait, stop_asked, beep, start, give_key, wake, restart, say, STOPPED,
+  return { present, take_key, clock_ms, wait, message_pause, stop_asked, beep, start, give_key, wake, restart, say, STOPPED,
            // for the page's other parts
            FOLDER, ROSTER, RECORDING, REPORT, press, focusGame, play, playNext, layout, heardError,
            running: () => running };

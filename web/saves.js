@@ -55,8 +55,9 @@ var kavotia_saves = (function () {
 
   // ---- a recording read ----
 
-  // Its header, its game's options, its keys and how it ended, as far as
-  // the page needs them; null for a file that is no recording.
+  // Its header, its game's options, its keys, the hash of the roster it
+  // read and how it ended, as far as the page needs them; null for a file
+  // that is no recording.
   function readRecording(text) {
     const lines = text.split('\n').map((l) => l.replace(/\r$/, ''));
     const first = /^kavotia recording (\d+)$/.exec(lines[0] || '');
@@ -73,11 +74,33 @@ var kavotia_saves = (function () {
     for (let m; (m = quoted.exec(argsLine.slice(4))) !== null;) {
       args.push(m[1].replace(/\\x([0-9a-fA-F]{2})|\\(.)/g, (all, hex, c) => hex ? String.fromCharCode(parseInt(hex, 16)) : c));
     }
-    const rest = lines.slice(keysAt + 1).filter((l) => l !== '');
-    const last = rest.length ? rest[rest.length - 1] : '';
+    // The line of what the game read is no key.
+    let roster = null;
+    const rest = [];
+    for (const line of lines.slice(keysAt + 1)) {
+      const data = /^<data ([0-9a-f]{16}|-) ([0-9a-f]{16}|-)>$/.exec(line);
+      if (data) roster = data[1];
+      else if (line !== '') rest.push(line);
+    }
+    // The mark is the last thing in the file, on a line of its own.
+    const last = rest.length ? rest[rest.length - 1].toLowerCase() : '';
     const end = last === '<end>' ? 'finished' : last === '<quit>' ? 'quit' : 'open';
     const keys = (end === 'open' ? rest : rest.slice(0, -1)).join('');
-    return { version: +first[1], args: args, end: end, keys: keys };
+    return { version: +first[1], args: args, end: end, keys: keys, roster: roster };
+  }
+
+  // The hash a recording gives a file it read (64-bit FNV-1a), in hex.
+  function hashOf(bytes) {
+    // In two 32-bit halves: the prime is 2^40 + 0x1b3.
+    let hi = 0xcbf29ce4, lo = 0x84222325;
+    for (let i = 0; i < bytes.length; ++i) {
+      lo = (lo ^ bytes[i]) >>> 0;
+      const low = lo * 0x1b3;  // below 2^41: exact
+      const carry = Math.floor(low / 0x100000000);
+      hi = (Math.imul(hi, 0x1b3) + Math.imul(lo, 0x100) + carry) >>> 0;
+      lo = low >>> 0;
+    }
+    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
   }
 
   // The roster a game's options name, as the game reads them: any argument
@@ -291,8 +314,11 @@ var kavotia_saves = (function () {
         choices.push(['Cancel', () => {}]);
         ask('The recording "' + file.name + '"' + (rec.end === 'finished' ? ', played to its end.' : '.'), choices);
       };
+      // The built-in roster serves when the game read it, or read a roster
+      // of that name the recording cannot say more of.
       const roster = rosterOf(rec.args);
-      if (roster === 'kavotia.dat') { withFiles({}); return; }
+      const builtIn = roster === 'kavotia.dat' && (!rec.roster || rec.roster === hashOf(builtInRoster));
+      if (builtIn) { withFiles({}); return; }
       askRoster(roster, (rosterBytes) => {
         const files = {};
         files[pathInPage(roster)] = rosterBytes;

@@ -18,26 +18,23 @@ endforeach()
 # are built into the module, in the folder the game runs in.
 add_executable(kavotia_site app/page_main.cpp app/web_start.cpp)
 # The page's parts, each its own file, put ahead of the module; and how to
-# play, which the page's Help shows (the README's until it has its own).
+# play, which the page's Help shows.
 set(KAVOTIA_PAGE_PARTS web/page.js web/online.js web/saves.js web/touch.js web/transcript.js web/help.js)
 set(KAVOTIA_HOW_TO_PLAY ${CMAKE_SOURCE_DIR}/docs/how-to-play.md)
-if(NOT EXISTS ${KAVOTIA_HOW_TO_PLAY})
-  set(KAVOTIA_HOW_TO_PLAY ${CMAKE_SOURCE_DIR}/README.md)
-endif()
 set(KAVOTIA_PAGE_PRE_JS)
-set(KAVOTIA_PAGE_DEPENDS)
+# index.html is copied when the module is linked: a change to it alone links again.
+set(KAVOTIA_PAGE_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
 foreach(part ${KAVOTIA_PAGE_PARTS})
   list(APPEND KAVOTIA_PAGE_PRE_JS "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/${part}")
   list(APPEND KAVOTIA_PAGE_DEPENDS ${CMAKE_SOURCE_DIR}/${part})
 endforeach()
 target_compile_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS})
 target_link_libraries(kavotia_site PRIVATE kavotia_app kavotia_toolkit kavotia_host_browser kavotia_host_api)
-target_compile_definitions(kavotia_site PRIVATE KAVOTIA_VERSION="${PROJECT_VERSION}")
 set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
   LINK_DEPENDS "${KAVOTIA_PAGE_DEPENDS};${KAVOTIA_HOW_TO_PLAY};${KAVOTIA_WEB_DATA}/kavotia.dat;${KAVOTIA_WEB_DATA}/kavotia.cg2")
 target_link_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS}
-  -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\"]"
+  -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\",\"page_message_pause\"]"
   -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_run_online,_kavotia_page_key_value,_kavotia_page_build,_kavotia_page_palette,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS -sALLOW_MEMORY_GROWTH=1 --no-entry
   ${KAVOTIA_PAGE_PRE_JS}

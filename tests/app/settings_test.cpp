@@ -62,7 +62,7 @@ TEST(Settings, ABadLineIsReportedWithItsNumberAndTheOthersStillApply) {
         {"colour = green", "unknown key \"colour\""},
         {"palette green", "expected key = value"},
         {"= green", "unknown key \"\""},
-        {"display = tv", "display = tv: expected window, terminal or none"},
+        {"display = tv", "display = tv: expected window, terminal, text or none"},
         {"palette = blue", "palette = blue: expected white, green, amber or paper"},
         {"palette = green # mine", "palette = green # mine: expected white, green, amber or paper"},
         {"fullscreen = maybe", "fullscreen = maybe: expected yes or no"},

@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -181,6 +182,24 @@ TEST(TerminalCells, CellsShowGlyphsInverseGlyphsOrQuadrants) {
     EXPECT_EQ(ascii.look(a_inverse.data()), (host::cell_look{U'A', true}));
     EXPECT_LT(ascii.look(FONT_8X8[130]).ch, 128u);
     EXPECT_LT(ascii.look(diagonal).ch, 128u);
+    // A picture's cells, quarter by quarter lit, as a small set of plain
+    // characters that draw it as one hand would.
+    struct Quarters {
+        int lit;  // top left 1, top right 2, bottom left 4, bottom right 8
+        char32_t want;
+    } quarters[] = {{0, U' '},  {1, U'\''}, {2, U'\''}, {3, U'"'},  {4, U'.'},  {8, U'.'},  {5, U'|'}, {10, U'|'},
+                    {6, U'/'},  {9, U'\\'}, {12, U'_'}, {7, U'#'},  {11, U'#'}, {13, U'#'}, {14, U'#'}, {15, U'#'}};
+    for (const Quarters& q : quarters) {
+        uint8_t cell[8];
+        for (int r = 0; r < 8; ++r) {
+            const int half = r < 4 ? 0 : 2;
+            cell[r] = static_cast<uint8_t>(((q.lit >> half) & 1 ? 0xF0 : 0) | ((q.lit >> half) & 2 ? 0x0F : 0));
+        }
+        // Not a glyph of the font: a quadrant pattern.
+        const host::cell_look got = ascii.look(cell);
+        if (got.reverse || (got.ch != q.want && match_glyph(cell) >= 0)) continue;
+        EXPECT_EQ(got.ch, q.want) << "quarters " << q.lit;
+    }
 }
 
 TEST(TerminalCells, CellRowsFollowTheTwoBanks) {
@@ -358,6 +377,26 @@ std::string pane_part(const std::string& pane, int left, int top) {
     return out;
 }
 
+TEST(TerminalHost, WithoutUtf8TheTitlePictureIsDrawnInPlainCharacters) {
+    tmux_session tmux;
+    std::string script = "#!/bin/sh\ncd " + shell_quoted(data_dir()) + " || exit 99\nexec env LANG=C LC_ALL=C " +
+                         shell_quoted(KAVOTIA_BIN) + " --display=terminal --seed=5 --no-save\n";
+    write_file(tmux.dir() + "/ascii.sh", script);
+    tmux.start("sh " + shell_quoted(tmux.dir() + "/ascii.sh"));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; })) << tmux.capture();
+    const std::string pane = tmux.capture();
+    // The picture's rows, above the settings: nothing but the plain set.
+    std::stringstream in(pane);
+    std::string line;
+    int hashes = 0;
+    for (int row = 0; row < 19 && std::getline(in, line); ++row)
+        for (char c : line) {
+            EXPECT_NE(std::string(" '\".|/\\_#").find(c), std::string::npos) << "row " << row << ": " << line;
+            hashes += c == '#';
+        }
+    EXPECT_GT(hashes, 20) << pane;
+}
+
 TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     const std::string untouched = headless_screen(5, {}, "");
     const std::string want = headless_screen(5, {}, "<Down><Space>");
@@ -367,6 +406,7 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x25") != std::string::npos; }))
         << tmux.capture();
     EXPECT_NE(tmux.capture().find("this one is 60x20"), std::string::npos) << tmux.capture();
+    EXPECT_NE(tmux.capture().find("or press Ctrl+C to leave."), std::string::npos) << tmux.capture();
     // Keys typed behind the message are not for the hidden game.
     tmux.send_script("<Down><Space><Enter>");
     std::this_thread::sleep_for(300ms);
@@ -672,6 +712,91 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     game_result replayed = run_game_binary({"--replay=" + record});
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.report, played);
+}
+
+
+// The phrases of a screen of the screen log as a reader is told them:
+// parted by three blanks or more, by the divider and by graphics, without
+// the choice marker.
+std::vector<std::string> phrases_of(const std::string& screen) {
+    std::vector<std::string> out;
+    std::stringstream in(screen);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string cur;
+        int blanks = 0;
+        auto flush = [&] {
+            while (!cur.empty() && cur.back() == ' ') cur.pop_back();
+            for (const char* marker : {"=>", ">"})
+                if (cur.rfind(marker, 0) == 0) cur.erase(0, std::strlen(marker));
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        };
+        for (char c : line + "   ") {
+            if (c == '|' || c == '#') {
+                flush();
+                blanks = 0;
+                continue;
+            }
+            blanks = c == ' ' ? blanks + 1 : 0;
+            if (blanks >= 3) {
+                flush();
+                continue;
+            }
+            if (!(cur.empty() && c == ' ')) cur += c;
+        }
+    }
+    return out;
+}
+
+TEST(TerminalHost, APlainTextGameSaysEveryMessageOfTheScreenLog) {
+    // A person plays a whole campaign on --display=text, the keys typed at
+    // a terminal, what it says written one line after another.
+    const std::vector<std::string> game{"--seed=3", "-d2", "-w0"};
+    const std::string keys = PERSON_WINS + "z";
+    std::vector<std::string> headless = game;
+    headless.push_back("--keys=" + keys);
+    const game_result reference = run_game_binary(headless);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+
+    tmux_session tmux;
+    const std::string out = tmux.dir() + "/said.txt", status = tmux.dir() + "/status";
+    std::string script = "#!/bin/sh\ncd " + shell_quoted(data_dir()) + " || exit 99\n{ env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                         shell_quoted(KAVOTIA_BIN) + " --display=text --no-save";
+    for (const std::string& a : game) script += " " + shell_quoted(a);
+    script += "; echo $? > " + shell_quoted(status) + "; } | tee " + shell_quoted(out) + "\nsleep 60\n";
+    write_file(tmux.dir() + "/text.sh", script);
+    tmux.start("sh " + shell_quoted(tmux.dir() + "/text.sh"));
+    ASSERT_TRUE(wait_for([&] { return read_file(out).find("Enter to Start") != std::string::npos; }))
+        << tmux.capture();
+    tmux.send_script(keys);
+    ASSERT_TRUE(wait_for([&] { return !read_file(status).empty(); }, 30s)) << tmux.capture();
+    EXPECT_EQ(read_file(status), "0\n");
+    const std::string said = read_file(out);
+    // No cursor addressing, no screen of its own: plain lines.
+    EXPECT_EQ(said.find('\x1b'), std::string::npos);
+    std::set<std::string> missing;
+    for (const std::string& screen : screens(reference.screen_log)) {
+        // A chart's top rows and names are said as its numbers (below).
+        const bool chart = screen_row(screen, 0).find("Points") != std::string::npos ||
+                           screen_row(screen, 0).find("--Votes--") != std::string::npos;
+        std::string text;
+        for (int row = chart ? 2 : 0; row < (chart ? 24 : 25); ++row) text += screen_row(screen, row) + "\n";
+        for (const std::string& p : phrases_of(text)) {
+            // The title picture's cells that the log reads as underscores
+            // are a picture, not a message.
+            if (p.find_first_not_of('_') == std::string::npos) continue;
+            if (said.find(p) == std::string::npos) missing.insert(p);
+        }
+    }
+    std::string list;
+    for (const std::string& p : missing) list += "[" + p + "] ";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " phrases not said: " << list
+                                 << "\n--- said:\n" << said;
+    // The charts as their numbers, a candidate a line.
+    EXPECT_NE(said.find("Points:\nAmbrose "), std::string::npos) << said;
+    EXPECT_NE(said.find("Votes:\nAmbrose "), std::string::npos) << said;
+    EXPECT_NE(said.find("You are off today..."), std::string::npos);
 }
 
 }  // namespace

@@ -68,10 +68,11 @@ async function waitKeys(n, what) {
 
 const pages = [];  // [name, page]
 
-async function open(name, url) {
+async function open(name, url, before) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => check(false, 'no error on ' + name + "'s page: " + e.message));
   await page.setViewport({ width: 1000, height: 800 });
+  if (before) await before(page);
   await page.goto(url, { waitUntil: 'domcontentloaded' });
   pages.push([name, page]);
   return page;
@@ -170,6 +171,23 @@ async function main() {
       check(s, 'seat ' + (k + 1) + "'s link gives seat " + (k + 1));
     }
     await allShow('the set-up screen');
+
+    // A name and a chat line, shown to the others as text.
+    await seats[0].type('#online-you input', 'Ann');
+    await seats[0].keyboard.press('Enter');
+    const named = await creator.waitForFunction(() => /Seat 1: Ann/.test(document.getElementById('online-people').textContent),
+                                                { timeout: 5000, polling: 100 }).then(() => true, () => false);
+    check(named, 'seat 1 named Ann in the others\' list');
+    const line = '<b>bold</b> & <img src=x onerror="document.title=1">';
+    await seats[0].type('#chat-text', line);
+    await seats[0].keyboard.press('Enter');
+    for (const page of [creator, seats[1]]) {
+      const got = await page.waitForFunction((l) => document.getElementById('chat-lines').textContent.includes(l),
+                                             { timeout: 5000, polling: 100 }, line).then(() => true, () => false);
+      const tags = await page.$$eval('#chat-lines b, #chat-lines img', (l) => l.length);
+      check(got && tags === 0, 'the chat line is shown as its text, no markup made of it');
+    }
+    check(await seats[0].evaluate(() => document.activeElement.id) === 'game', 'the game has the focus again after the chat');
     // Of the pages only the one opened last is in front: the others play
     // as a tab in the background does, without timers to wait on.
     const hidden = await Promise.all(pages.map(([, p]) => p.evaluate(() => document.visibilityState)));
@@ -199,9 +217,27 @@ async function main() {
       const who = 'seat ' + (t.seat + 1);
       if (turns === 0) await refused(other, 'Enter', 'a key typed out of turn');
       if (turns === 1) {
-        // The watcher comes late, and is in step at once.
-        watcher = await open('the watcher', base + 'index.html#g=' + game);
+        // The watcher comes late, and is in step at once; though given
+        // another roster than the game's the first time (a cache gone
+        // wrong), its page finds itself out of step and plays the game
+        // again from the start.
+        watcher = await open('the watcher', base + 'index.html#g=' + game, async (page) => {
+          let wrong = true;
+          await page.setRequestInterception(true);
+          page.on('request', (r) => {
+            if (wrong && /\/roster$/.test(r.url())) {
+              wrong = false;
+              r.respond({ status: 200, contentType: 'application/octet-stream',
+                          body: fs.readFileSync(path.join(DATA, 'kavotia.dat')) });
+            } else {
+              r.continue();
+            }
+          });
+        });
         await allShow('the watcher come late');
+        const stepped = (await status(watcher)).out_of_step;
+        check(stepped === 1, 'the watcher given a wrong roster went out of step once, and played the game again (' +
+              stepped + ')');
         check((await status(watcher)).role === 'watch', 'the watch link gives a watcher');
         await refused(watcher, 'Enter', 'a key typed by the watcher');
         const people = await creator.$eval('#online-watchers', (e) => e.textContent);
@@ -281,12 +317,31 @@ async function main() {
     const got = Buffer.from(await (await fetch(href)).arrayBuffer());
     check(Buffer.compare(got, await api('/recording')) === 0, 'the page\'s download link gives the recording');
 
+    // The creator gives seat 2 a new link: the old one is let go, the new
+    // one is seat 2.
+    // (A click of the element itself: puppeteer's waits on animation frames,
+    // which a tab in the background never has.)
+    await creator.$eval('#online-link-list li:nth-child(3) button', (b) => b.click());
+    await creator.waitForFunction(() => /seat=/.test(document.querySelector('#online-link-list li:nth-child(3) .link').textContent),
+                                  { timeout: 5000, polling: 100 }).catch(() => null);
+    const fresh = await creator.$eval('#online-link-list li:nth-child(3) .link', (e) => e.textContent);
+    const letGo = await seats[1].waitForFunction(() => /let it go/.test(document.getElementById('online-connection').textContent),
+                                                 { timeout: 5000, polling: 100 }).then(() => true, () => false);
+    check(fresh !== links[2] && letGo, 'a new link for seat 2: the page of the old one lets the seat go');
+    const renewed = await open('seat 2 by its new link', fresh);
+    const isSeat = await renewed.waitForFunction(() => (kavotia_online.status().seat === 1 ? 1 : 0),
+                                                 { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    check(isSeat, 'the new link gives seat 2');
+
     // The finished game watched again from its start.
-    await watcher.click('#watch-again');
+    await watcher.bringToFront();
+    const t0 = Date.now();
+    await watcher.$eval('#watch-again', (b) => b.click());
     const replaying = await waitForPicture(watcher, final, 0.2);
     check(replaying !== 0, 'watching again starts from the beginning');
     const again = await watcher.waitForSelector('#ended:not([hidden])', { timeout: 120000 }).then(() => true, () => false);
-    check(again && await waitForPicture(watcher, final, 5) === 0, 'watched again to the same end');
+    check(again && await waitForPicture(watcher, final, 5) === 0,
+          'watched again to the same end (' + ((Date.now() - t0) / 1000).toFixed(1) + ' s)');
   } finally {
     await browser.close();
     server.kill();

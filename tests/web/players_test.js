@@ -38,11 +38,17 @@ function codesOf(script) {
 // The keys of a key script one by one, each in the script's notation.
 function tokensOf(script) { return script.match(/<[A-Za-z]+>|./g) || []; }
 
-// The keys a recording holds, as a key script.
+// The keys a recording holds, as a key script (the line of the files the
+// game read is none).
 function recordedKeys(text) {
   const lines = text.split('\n');
-  return lines.slice(lines.indexOf('keys') + 1).filter((l) => l !== '' && l !== '<end>' && l !== '<quit>').join('');
+  return lines.slice(lines.indexOf('keys') + 1)
+    .filter((l) => l !== '' && l !== '<end>' && l !== '<quit>' && !/^<data /.test(l)).join('');
 }
+
+// A recording but for the folder the game was played in: the page's is
+// its own.
+function elsewhere(recording) { return recording.replace(/^folder .*$/m, 'folder'); }
 
 // ---- the screen's text ----
 
@@ -281,7 +287,8 @@ async function saves(browser, base) {
   check(/won the election/.test(end[0]), 'saves: the game goes on to its end: "' + end[0] + '"');
   check(JSON.stringify(JSON.parse(end[1])) === JSON.stringify(report),
         'saves: the report is the native game\'s played through');
-  check(end[2] === recording, 'saves: the recording kept in the browser is the native game\'s:\n' + end[2]);
+  check(elsewhere(end[2]) === elsewhere(recording) && /^folder "\/kavotia"$/m.test(end[2]),
+        'saves: the recording kept in the browser is the native game\'s, played in the page\'s folder:\n' + end[2]);
 
   // The recording downloaded is the one kept.
   const folder = support.tempDir();
@@ -292,8 +299,24 @@ async function saves(browser, base) {
   let got = [];
   for (let i = 0; i < 50 && !(got = fs.readdirSync(folder).filter((f) => /\.rec$/.test(f))).length; ++i)
     await new Promise((r) => setTimeout(r, 100));
-  check(got.length === 1 && fs.readFileSync(path.join(folder, got[0]), 'latin1') === recording,
+  check(got.length === 1 && fs.readFileSync(path.join(folder, got[0]), 'latin1') === end[2],
         'saves: the game downloads as its recording (' + got.join(', ') + ')');
+
+  // The native game's recording, opened: played to its end, it can only be
+  // watched, to the same report; the game kept is still the page's.
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(path.join(whole.dir, 'game.rec'));
+  await page.waitForSelector('#ask:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const choices = await page.$$eval('#ask-buttons button', (bs) => bs.map((b) => b.textContent).join(', '));
+  check(choices === 'Watch it, Cancel', 'saves: a game played to its end is there to watch (' + choices + ')');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('ended').hidden &&
+                             /won the election/.test(document.getElementById('ended-text').textContent),
+                             { timeout: 20000 }).catch(() => null);
+  const watched = await page.evaluate(() => [FS.readFile('/kavotia/report.json', { encoding: 'utf8' }),
+                                             JSON.parse(localStorage.getItem('kavotia.game')).recording]);
+  check(JSON.stringify(JSON.parse(watched[0])) === JSON.stringify(report) && watched[1] === end[2],
+        'saves: the recording watched comes to the native game\'s report, and the game kept stays');
 
   // A recording of the native program with a roster of its own, opened:
   // the page asks for the roster, then goes on with the game.
@@ -316,6 +339,17 @@ async function saves(browser, base) {
   const wrongOther = await waitForPicture(page, shot, 20);
   check(wrongOther === 0, 'saves: the native recording goes on where it was left (' + wrongOther + ' pixels differ)');
 
+  // A recording that names no roster but read another than the built-in
+  // one (its hash says so): the page asks for it too; Esc says no.
+  const renamed = nativeRun(['--seed=31', '--keys=<Enter>', '--record=renamed.rec'], three);
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(path.join(renamed.dir, 'renamed.rec'));
+  await page.waitForSelector('#ask:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const asked = await page.$eval('#ask-text', (e) => e.textContent);
+  await page.keyboard.press('Escape');
+  check(/roster "kavotia\.dat", which the page does not have/.test(asked) &&
+        await page.$eval('#ask', (e) => e.hidden), 'saves: a recording of another kavotia.dat asks for it: "' + asked + '"');
+
   // A roster the game cannot use: the page says the program's own line.
   await (await page.$('#roster')).uploadFile(path.join(ROSTERS, 'broken.dat'));
   await page.waitForFunction(() => /loaded/.test(document.getElementById('status').textContent));
@@ -331,7 +365,54 @@ async function saves(browser, base) {
   await context.close();
 }
 
+// Messages held: each message pause lasts until a key, which the game never
+// gets; the game's screens and its recording are those of the native game
+// played without those keys.
+async function hold(browser, base) {
+  const args = ['--seed=5', '-d30'];
+  const { context, page } = await openPage(browser, base + '?seed=5&days=30&hold=1', { width: 1280, height: 1000 });
+  check(await waitForPicture(page, nativeShot([...args, '--keys=']), 10) === 0, 'hold: the title screen');
+  const heldNow = () => page.$eval('#hold-sign', (e) => !e.hidden);
+  let keys = '', wentOn = 0, stayed = null, wrong = 0;
+  for (const token of tokensOf('<Enter><Space><Enter><Right><Down><Enter>')) {
+    keys += token;
+    await pressAll(page, codesOf(token));
+    const expected = nativeShot([...args, '--keys=' + keys]);
+    const end = Date.now() + 20000;
+    while (Date.now() < end) {
+      if (await heldNow()) {
+        // The first message held stays far longer than its pause would.
+        if (stayed === null) {
+          const before = await support.canvasBits(page);
+          await new Promise((r) => setTimeout(r, 1500));
+          stayed = await heldNow() && support.differing(before, await support.canvasBits(page)) === 0;
+        }
+        // Down would move the choice of a turn, were it the game's.
+        await page.keyboard.press('ArrowDown');
+        ++wentOn;
+        continue;
+      }
+      wrong = support.differing(await support.canvasBits(page), expected);
+      if (wrong === 0) break;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    if (wrong !== 0) break;
+  }
+  check(stayed === true, 'hold: a message stays until a key, the bar saying so');
+  check(wentOn > 0 && wrong === 0, 'hold: ' + wentOn + ' key(s) went on, none given to the game (' + wrong +
+        ' pixels differ from the native game without them after ' + keys + ')');
+  // The page gives the game its Wait always.
+  const recording = nativeRun([...args, '-w1', '--keys=' + keys, '--record=game.rec']);
+  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('kavotia.game')).recording);
+  // The native run has ended (its last line closed); the page's goes on.
+  const native = fs.readFileSync(path.join(recording.dir, 'game.rec'), 'latin1').replace(/\n$/, '');
+  check(elsewhere(kept) === elsewhere(native),
+        'hold: the recording is the native game\'s, without the keys that went on: ' + JSON.stringify(kept) + ' / ' + JSON.stringify(native));
+  await context.close();
+}
+
 support.runInBrowser(SITE, async (browser, base) => {
+  await hold(browser, base);
   await keyboard(browser, base);
   await touch(browser, base);
   await saves(browser, base);

@@ -1,0 +1,32 @@
+// --speak: the transcript's lines spoken through speech-dispatcher. Its
+// client library (libspeechd.so.2) is loaded only when speech is asked for,
+// so that the game needs none of it otherwise.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+class speech {
+public:
+    speech() = default;
+    ~speech();
+    speech(const speech&) = delete;
+    speech& operator=(const speech&) = delete;
+
+    // Connects to speech-dispatcher. False, with the reason, when the
+    // library or the server cannot be had.
+    bool open(std::string& why);
+    bool is_open() const { return connection_ != nullptr; }
+    // Queues a line to be said after those before it.
+    void say(const std::string& line);
+    void close();
+
+private:
+    void* library_ = nullptr;
+    void* connection_ = nullptr;
+    int (*say_)(void*, int, const char*) = nullptr;
+    void (*close_)(void*) = nullptr;
+};
+
+}  // namespace app

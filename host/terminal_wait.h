@@ -1,0 +1,44 @@
+// The wait of the terminal's hosts: on standard input, the pipe the signal
+// handlers write to, and the time a sleep ends or a held-back Esc becomes
+// the Esc key.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+
+#include "host/terminal_keys.h"
+
+namespace host {
+
+// The modes of the game on a terminal's input: every key at once and
+// unechoed, Enter as 13, Ctrl+S/Q/V/O/\ as keys; Ctrl+C and Ctrl+Z stay
+// signals. A read never blocks (the waits poll).
+void game_input_modes(termios& modes);
+
+// Ctrl+Z: the process stopped until the shell continues it, then the
+// terminal marked as the game's again (g_active).
+void stop_until_continued();
+
+// Reads the bytes waiting on standard input into keys through decoder; a
+// held-back Esc is noted at now_ns, and once it has waited long enough (or
+// the input is gone) becomes the Esc key. Sets gone when the other end is
+// gone (on a terminal, a hang-up; elsewhere, the end of the input too).
+void read_input(key_decoder& decoder, std::deque<uint16_t>& keys, int64_t now_ns, int64_t& escape_since_ns,
+                bool& gone);
+
+// How long an Esc waits for the rest of a sequence before it counts as
+// the Esc key: short enough not to be felt, long enough for a terminal's
+// sequence to arrive in one piece.
+constexpr int64_t ESCAPE_WAIT_NS = 25000000;  // 25 ms
+
+// One wait of a sleep until the tick `until` (FOREVER: none), at now_ns on
+// the host's clock; with escape_pending, until the held-back Esc since
+// escape_since_ns is due too. Returns false, without waiting, once `until`
+// has come; else waits for input on input_fd (none when below 0), for
+// wake_fd, for a signal, or for the time, and returns true.
+bool wait_once(uint32_t until, int64_t now_ns, bool escape_pending, int64_t escape_since_ns, int input_fd,
+               int wake_fd);
+
+}  // namespace host
