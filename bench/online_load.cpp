@@ -422,8 +422,10 @@ int main(int argc, char** argv) {
     std::printf("  keys out of order or lost: %zu; pages or recordings that differ: %zu\n", state.errors, mismatched);
     std::printf("  server CPU %.2f s (%.0f%% of one core): %.0f accepted keys/s per core\n", cpu,
                 100 * cpu / seconds, cpu > 0 ? static_cast<double>(state.accepted) / cpu : 0.0);
-    std::printf("  key sent to the last page of its game: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                percentile(state.latencies_ms, 0.5), percentile(state.latencies_ms, 0.99),
+    const double p99 = percentile(state.latencies_ms, 0.99);
+    std::printf("  key sent to the last page of its game: p50 %.2f ms, p99 %.2f ms%s, max %.2f ms\n",
+                percentile(state.latencies_ms, 0.5), p99,
+                state.rate > 0 ? (p99 < 50 ? " (target under 50 ms: met)" : " (target under 50 ms: MISSED)") : "",
                 percentile(state.latencies_ms, 1.0));
     std::printf("  server memory: %ld KB at start, %.1f KB per game, %.1f KB per connection, %ld KB at the end\n",
                 rss_start, static_cast<double>(rss_games - rss_start) / games,

@@ -190,7 +190,10 @@ hall::hall(const settings& s) : settings_(s) {
     }
 }
 
-hall::~hall() { sync(); }
+hall::~hall() {
+    sync();
+    save_times();
+}
 
 std::string hall::recording_path(const std::string& id) const { return games_dir_ + "/kavotia-" + id + ".rec"; }
 std::string hall::roster_path(const std::string& id) const { return games_dir_ + "/kavotia-" + id + ".dat"; }
@@ -670,14 +673,21 @@ void hall::sync() {
             syncer_.add(g->record.descriptor());
             g->unsynced = false;
         }
-        if (g->last_key_unsaved) {
-            lobby_->set_last_key(id, g->last_key);
-            g->last_key_unsaved = false;
-        }
     }
 }
 
+void hall::save_times() {
+    std::vector<std::pair<std::string, int64_t>> times;
+    for (auto& [id, g] : games_)
+        if (g->last_key_unsaved) {
+            times.emplace_back(id, g->last_key);
+            g->last_key_unsaved = false;
+        }
+    lobby_->set_last_keys(times);
+}
+
 void hall::sweep(int64_t now) {
+    save_times();
     std::vector<std::string> gone;
     for (auto& [id, g] : games_) {
         if (g->state == game_state::setup && now - g->created >= settings_.unstarted_hours * 3600) {
@@ -708,6 +718,7 @@ void hall::remove_game(const std::string& id) {
 
 void hall::stop() {
     sync();
+    save_times();
     for (auto& [id, g] : games_) {
         const std::vector<peer*> pages = g->pages;
         for (peer* p : pages) p->close_with("stopping", "The server is stopping; connect again later.");

@@ -117,6 +117,9 @@ public:
 
     // Every sync_ms: what was written goes to the disk.
     void sync();
+    // The games' times of their last keys into the lobby (with the sweep:
+    // they matter to the idle rules only).
+    void save_times();
     // Every little while: the idle rules.
     void sweep(int64_t now);
     // The server stops: everything synced, every page told.
