@@ -52,7 +52,11 @@ var kavotia_transcript = (function () {
   }
 
   function start() {
-    $('show-messages').addEventListener('click', () => showPanel($('messages').hidden));
+    // The panel shown or hidden, the keys go back to the game.
+    $('show-messages').addEventListener('click', () => {
+      showPanel($('messages').hidden);
+      kavotia_page.focusGame();
+    });
   }
 
   // A new run begins on a blank screen: its first screen is said whole.

@@ -302,6 +302,22 @@ async function saves(browser, base) {
   check(got.length === 1 && fs.readFileSync(path.join(folder, got[0]), 'latin1') === end[2],
         'saves: the game downloads as its recording (' + got.join(', ') + ')');
 
+  // The native game's recording, opened: played to its end, it can only be
+  // watched, to the same report; the game kept is still the page's.
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(path.join(whole.dir, 'game.rec'));
+  await page.waitForSelector('#ask:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const choices = await page.$$eval('#ask-buttons button', (bs) => bs.map((b) => b.textContent).join(', '));
+  check(choices === 'Watch it, Cancel', 'saves: a game played to its end is there to watch (' + choices + ')');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('ended').hidden &&
+                             /won the election/.test(document.getElementById('ended-text').textContent),
+                             { timeout: 20000 }).catch(() => null);
+  const watched = await page.evaluate(() => [FS.readFile('/kavotia/report.json', { encoding: 'utf8' }),
+                                             JSON.parse(localStorage.getItem('kavotia.game')).recording]);
+  check(JSON.stringify(JSON.parse(watched[0])) === JSON.stringify(report) && watched[1] === end[2],
+        'saves: the recording watched comes to the native game\'s report, and the game kept stays');
+
   // A recording of the native program with a roster of its own, opened:
   // the page asks for the roster, then goes on with the game.
   const three = path.join(ROSTERS, 'three.dat');
