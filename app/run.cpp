@@ -159,33 +159,37 @@ constexpr int SCREENS_A_FLUSH = 64;
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
+// Who hears what the game says besides --display=text and --speak (the
+// page's live region); kept across runs.
+screen_listener listener = nullptr;
+
 // What the game says at this wait: written as lines for --display=text,
-// spoken for --speak; nothing while a resumed game catches up.
+// spoken for --speak, told the listener; nothing while a resumed game
+// catches up.
 void say_screen() {
     const bool text = run.opts.display == "text";
-    if ((!text && !run.voice) || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    if ((!text && !run.voice && listener == nullptr) || (run.catch_up != nullptr && run.catch_up->catching_up()))
+        return;
     std::vector<std::string> names;
     for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    std::string heard;
     for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names)) {
         if (text) std::printf("%s\n", line.c_str());
         if (run.voice) run.voice->say(line);
+        if (listener != nullptr) heard += line + '\n';
     }
     if (text) std::fflush(stdout);
+    if (!heard.empty()) listener(heard);
 }
-// Who hears each screen besides the screen log; kept across runs.
-screen_listener listener = nullptr;
 
 void write_screen_log() {
     say_screen();
     start_recording();
     note_data_read();
     FILE* f = run.screen_log.get();
-    const bool logging = f != nullptr && run.screen_log_failed.empty();
-    if (!logging && listener == nullptr) return;
+    if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
     const std::string_view text = app::next_screen_text(heading, run.screen_memo);
-    if (listener != nullptr) listener(text.substr(heading.size()));
-    if (!logging) return;
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
