@@ -23,7 +23,7 @@ PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev \
 # What the tests and the benchmarks need besides.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
                 xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
-                mandoc man-db desktop-file-utils time systemd speech-dispatcher
+                mandoc man-db desktop-file-utils time systemd speech-dispatcher xdg-user-dirs
 # What building the Debian package needs besides (the tests build it too).
 PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.
@@ -96,21 +96,18 @@ serve-online: web all
 $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json | setup-web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 
+# The install is recorded in $(BUILD)/installed.sha256: each file it laid
+# out, with its SHA-256.
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@tools/install_record.sh record "$(BUILD)" "$(DESTDIR)"
 
-# Takes away what an install with this PREFIX lays out: the same install,
-# made into a folder of its own, says which files those are. Of the folders
-# only the game's own go, and only when nothing else is left in them.
+# Takes away what make install from this build folder laid out with this
+# DESTDIR and PREFIX, each file only while it is still what was installed
+# (a package's file or one changed since is kept, and said so); of the
+# folders only the game's own go, and only when nothing else is left in them.
 uninstall:
-	@[ -f $(BUILD)/CMakeCache.txt ] || { echo "make uninstall: nothing built in $(BUILD); run make first" >&2; exit 1; }
-	@stage=$$(mktemp -d) && \
-	DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
-	( cd "$$stage" && find . -type f -o -type l ) | sed 's|^\.||' | while IFS= read -r f; do \
-		rm -f "$(DESTDIR)$$f" && echo "-- Removed: $(DESTDIR)$$f"; \
-	done; \
-	rm -rf "$$stage"; \
-	for d in share/doc/kavotia share/kavotia; do rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; done
+	@tools/install_record.sh remove "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
 
 # The package is built from a copy of the tracked and new files (no build
 # folders), so that dpkg-buildpackage leaves its files in $(DEB_BUILD);

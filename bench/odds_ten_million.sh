@@ -2,7 +2,8 @@
 # kavotia-odds over ten million seeds of the default roster with the CSV of
 # every campaign: the time it takes, and the largest resident set of its
 # processes (the CSV is written as the campaigns come, never held whole).
-# Before: 248 s and 3.6 GB on 15 cores; the target is under 100 MB.
+# Before: 248 s and 3.6 GB on 15 cores; now 532 s and 44 MB on 6 jobs of a
+# busy 15-core machine. The target is under 100 MB.
 #
 #   bench/odds_ten_million.sh            (the game in build/, its data in build/data)
 #   KAVOTIA_BIN=... KAVOTIA_DATA_DIR=... SEEDS=0-999999 JOBS=6 bench/odds_ten_million.sh

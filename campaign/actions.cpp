@@ -22,6 +22,7 @@ void cut_support(Candidate& loser) {
 
 int16_t act_speech(int16_t performance) {
     Candidate& c = actor();
+    ++(performance ? results.performances : results.speeches)[campaign.current];
     // The stamina it costs: 10, 20 or 30 by the weather.
     c.stamina = sat16(c.stamina - campaign.weather * 10);
     // The reach: the campaigners, or twice the cars when that is fewer.
@@ -43,6 +44,7 @@ int16_t act_speech(int16_t performance) {
 
 int16_t act_employ(int16_t count) {
     Candidate& c = actor();
+    ++results.employs[campaign.current];
     // The whole count is paid for, hired or not.
     c.money = sat16(c.money - 5 * count);
     // Above 10 on the first roll all are hired; otherwise a second roll
@@ -55,12 +57,14 @@ int16_t act_employ(int16_t count) {
 
 void act_rent_cars(int16_t count) {
     Candidate& c = actor();
+    ++results.cars[campaign.current];
     c.money = sat16(c.money - 20 * count);
     c.cars = sat16(c.cars + count);
 }
 
 void act_print_posters(int16_t count) {
     Candidate& c = actor();
+    ++results.posters[campaign.current];
     c.money = sat16(c.money - 2 * count);
     c.posters = sat16(c.posters + count);
     c.poster_support = sat16(c.poster_support + count);
@@ -68,6 +72,7 @@ void act_print_posters(int16_t count) {
 
 void act_rest() {
     Candidate& c = actor();
+    ++results.rests[campaign.current];
     c.stamina = sat16(c.stamina + c.youth);
 }
 

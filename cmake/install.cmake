@@ -4,6 +4,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS kavotia cg2tool kavotia-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The odds tool plays the game in its own process, and finds the game's data
+# from its place as the game does.
+if(TARGET kavotia-odds)
+  install(TARGETS kavotia-odds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # The window and the terminal, loaded by the program when chosen; it looks
 # for them in BINDIR/../lib/kavotia.
 foreach(module kavotia-window kavotia-terminal)
@@ -14,7 +19,7 @@ endforeach()
 install(FILES ${KAVOTIA_DATA_DIR}/kavotia.dat ${KAVOTIA_DATA_DIR}/kavotia.cg2
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kavotia)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/kavotia.6 ${CMAKE_SOURCE_DIR}/docs/cg2tool.6
-              ${CMAKE_SOURCE_DIR}/docs/kavotia-server.6
+              ${CMAKE_SOURCE_DIR}/docs/kavotia-server.6 ${CMAKE_SOURCE_DIR}/docs/kavotia-odds.6
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/data/kavotia.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${KAVOTIA_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

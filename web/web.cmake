@@ -18,14 +18,12 @@ endforeach()
 # are built into the module, in the folder the game runs in.
 add_executable(kavotia_site app/page_main.cpp app/web_start.cpp)
 # The page's parts, each its own file, put ahead of the module; and how to
-# play, which the page's Help shows (the README's until it has its own).
+# play, which the page's Help shows.
 set(KAVOTIA_PAGE_PARTS web/page.js web/online.js web/saves.js web/touch.js web/transcript.js web/help.js)
 set(KAVOTIA_HOW_TO_PLAY ${CMAKE_SOURCE_DIR}/docs/how-to-play.md)
-if(NOT EXISTS ${KAVOTIA_HOW_TO_PLAY})
-  set(KAVOTIA_HOW_TO_PLAY ${CMAKE_SOURCE_DIR}/README.md)
-endif()
 set(KAVOTIA_PAGE_PRE_JS)
-set(KAVOTIA_PAGE_DEPENDS)
+# index.html is copied when the module is linked: a change to it alone links again.
+set(KAVOTIA_PAGE_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
 foreach(part ${KAVOTIA_PAGE_PARTS})
   list(APPEND KAVOTIA_PAGE_PRE_JS "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/${part}")
   list(APPEND KAVOTIA_PAGE_DEPENDS ${CMAKE_SOURCE_DIR}/${part})

@@ -79,6 +79,7 @@ TEST(Recording, MarksSayHowTheGameEnded) {
         {"the End key, then the mark", "<End>\n<end>\n", recording_end::finished, "<End>"},
         {"the very last <end> of a file written by hand is the mark", "<Enter><end>", recording_end::finished,
          "<Enter>"},
+        {"the End key written in upper case, last, is a key", "<Enter><END>\n", recording_end::open, "<Enter><END>"},
     };
     for (const auto& c : cases) {
         const recording rec = parsed(head + c.keys);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "campaign/campaign.h"
+#include "campaign/report.h"
 #include "support/campaign_fixture.h"
 
 using namespace campaign_test;
@@ -225,4 +226,39 @@ TEST(CampaignActions, Sat16HoldsValuesToSixteenBits) {
     EXPECT_EQ(sat16(-32768), -32768);
     EXPECT_EQ(sat16(-32769), -32768);
     EXPECT_EQ(sat16(-5), -5);
+}
+
+TEST(CampaignActions, EachActionIsCountedForTheCandidateWhoTookIt) {
+    // What kavotia-odds reads of a campaign: each action once for the
+    // candidate whose turn it is, whatever came of it.
+    struct Case {
+        const char* what;
+        void (*act)();
+        int16_t* counted;  // in results, for candidate 0
+    } cases[] = {
+        {"a speech", [] { act_speech(0); }, results.speeches},
+        {"a performance", [] { act_speech(1); }, results.performances},
+        {"employing", [] { act_employ(3); }, results.employs},
+        {"renting cars", [] { act_rent_cars(1); }, results.cars},
+        {"printing posters", [] { act_print_posters(10); }, results.posters},
+        {"a rest", [] { act_rest(); }, results.rests},
+        {"a bribe", [] { act_bribe(10); }, results.bribes},
+    };
+    int16_t* const all[] = {results.speeches, results.performances, results.employs, results.cars,
+                            results.posters,  results.rests,        results.bribes};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int candidate : {0, 1}) {
+            fresh_campaign();
+            report_reset();
+            campaign.current = static_cast<int16_t>(candidate);
+            Rolls rolls(1);
+            c.act();
+            c.act();
+            for (int16_t* counts : all) {
+                EXPECT_EQ(counts[candidate], counts == c.counted ? 2 : 0);
+                EXPECT_EQ(counts[1 - candidate], 0);
+            }
+        }
+    }
 }

@@ -1,7 +1,7 @@
 #!/bin/bash
 # make deb gives a package that lintian passes (make deb runs it); installed
 # with apt-get it puts kavotia on an ordinary user's PATH, playing headless
-# from the home folder; man finds its page; its menu entry is valid; and
+# from the home folder, and so does kavotia-odds; man finds their pages; its menu entry is valid; and
 # removing it leaves none of its files behind.
 #   deb_test.sh SOURCE_DIR
 # Installing a package needs root and apt-get; elsewhere only the package is
@@ -49,6 +49,12 @@ status=$?
 [ "$status" -eq 0 ] || { cat "$tmp/err" >&2; fail "kavotia from the home folder: exit status $status"; }
 grep -q '"name": "Ambrose"' "$tmp/report" && grep -q '"winner": [0-7]' "$tmp/report" ||
     { cat "$tmp/report" >&2; fail "kavotia did not play the installed roster to the vote"; }
+
+# The odds tool beside it, playing the installed roster.
+(cd "$tmp/home" && env -i HOME="$tmp/home" PATH="$path" kavotia-odds -d3 --seeds=0-15 --jobs=2 >"$tmp/odds" 2>"$tmp/err") ||
+    { cat "$tmp/err" >&2; fail "kavotia-odds from the home folder"; }
+grep -q 'Ambrose' "$tmp/odds" || { cat "$tmp/odds" >&2; fail "kavotia-odds did not play the installed roster"; }
+[ "$(man -w kavotia-odds)" = /usr/share/man/man6/kavotia-odds.6.gz ] || fail "man -w kavotia-odds finds no page"
 
 page=$(man -w kavotia) || fail "man -w kavotia finds no page"
 [ "$page" = /usr/share/man/man6/kavotia.6.gz ] || fail "man -w kavotia: $page"

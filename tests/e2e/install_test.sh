@@ -70,10 +70,9 @@ catches() {
 
 needs_runtime() { readelf -d "$1" | grep -E 'NEEDED.*\[(libstdc\+\+|libgcc_s)\.so'; }
 
-# When the program carries the C++ runtime itself, a module must take the
-# program's: it needs no libstdc++.so or libgcc_s.so, and nothing it loads
-# (SDL2's, ncursesw's libraries) brings one into the process. Two runtimes
-# would not catch in the program what the module throws.
+# When the program carries the C++ runtime itself, so does each module,
+# hidden inside it: none needs libstdc++.so or libgcc_s.so, and nothing it
+# loads (SDL2's, ncursesw's libraries) brings one into the process.
 one_runtime() {
     local pid=$1 what=$2
     needs_runtime "$program" >/dev/null && return 0
@@ -83,8 +82,8 @@ one_runtime() {
 }
 
 # The run was ended by its host, in the module (Ctrl+C in the terminal, a
-# SIGTERM to the window): run_end is thrown there and caught by the
-# program, which writes its report with that status and exits with it.
+# SIGTERM to the window): the module's call returns the status, and the
+# program writes its report with it and exits with it.
 ended_by_host() {
     local what=$1 status=$2 want=$3
     [ "$status" = "$want" ] || { cat "$tmp/err" >&2; fail "$what: exit status $status, not $want"; }
@@ -172,6 +171,10 @@ for prefix in /usr /opt/kavotia; do
         [ "$(od -An -tu4 --endian=big -j16 -N8 "$f" | tr -s ' ')" = " $size $size" ] || fail "$f is not ${size}x${size}"
     done
     [ -x "$p/bin/kavotia" ] || fail "$prefix: the program cannot be run"
+    # The menu entry continues the last game too.
+    desktop-file-validate "$p/share/applications/kavotia.desktop" || fail "$prefix: the menu entry is not valid"
+    grep -qx 'Exec=kavotia --display=window --resume' "$p/share/applications/kavotia.desktop" ||
+        fail "$prefix: the menu entry has no action that continues the last game"
 
     # From an empty folder: the installed roster.
     mkdir -p "$tmp/empty"

@@ -79,6 +79,13 @@ TEST(Odds, EverySeedIsTheGamesOwnOutcomeWhateverTheWorkers) {
         ASSERT_GE(header.size(), 2u);
         EXPECT_EQ(header[0], "seed");
         EXPECT_EQ(header[1], "winner");
+        // The actions' columns after those the CSV had before.
+        const auto column = [&header](const std::string& name) {
+            return std::find(header.begin(), header.end(), name) - header.begin();
+        };
+        EXPECT_LT(column("confinements_0"), column("speeches_0"));
+        for (const char* deed : {"speeches_0", "performances_0", "employs_0", "cars_0", "posters_0", "rests_0"})
+            EXPECT_LT(column(deed), static_cast<long>(header.size())) << deed;
         for (uint32_t seed : c.sample) {
             std::vector<std::string> args = c.game;
             args.insert(args.end(), {"--seed=" + std::to_string(seed), "--keys=<Enter><Enter>abc"});
@@ -116,9 +123,25 @@ TEST(Odds, TheTableTheJsonAndTheChart) {
     for (int w : wins) total += w;
     EXPECT_EQ(total, 256) << "every campaign has one winner";
     EXPECT_NE(json.find("\"exact\": true"), std::string::npos);
+    // What each candidate did: a column of the table and a key of the JSON
+    // for each action, per campaign.
+    for (const char* column : {"speeches", "perform.", "employs", "cars", "posters", "rests", "bribes", "scandals"})
+        EXPECT_NE(r.out.find(column), std::string::npos) << column;
+    for (const char* deed : {"speeches", "performances", "employs", "cars", "posters", "rests", "bribes", "scandals",
+                             "confinements"})
+        EXPECT_NE(json.find(std::string("\"") + deed + "_per_campaign\": "), std::string::npos) << deed;
+    // The chart as it is shared: 4:3, dark ink on light paper, the bars
+    // standing on the base line with the names below.
     const grey_image chart = read_png_grey(dir + "/chart.png");
-    EXPECT_EQ(chart.width, 640);
-    EXPECT_EQ(chart.height, 200);
+    ASSERT_EQ(chart.width, 1280);
+    ASSERT_EQ(chart.height, 960);
+    EXPECT_TRUE(chart.lit(0, 0) && chart.lit(1279, 959)) << "the paper is light";
+    int dark_on_base = 0;
+    for (int x = 0; x < 1280; ++x) dark_on_base += !chart.lit(x, 847);
+    EXPECT_EQ(dark_on_base, 1280) << "the base line";
+    int bars = 0;
+    for (int x = 1; x < 1280; ++x) bars += !chart.lit(x, 830) && chart.lit(x - 1, 830);
+    EXPECT_EQ(bars, 8) << "a bar a candidate";
 
     // Seeds other than the 256: an interval with each share.
     const game_result sampled = run_odds({"-d5", "--seeds=300-399"}, dir);
@@ -189,6 +212,13 @@ TEST(Odds, ItsFilesAreKeptAndALostOutputIsSaid) {
         {"the roster of -l as the chart", "$O -d5 -lmy.dat --chart=./my.dat", 2, "is the roster (my.dat)", kept},
         {"the pictures as the JSON", "$O -d5 --json=kavotia.cg2", 2, "is the pictures", kept},
         {"the roster through a link", "ln -s kavotia.dat link && $O -d5 --csv=link", 2, "is the roster", kept},
+        {"the settings file as the CSV",
+         "mkdir -p home/.config/kavotia && : >home/.config/kavotia/kavotia.conf && "
+         "HOME=$PWD/home XDG_CONFIG_HOME= $O -d5 --csv=home/.config/kavotia/kavotia.conf",
+         2, "is the settings file", [&](const std::string& dir) {
+             kept(dir);
+             EXPECT_EQ(read_file(dir + "/home/.config/kavotia/kavotia.conf"), "");
+         }},
         {"one file as two outputs", "$O -d5 --json=x --csv=x", 2, "--json=x: is also --csv (x)", nothing_named("x")},
         {"a name with control bytes", "$O -d5 --json=$'a\\e[2J' --chart=$'a\\e[2J'", 2, "a\\x1b[2J",
          nothing_named("a\x1b[2J")},
@@ -201,7 +231,7 @@ TEST(Odds, ItsFilesAreKeptAndALostOutputIsSaid) {
         {"the CSV into a full disk", "$O -d5 --csv=/dev/full >/dev/null", 4, "--csv=/dev/full: No space left", kept},
         // Written beside and renamed: a CSV over the file size limit leaves
         // the older file whole and nothing beside it.
-        {"the CSV past the file size limit", "ulimit -f 4; $O -d5 --csv=odds.csv --json=odds.json >/dev/null", 4,
+        {"the CSV past the file size limit", "ulimit -f 16; $O -d5 --csv=odds.csv --json=odds.json >/dev/null", 4,
          "--csv=odds.csv: File too large",
          [&](const std::string& dir) {
              kept(dir);

@@ -1,7 +1,7 @@
 // Games played one after another in one process, as the odds tool plays
 // its seeds: each leaves nothing behind for the next, so that each one's
-// screen log, report, screenshot and recording are those of the same game
-// played by a process of its own.
+// screen log, report, screenshot, recording and frame log are those of the
+// same game played by a process of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +41,7 @@ const std::vector<one_game> GAMES = {
 // The outputs of a game, named after prefix in the current folder.
 std::vector<std::string> outputs(const std::string& prefix) {
     return {"--screen-log=" + prefix + ".log", "--report=" + prefix + ".json", "--screenshot=" + prefix + ".png",
-            "--record=" + prefix + ".rec"};
+            "--record=" + prefix + ".rec", "--frame-log=" + prefix + ".frames"};
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ TEST(OneProcess, GamesAfterOneAnotherAreEachAsInAProcessOfItsOwn) {
         for (const std::string& out : outputs(std::string("own-") + game.name)) args.push_back(out);
         const game_result own = run_program(args, dir);
         EXPECT_EQ(statuses[i], own.status);
-        for (const char* ext : {".log", ".json", ".png", ".rec"}) {
+        for (const char* ext : {".log", ".json", ".png", ".rec", ".frames"}) {
             const std::string here = read_file(dir + "/here-" + game.name + ext);
             EXPECT_FALSE(here.empty()) << ext;
             EXPECT_TRUE(here == read_file(dir + "/own-" + game.name + ext)) << ext << " differs";

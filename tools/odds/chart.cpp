@@ -1,11 +1,15 @@
 // The win shares as a bar chart, drawn with the game's own toolkit into its
-// 640x200 image (the look of the vote's chart), as a PNG.
+// 640x200 image (the look of the vote's chart), and given as a monitor of
+// the PC showed it: 4:3, at twice its width, dark ink on light paper, so
+// that it reads where it is shared (a page, a message, a print).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/phosphor.h"
 #include "host/png.h"
 #include "odds.h"
 #include "toolkit/gfx.h"
@@ -19,6 +23,8 @@ namespace {
 constexpr int BASE_Y = 175;    // the bars stand on this scanline
 constexpr int TALLEST = 128;   // the height of the top of the scale
 constexpr int NAME_ROW = 23;
+// The picture as shared: 4:3, each of the PC's pixels 2 wide and 4.8 high.
+constexpr int SHARED_WIDTH = 2 * IMAGE_WIDTH, SHARED_HEIGHT = SHARED_WIDTH * 3 / 4;
 
 // Text as the chart shows it: no control characters, at most room long.
 std::string shown(const std::string& text, size_t room) {
@@ -31,6 +37,25 @@ std::string shown(const std::string& text, size_t room) {
 void text_at(int col, int row, const std::string& text) {
     if (col < 0) col = 0;
     scr_puts_at(col, row, shown(text, static_cast<size_t>(std::max(0, 79 - col))).c_str());
+}
+
+// The image at 4:3 in the paper palette, each pixel of the picture taken
+// from the PC's pixel under its centre.
+std::string shared_png(const uint8_t* image) {
+    const host::phosphor paper = host::phosphor_named("paper");
+    std::vector<uint8_t> rgb(static_cast<size_t>(SHARED_WIDTH) * SHARED_HEIGHT * 3);
+    uint8_t* out = rgb.data();
+    for (int y = 0; y < SHARED_HEIGHT; ++y) {
+        const uint8_t* row = image + image_row_offset((2 * y + 1) * IMAGE_HEIGHT / (2 * SHARED_HEIGHT));
+        for (int x = 0; x < SHARED_WIDTH; ++x) {
+            const int px = x * IMAGE_WIDTH / SHARED_WIDTH;
+            const host::colour c = (row[px / 8] >> (7 - px % 8)) & 1 ? paper.lit : paper.dark;
+            *out++ = c.r;
+            *out++ = c.g;
+            *out++ = c.b;
+        }
+    }
+    return host::png_of_rgb(SHARED_WIDTH, SHARED_HEIGHT, rgb.data());
 }
 
 }  // namespace
@@ -73,7 +98,7 @@ std::string chart_png(const table& t, const std::string& roster, int days) {
         const std::string name = shown(c.name, static_cast<size_t>(std::max(1, cols - 1)));
         text_at(centre / 8 - static_cast<int>(name.size()) / 2, NAME_ROW, name);
     }
-    return host::png_of_image(scr_image());
+    return shared_png(scr_image());
 }
 
 }  // namespace odds

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "app/outputs.h"
+#include "app/settings.h"
 #include "app/run.h"
+#include "app/text_file.h"
 #include "campaign/campaign.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
@@ -41,14 +43,18 @@ const char* const USAGE =
     "of the game options (-lFILE, -dDAYS, -wN, -s, as kavotia takes them), and prints\n"
     "for each candidate the wins, the win share (with a 95 % interval when the seeds\n"
     "are not the 256), the mean share of the vote, how often the survey's leader went\n"
-    "on to win, and how often the candidate bribed, disclosed a rival's scandal and was\n"
-    "confined.\n"
+    "on to win, and what the candidate did per campaign: speeches, performances, employs,\n"
+    "cars, posters, rests, bribes, a rival's scandals disclosed and confinements.\n"
     "\n"
     "  --seeds=A-B     the seeds, A to B inclusive (or one seed N)\n"
     "  --jobs=N        worker processes (default: every core); the result is the same\n"
     "  --json=FILE     the whole table as JSON\n"
     "  --csv=FILE      one row a seed: seed, winner (index in roster order), ...\n"
-    "  --chart=FILE    the win shares as a bar chart (PNG)\n";
+    "  --chart=FILE    the win shares as a bar chart (PNG, 4:3)\n"
+    "\n"
+    "Exit status: 0, 1 when the roster cannot be used, 2 after a usage error (an output\n"
+    "naming an input or another output, or one that cannot be made, before any campaign),\n"
+    "4 when the table or an output could not be written.\n";
 
 struct settings {
     uint32_t first = 0, last = 255;
@@ -195,21 +201,8 @@ struct roster_copy {
     // False when the roster is no regular file that can be read: the game
     // is then left to say so, from the file itself.
     bool make(const std::string& path) {
-        const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (in < 0) return false;
-        struct stat st;
         std::string bytes;
-        bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode);
-        char buffer[1 << 14];
-        while (ok) {
-            const ssize_t n = read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            bytes.append(buffer, static_cast<size_t>(n));
-        }
-        close(in);
-        if (!ok) return false;
+        if (app::read_text_file(path, SIZE_MAX, bytes, true) != app::text_file_read::ok) return false;
         const char* tmp = std::getenv("TMPDIR");
         std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kavotia-odds.XXXXXX";
         if (mkdtemp(made.data()) == nullptr) return false;
@@ -380,7 +373,14 @@ int main(int argc, char** argv) {
     const int refused = odds::read_game_setup(s.game_args, setup);
     if (refused != GO_ON) return refused;
     std::string message;
-    if (app::outputs_clash({{"the roster", setup.roster_file}, {"the pictures", setup.pictures_file}},
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    const std::string settings_file = app::settings_path(env("HOME"), env("XDG_CONFIG_HOME"));
+    if (app::outputs_clash({{"the roster", setup.roster_file},
+                            {"the pictures", setup.pictures_file},
+                            {"the settings file", settings_file}},
                            {{"--json", s.json}, {"--csv", s.csv}, {"--chart", s.chart}}, message, "kavotia-odds")) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 2;
@@ -466,12 +466,14 @@ int main(int argc, char** argv) {
             outputs[2].file.write(png);
         }
     }
-    for (output& o : outputs) {
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        output& o = outputs[i];
         if (!o.file.is_open()) continue;
         if (!o.file.commit(reason)) {
             say_lost(o.what, o.path, reason);
             lost = true;
         }
+        left.files[i][0] = '\0';
     }
     return lost ? app::EXIT_OUTPUT_FAILED : 0;
 }

@@ -10,7 +10,14 @@
 
 namespace odds {
 
+const char* const DEED_NAMES[DEEDS] = {"speeches", "performances", "employs", "cars",        "posters",
+                                       "rests",    "bribes",       "scandals", "confinements"};
+
 namespace {
+
+// The deeds in the CSV's columns: those it had first stand where they
+// stood, after the vote and the survey, the others after them.
+constexpr deed CSV_DEEDS[] = {BRIBES, SCANDALS, CONFINEMENTS, SPEECHES, PERFORMANCES, EMPLOYS, CARS, POSTERS, RESTS};
 
 // The seeds the game itself starts from: the low byte of the tick count.
 constexpr uint32_t TICK_SEEDS = 256;
@@ -75,12 +82,10 @@ void tally_add(table& t, const outcome& o) {
         candidate_odds& c = t.candidates[i];
         if (o.winner == i) ++c.wins;
         if (total > 0) c.vote_share += static_cast<double>(o.vote[i]) / static_cast<double>(total);
-        c.bribes += o.bribes[i];
-        c.scandals += o.scandals[i];
-        c.confinements += o.confinements[i];
-        c.campaigns_bribed += o.bribes[i] > 0;
-        c.campaigns_scandal += o.scandals[i] > 0;
-        c.campaigns_confined += o.confinements[i] > 0;
+        for (int d = 0; d < DEEDS; ++d) c.per_campaign[d] += o.did[d][i];
+        c.campaigns_bribed += o.did[BRIBES][i] > 0;
+        c.campaigns_scandal += o.did[SCANDALS][i] > 0;
+        c.campaigns_confined += o.did[CONFINEMENTS][i] > 0;
     }
     const int leader = survey_leader(o, count);
     if (leader >= 0) {
@@ -104,9 +109,7 @@ void tally_finish(table& t) {
             wilson(c.wins, t.campaigns, c.low, c.high);
         }
         c.vote_share /= n;
-        c.bribes /= n;
-        c.scandals /= n;
-        c.confinements /= n;
+        for (double& times : c.per_campaign) times /= n;
     }
 }
 
@@ -116,22 +119,33 @@ std::string table_text(const table& t, const std::string& roster, int days) {
     out += t.exact ? ", every start the game can take: the odds are exact\n\n"
                    : ", win shares with their 95 % intervals\n\n";
     char line[256];
-    std::snprintf(line, sizeof line, "%2s  %-19s %7s  %-24s %7s  %-20s %7s %8s %8s\n", "#", "candidate", "wins",
-                  "win share", "vote", "survey lead", "bribes", "scandals", "confined");
+    std::snprintf(line, sizeof line, "%2s  %-19s %7s  %-24s %7s  %s\n", "#", "candidate", "wins", "win share", "vote",
+                  "survey lead");
     out += line;
     for (size_t i = 0; i < t.candidates.size(); ++i) {
         const candidate_odds& c = t.candidates[i];
         std::string share = percent(c.win_share);
         if (!t.exact) share += " (" + format("%.1f", 100 * c.low) + "-" + format("%.1f", 100 * c.high) + ")";
         const std::string lead = std::to_string(c.survey_lead_wins) + " won of " + std::to_string(c.survey_leads);
-        std::snprintf(line, sizeof line, "%2zu  %-19s %7lld  %-24s %7s  %-20s %7.2f %8.2f %8.2f\n", i,
-                      escaped(c.name).c_str(), static_cast<long long>(c.wins), share.c_str(), percent(c.vote_share).c_str(),
-                      lead.c_str(), c.bribes, c.scandals, c.confinements);
+        std::snprintf(line, sizeof line, "%2zu  %-19s %7lld  %-24s %7s  %s\n", i, escaped(c.name).c_str(),
+                      static_cast<long long>(c.wins), share.c_str(), percent(c.vote_share).c_str(), lead.c_str());
         out += line;
     }
+    // What each did, times per campaign.
+    std::snprintf(line, sizeof line, "\n%2s  %-19s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "#", "candidate",
+                  "speeches", "perform.", "employs", "cars", "posters", "rests", "bribes", "scandals", "confined");
+    out += line;
+    for (size_t i = 0; i < t.candidates.size(); ++i) {
+        const candidate_odds& c = t.candidates[i];
+        std::snprintf(line, sizeof line, "%2zu  %-19s", i, escaped(c.name).c_str());
+        out += line;
+        for (double times : c.per_campaign) out += format(" %8.2f", times);
+        out += '\n';
+    }
     out += "\nvote: the mean share of the vote. survey lead: the campaigns in which the candidate led the survey,\n"
-           "and how many of them the candidate won. bribes, scandals (a rival's disclosed) and confined (a bribe\n"
-           "come to light): times per campaign.\n";
+           "and how many of them the candidate won. speeches, performances, employs (campaigners employed),\n"
+           "cars (rented), posters (printed), rests, bribes (offered), scandals (a rival's disclosed) and\n"
+           "confined (a bribe come to light): times per campaign.\n";
     if (t.surveys > 0) {
         out += "The survey's leader went on to win " + std::to_string(t.survey_leader_won) + " of " +
                std::to_string(t.surveys) + " campaigns (" +
@@ -161,9 +175,8 @@ std::string table_json(const table& t, const std::string& roster, int days) {
         out += ", \"vote_share\": " + format("%.6f", c.vote_share);
         out += ", \"survey_leads\": " + std::to_string(c.survey_leads);
         out += ", \"survey_lead_wins\": " + std::to_string(c.survey_lead_wins);
-        out += ", \"bribes_per_campaign\": " + format("%.6f", c.bribes);
-        out += ", \"scandals_per_campaign\": " + format("%.6f", c.scandals);
-        out += ", \"confinements_per_campaign\": " + format("%.6f", c.confinements);
+        for (int d = 0; d < DEEDS; ++d)
+            out += ", \"" + std::string(DEED_NAMES[d]) + "_per_campaign\": " + format("%.6f", c.per_campaign[d]);
         out += ", \"campaigns_bribed\": " + std::to_string(c.campaigns_bribed);
         out += ", \"campaigns_scandal\": " + std::to_string(c.campaigns_scandal);
         out += ", \"campaigns_confined\": " + std::to_string(c.campaigns_confined) + "}";
@@ -175,7 +188,9 @@ std::string table_json(const table& t, const std::string& roster, int days) {
 std::string csv_header(const std::vector<std::string>& names) {
     const int count = static_cast<int>(names.size());
     std::string out = "seed,winner,winner_name,survey_leader";
-    for (const char* column : {"vote", "survey", "bribes", "scandals", "confinements"}) {
+    std::vector<std::string> columns{"vote", "survey"};
+    for (deed d : CSV_DEEDS) columns.emplace_back(DEED_NAMES[d]);
+    for (const std::string& column : columns) {
         for (int i = 0; i < count; ++i) {
             out += ',';
             out += column;
@@ -207,9 +222,8 @@ std::string csv_row(const outcome& o, const std::vector<std::string>& names) {
         else
             out += ',';
     }
-    for (int i = 0; i < count; ++i) number(o.bribes[i]);
-    for (int i = 0; i < count; ++i) number(o.scandals[i]);
-    for (int i = 0; i < count; ++i) number(o.confinements[i]);
+    for (deed d : CSV_DEEDS)
+        for (int i = 0; i < count; ++i) number(o.did[d][i]);
     return out + '\n';
 }
 

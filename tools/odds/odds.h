@@ -10,6 +10,24 @@ namespace odds {
 
 constexpr int MAX_CANDIDATES = 8;
 
+// What a candidate did in a campaign, as the game counts it: the times of
+// each action taken, a rival's scandals disclosed, and the confinements for
+// a bribe that came to light.
+enum deed : int {
+    SPEECHES,
+    PERFORMANCES,
+    EMPLOYS,
+    CARS,
+    POSTERS,
+    RESTS,
+    BRIBES,
+    SCANDALS,
+    CONFINEMENTS,
+    DEEDS
+};
+// Their names in the CSV's columns and the JSON's keys.
+extern const char* const DEED_NAMES[DEEDS];
+
 // What one campaign gave. A plain record, so that worker processes can send
 // it down a pipe as it is.
 struct outcome {
@@ -19,9 +37,7 @@ struct outcome {
     int16_t survey_taken;  // the survey was shown
     int32_t vote[MAX_CANDIDATES];
     int32_t survey[MAX_CANDIDATES];
-    int16_t bribes[MAX_CANDIDATES];
-    int16_t scandals[MAX_CANDIDATES];
-    int16_t confinements[MAX_CANDIDATES];
+    int16_t did[DEEDS][MAX_CANDIDATES];
 };
 
 // The campaign as the game plays it for `kavotia --display=none --seed=N`
@@ -60,7 +76,7 @@ struct candidate_odds {
     double vote_share = 0;    // mean share of the vote
     int64_t survey_leads = 0;       // campaigns in which the survey had this candidate first
     int64_t survey_lead_wins = 0;   // of those, the ones the candidate went on to win
-    double bribes = 0, scandals = 0, confinements = 0;  // per campaign
+    double per_campaign[DEEDS] = {};  // each deed's times per campaign
     int64_t campaigns_bribed = 0, campaigns_scandal = 0, campaigns_confined = 0;
 };
 

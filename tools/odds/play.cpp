@@ -46,9 +46,10 @@ outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
     for (int i = 0; i < campaign.candidate_count && i < MAX_CANDIDATES; ++i) {
         o.vote[i] = results.vote[i];
         o.survey[i] = results.survey[i];
-        o.bribes[i] = results.bribes[i];
-        o.scandals[i] = results.scandals[i];
-        o.confinements[i] = results.confinements[i];
+        const int16_t* const counts[DEEDS] = {results.speeches, results.performances, results.employs,
+                                              results.cars,     results.posters,      results.rests,
+                                              results.bribes,   results.scandals,     results.confinements};
+        for (int d = 0; d < DEEDS; ++d) o.did[d][i] = counts[d][i];
     }
     return o;
 }
