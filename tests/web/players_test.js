@@ -171,6 +171,13 @@ async function keyboard(browser, base) {
   await page.keyboard.press('KeyY');
   await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 }).catch(() => null);
   check(await focused(page) === 'again', 'keyboard: the end dialog\'s New game has the focus');
+  // A game quit can be gone on with from the end dialog: back to the question.
+  check(await page.$eval('#continue-game', (e) => !e.hidden), 'saves: the end dialog offers to go on with the game quit');
+  await page.click('#continue-game');
+  check(await waitForPicture(page, nativeShot([...seed, '--keys=<Enter><Space><Enter><Esc>']), 10) === 0,
+        'saves: going on with the game quit comes back to the quit question');
+  await page.keyboard.press('KeyY');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 }).catch(() => null);
   await page.keyboard.press('Enter');
   check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 5) === 0,
         'keyboard: Enter on the end dialog\'s New game starts a new game');
