@@ -32,20 +32,26 @@ struct context {
     std::map<std::string, int>& per_address;  // outlives the io_context and its sessions
 };
 
-// One connection counted against its address while it lasts.
+// One connection counted against its address while it lasts. The sessions
+// still open when the server stops go with the io_context, after the
+// context: a slot keeps only what outlives them (the count and the limit).
 class address_slot {
 public:
-    address_slot(context& c, std::string address) : c_(c), address_(std::move(address)) { ++c_.per_address[address_]; }
+    address_slot(context& c, std::string address)
+        : counts_(c.per_address), limit_(c.s.connections_per_address), address_(std::move(address)) {
+        ++counts_[address_];
+    }
     ~address_slot() {
-        if (--c_.per_address[address_] <= 0) c_.per_address.erase(address_);
+        if (--counts_[address_] <= 0) counts_.erase(address_);
     }
     address_slot(const address_slot&) = delete;
     address_slot& operator=(const address_slot&) = delete;
-    bool over_limit() const { return c_.per_address[address_] > c_.s.connections_per_address; }
+    bool over_limit() const { return counts_.at(address_) > limit_; }
     const std::string& address() const { return address_; }
 
 private:
-    context& c_;
+    std::map<std::string, int>& counts_;
+    int limit_;
     std::string address_;
 };
 
@@ -388,7 +394,10 @@ int serve(hall& h, const settings& s) {
     h.sweep(now_seconds());
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](beast::error_code, int) {
+    signals.async_wait([&](beast::error_code ec, int sig) {
+        if (ec) return;
+        // Whatever stops the server says so.
+        std::fprintf(stderr, "kavotia-server: stopping on %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
         beast::error_code ignored;
         acceptor.close(ignored);
         h.stop();

@@ -1,6 +1,8 @@
 #include "referee.h"
 
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "app/run.h"
@@ -30,6 +32,25 @@ std::unique_ptr<host::Host> open_referee_host(const app::options&, std::string&)
     return std::make_unique<referee_host>();
 }
 
+// What a run of the game changes of the process, given back after it: a
+// run makes the writes' signals (SIGPIPE, SIGXFSZ) its own, and one sent
+// from outside would then end the whole server with every game in it.
+class process_kept {
+public:
+    process_kept() {
+        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], nullptr, &old_[i]);
+    }
+    ~process_kept() {
+        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &old_[i], nullptr);
+    }
+    process_kept(const process_kept&) = delete;
+    process_kept& operator=(const process_kept&) = delete;
+
+private:
+    static constexpr int SIGNALS[] = {SIGPIPE, SIGXFSZ};
+    struct sigaction old_[std::size(SIGNALS)] {};
+};
+
 void append_key(std::string& script, uint16_t key) {
     char text[8];
     std::snprintf(text, sizeof text, "<x%04X>", key);
@@ -55,6 +76,7 @@ game_view referee_play(const game_setup& setup, const std::vector<uint16_t>& key
     app::host_openers hosts;
     hosts.browser = open_referee_host;
     game_view view;
+    const process_kept kept;
     view.status = kavotia_main(static_cast<int>(argv.size()), argv.data(), hosts);
     view.reads = campaign.reads;
     view.current = campaign.current;

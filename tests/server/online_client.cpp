@@ -1,6 +1,7 @@
 #include "online_client.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -51,6 +52,12 @@ int online_server::stop() {
     if (proc_.pid() > 0) ::kill(proc_.pid(), SIGTERM);
     return proc_.wait(std::chrono::seconds(10));
 }
+
+void online_server::send_signal(int sig) {
+    if (proc_.pid() > 0) ::kill(proc_.pid(), sig);
+}
+
+bool online_server::running() { return proc_.pid() > 0 && ::waitpid(proc_.pid(), nullptr, WNOHANG) == 0; }
 
 std::string online_server::errors() const { return file_text(err_); }
 

@@ -22,6 +22,8 @@ public:
     bool start(const std::string& state, const std::vector<std::string>& more = {});
     void kill_hard();  // SIGKILL
     int stop();        // SIGTERM, then the exit status
+    void send_signal(int sig);
+    bool running();    // not ended yet
     int port() const { return port_; }
     std::string errors() const;
 

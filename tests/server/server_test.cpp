@@ -4,6 +4,7 @@
 // middle of a game that carries on with every key it had taken.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -479,7 +480,37 @@ TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
     ASSERT_TRUE(app::parse_recording(http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body, parsed, why));
     EXPECT_EQ(parsed.keys, seat.keys);
     EXPECT_EQ(server->stop(), 0);
-    EXPECT_EQ(server->errors(), "");
+    EXPECT_EQ(server->errors(), "kavotia-server: stopping on SIGTERM\n");
+}
+
+// Two seats typing their turns in bursts, day after day, with the signals
+// a server's neighbours may send it between keys: the games the server
+// plays in its own process never make those signals end it.
+TEST(OnlineServer, ATwoPersonGameOfSeveralDaysLeavesTheServerItsSignals) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--keys-per-second=100000"}));
+    const int port = server.port();
+    const made_game g = make_game(port, {{"persons", 2}, {"days", 5}, {"wait", 0}});
+    page admin, seat0, seat1;
+    ASSERT_TRUE(admin.join(port, g.id, g.admin));
+    ASSERT_TRUE(seat0.join(port, g.id, g.seats[0]));
+    ASSERT_TRUE(seat1.join(port, g.id, g.seats[1]));
+    admin.type({SPACE, DOWN, SPACE, DOWN, ENTER});
+    for (page* p : {&admin, &seat0, &seat1}) p->read_until(6);
+    admin.read_a_while();
+    ASSERT_EQ(admin.turn["whose"], "seat") << admin.turn;
+    // A write's signal sent from outside, once the game has been played in
+    // the server's process: ignored, as before any game.
+    server.send_signal(SIGPIPE);
+    play_to_the_end(admin, {&seat0, &seat1}, {&admin, &seat0, &seat1});
+    EXPECT_GT(admin.keys.size(), 30u);
+    server.send_signal(SIGPIPE);
+    admin.read_a_while();
+    ASSERT_TRUE(server.running()) << server.errors();
+    EXPECT_EQ(http_call(port, "GET", "/api/games/" + g.id).data["state"], "finished");
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_EQ(server.errors(), "kavotia-server: stopping on SIGTERM\n");
 }
 
 TEST(OnlineServer, EveryLimitHasItsAnswer) {
@@ -548,7 +579,7 @@ TEST(OnlineServer, EveryLimitHasItsAnswer) {
         EXPECT_FALSE(std::filesystem::exists(state.path() + "/games/kavotia-" + id + ".rec"));
         EXPECT_FALSE(std::filesystem::exists(state.path() + "/games/kavotia-" + id + ".dat"));
         EXPECT_EQ(server.stop(), 0);
-        EXPECT_EQ(server.errors(), "");
+        EXPECT_EQ(server.errors(), "kavotia-server: stopping on SIGTERM\n");
     }
 }
 
