@@ -23,7 +23,7 @@ PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev libpng-dev \
 # What the tests and the benchmarks need besides.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
                 xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
-                mandoc man-db desktop-file-utils time systemd speech-dispatcher
+                mandoc man-db desktop-file-utils time systemd speech-dispatcher xdg-user-dirs
 # What building the Debian package needs besides (the tests build it too).
 PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.

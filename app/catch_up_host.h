@@ -31,6 +31,7 @@ public:
     void beep() override;
     void keep_last_screen(const uint8_t* image) override;
     void message_pause() override;
+    void farewell(const char* text) override { real_->farewell(text); }
 
 private:
     std::unique_ptr<host::Host> real_;

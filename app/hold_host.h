@@ -22,6 +22,7 @@ public:
     void beep() override { real_->beep(); }
     void keep_last_screen(const uint8_t* image) override { real_->keep_last_screen(image); }
     void message_pause() override;
+    void farewell(const char* text) override { real_->farewell(text); }
 
 private:
     std::unique_ptr<host::Host> real_;

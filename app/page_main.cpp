@@ -109,13 +109,11 @@ std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) {
     return host::open_browser_host();
 }
 
-// The text of the screen at each of the game's waits, one line a row, for
-// the page's live region and its messages panel (web/transcript.js).
-EM_JS(void, page_screen_text, (const char* text, size_t size), {
-    kavotia_transcript.screen_text(UTF8ToString(text, size));
-});
+// What the game says at each of its waits, as --display=text writes it,
+// for the page's live region and its messages panel (web/transcript.js).
+EM_JS(void, page_said, (const char* lines, size_t size), { kavotia_transcript.said(UTF8ToString(lines, size)); });
 
-void tell_screen_text(std::string_view text) { page_screen_text(text.data(), text.size()); }
+void tell_said(std::string_view lines) { page_said(lines.data(), lines.size()); }
 
 std::unique_ptr<host::Host> open_online(const app::options&, std::string&) {
     return std::make_unique<online_host>();
@@ -134,7 +132,7 @@ int page_run(const char* lines, app::host_opener open) {
     for (std::string& a : args) argv.push_back(a.data());
     app::host_openers hosts;
     hosts.browser = open;
-    run_listen_to_screens(tell_screen_text);
+    run_listen_to_screens(tell_said);
     return kavotia_main(static_cast<int>(argv.size()), argv.data(), hosts);
 }
 

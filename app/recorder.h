@@ -40,6 +40,8 @@ public:
     void set_durable(bool durable) { durable_ = durable; }
 
     bool is_open() const { return fd_ >= 0; }
+    // The open file (-1 for none), for one that syncs it elsewhere.
+    int descriptor() const { return fd_; }
     // Nothing written to it has failed so far.
     bool ok() const { return error_ == 0; }
     bool has_header() const { return header_written_; }

@@ -32,6 +32,7 @@
 #include "pc/crc32.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/pic.h"
 #include "toolkit/screen.h"
 #include "toolkit/seam.h"
 
@@ -96,6 +97,23 @@ void note(const std::string& line) {
     else std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// A roster the game could not use, said with its file, line and field
+// beside the game's own message; a picture file missing, said once in the
+// process however many games it plays.
+void say_what_the_game_lacked() {
+    if (results.roster_fault != nullptr) {
+        const std::string where = app::escaped(campaign.roster_path) +
+                                  (results.roster_line > 0 ? ":" + std::to_string(results.roster_line) : "");
+        std::fprintf(stderr, "kavotia: %s: %s\n", where.c_str(), results.roster_fault);
+    }
+    static bool picture_said = false;
+    if (pic_missing() != nullptr && !picture_said) {
+        std::fprintf(stderr, "kavotia: %s: the picture file can't be found; the game goes on without its pictures\n",
+                     app::escaped(pic_missing()).c_str());
+        picture_said = true;
+    }
+}
+
 const char* recording_option() { return !run.opts.resume.empty() ? "--resume" : "--replay"; }
 const std::string& recording_path() { return !run.opts.resume.empty() ? run.opts.resume : run.opts.replay; }
 
@@ -140,33 +158,37 @@ constexpr int SCREENS_A_FLUSH = 64;
 // file whatever order a reset closes things in.
 char screen_log_buffer[64 * 1024];
 
+// Who hears what the game says besides --display=text and --speak (the
+// page's live region); kept across runs.
+screen_listener listener = nullptr;
+
 // What the game says at this wait: written as lines for --display=text,
-// spoken for --speak; nothing while a resumed game catches up.
+// spoken for --speak, told the listener; nothing while a resumed game
+// catches up.
 void say_screen() {
     const bool text = run.opts.display == "text";
-    if ((!text && !run.voice) || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    if ((!text && !run.voice && listener == nullptr) || (run.catch_up != nullptr && run.catch_up->catching_up()))
+        return;
     std::vector<std::string> names;
     for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    std::string heard;
     for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names)) {
         if (text) std::printf("%s\n", line.c_str());
         if (run.voice) run.voice->say(line);
+        if (listener != nullptr) heard += line + '\n';
     }
     if (text) std::fflush(stdout);
+    if (!heard.empty()) listener(heard);
 }
-// Who hears each screen besides the screen log; kept across runs.
-screen_listener listener = nullptr;
 
 void write_screen_log() {
     say_screen();
     start_recording();
     note_data_read();
     FILE* f = run.screen_log.get();
-    const bool logging = f != nullptr && run.screen_log_failed.empty();
-    if (!logging && listener == nullptr) return;
+    if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
     const std::string_view text = app::next_screen_text(heading, run.screen_memo);
-    if (listener != nullptr) listener(text.substr(heading.size()));
-    if (!logging) return;
     // Flushed only now and then: a failure shows at the latest a few
     // screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
@@ -578,9 +600,17 @@ int run_finish(int status) {
     }
     close_recording(status);
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
+    // A game left before its end: the window says where it is kept and how
+    // to go on, before it closes (the terminal's line comes after it).
+    if (run.host && !run.saves_line.empty() && run.end == ended_by::game_exit) {
+        const std::string text = app::escaped(run.saves_line.substr(std::strlen("kavotia: "))) +
+                                 (run.saves_dir.empty() ? "" : " (or the menu's \"Continue the last game\")");
+        run.host->farewell(text.c_str());
+    }
     close_host();  // gives the terminal or the desktop back
     // On the terminal given back: what was lost, and where the game is kept.
     for (const std::string& line : run.notes) std::fprintf(stderr, "%s\n", line.c_str());
+    say_what_the_game_lacked();
     for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.error);
     if (!run.save_error.empty()) {
         std::fprintf(stderr, "kavotia: the game could not be saved: %s\n", app::escaped(run.save_error).c_str());

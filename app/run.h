@@ -28,9 +28,10 @@ struct host_openers {
 
 }  // namespace app
 
-// Hears the text of the screen at each of the game's waits, as the screen
-// log reads it, without its heading (the page's live region).
-using screen_listener = void (*)(std::string_view text);
+// Hears what the game says at each of its waits that says something, as
+// --display=text writes it: the transcript's lines, each ending in a
+// newline (the page's live region).
+using screen_listener = void (*)(std::string_view lines);
 // The listener of every run from now on; nullptr for none.
 void run_listen_to_screens(screen_listener listener);
 

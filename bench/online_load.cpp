@@ -9,6 +9,7 @@
 //
 //   online_load SERVER DATA_DIR [--games=N] [--watchers=N] [--days=N] [--rate=KEYS_PER_SECOND]
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,12 @@ struct game_run {
     bool over = false;
     int welcomed = 0;
     int waits = 0;
+    bool waiting_turn = false;
+    std::deque<std::string> trace;
+    void note(const std::string& what) {
+        trace.push_back(what);
+        if (trace.size() > 30) trace.pop_front();
+    }
 };
 
 struct load {
@@ -92,6 +99,8 @@ struct load {
     std::vector<double> latencies_ms;
     size_t errors = 0, accepted = 0, refused = 0, finished = 0, closed = 0;
     std::map<std::string, int> refused_why;
+    clock_type::time_point start;
+    std::vector<double> finish_times;
     std::mt19937 random{7};
 };
 
@@ -120,7 +129,13 @@ void schedule(game_run& g, std::chrono::microseconds after);
 void next_key(game_run& g) {
     if (g.over) return;
     if (g.plan_next >= g.plan.size()) {
-        // A turn brings a plan; the one after the last key may still be on its way.
+        // A turn brings a plan; the one after the last key may still be on
+        // its way. After a seat's turn one always comes; after "PRESS ANY
+        // KEY" another may follow untold (the vote's two).
+        if (g.turn_at < g.log && g.whose != "anyone") {
+            g.waiting_turn = true;
+            return;
+        }
         if (g.turn_at < g.log && g.waits < 25) {
             ++g.waits;
             return schedule(g, std::chrono::microseconds(2000));
@@ -140,6 +155,7 @@ void next_key(game_run& g) {
     g.pending_received = 0;
     g.sent = clock_type::now();
     send(by, {{"t", "key"}, {"at", g.log}, {"key", key}});
+    g.note("sent " + std::to_string(key) + " at " + std::to_string(g.log) + " by " + g.whose);
 }
 
 void schedule(game_run& g, std::chrono::microseconds after) {
@@ -159,6 +175,10 @@ void on_message(page_conn& p, const json& m) {
     const std::string t = m.value("t", "");
     if (t == "welcome") {
         p.welcomed = true;
+        if (p.is_admin) {
+            g.whose = m["turn"]["whose"];
+            g.turn_at = m["turn"]["at"];
+        }
         for (const auto& k : m["keys"]) {
             ++p.keys;
             p.hash = p.hash * 1000003u + k.get<uint16_t>();
@@ -187,6 +207,7 @@ void on_message(page_conn& p, const json& m) {
             }
         }
     } else if (t == "turn" && p.is_admin) {
+        g.note("turn " + m.dump());
         g.whose = m["whose"];
         g.seat = m["seat"].is_number() ? m["seat"].get<int>() : -1;
         g.turn_at = m["at"];
@@ -195,8 +216,13 @@ void on_message(page_conn& p, const json& m) {
         if (g.whose == "over") {
             g.over = true;
             ++L->finished;
+            L->finish_times.push_back(std::chrono::duration<double>(clock_type::now() - L->start).count());
+        } else if (g.waiting_turn) {
+            g.waiting_turn = false;
+            next_key(g);
         }
     } else if (t == "refused") {
+        g.note("refused " + m.dump());
         ++L->refused;
         ++L->refused_why[m.value("why", "")];
         g.pending = false;
@@ -288,6 +314,7 @@ int main(int argc, char** argv) {
     const std::string out = dir + "/out";
     const pid_t server = fork();
     if (server == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left behind
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         const std::string state_arg = "--state=" + dir + "/state", data_arg = std::string("--data=") + argv[2];
@@ -346,6 +373,7 @@ int main(int argc, char** argv) {
     const long rss_connected = status_kb(server, "VmRSS:");
     const double cpu_before = cpu_seconds(server);
     const auto start = clock_type::now();
+    state.start = start;
     for (auto& g : state.games)
         for (auto& p : g->pages) {
             send(*p, {{"t", "hello"}, {"build", kavotia_build_id()}, {"game", g->id},
@@ -382,12 +410,22 @@ int main(int argc, char** argv) {
                 state.rate > 0 ? (std::to_string(state.rate) + " key/s a game").c_str() : "as fast as taken");
     std::printf("  games finished %zu of %d in %.1f s; keys accepted %zu, refused %zu; pages closed %zu\n",
                 state.finished, games, seconds, state.accepted, state.refused, state.closed);
+    if (getenv("ONLINE_LOAD_TRACE"))
+        for (auto& g : state.games)
+            if (!g->over || g->trace.size() > 0) {
+                std::printf("game %s over %d:\n", g->id.c_str(), g->over);
+                for (auto& line : g->trace) std::printf("   %s\n", line.c_str());
+            }
+    std::printf("  a campaign took %.1f s at first, %.1f s at the median, %.1f s at last\n",
+                percentile(state.finish_times, 0), percentile(state.finish_times, 0.5), percentile(state.finish_times, 1.0));
     for (const auto& [why, n] : state.refused_why) std::printf("  refused as %s: %d\n", why.c_str(), n);
     std::printf("  keys out of order or lost: %zu; pages or recordings that differ: %zu\n", state.errors, mismatched);
     std::printf("  server CPU %.2f s (%.0f%% of one core): %.0f accepted keys/s per core\n", cpu,
                 100 * cpu / seconds, cpu > 0 ? static_cast<double>(state.accepted) / cpu : 0.0);
-    std::printf("  key sent to the last page of its game: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                percentile(state.latencies_ms, 0.5), percentile(state.latencies_ms, 0.99),
+    const double p99 = percentile(state.latencies_ms, 0.99);
+    std::printf("  key sent to the last page of its game: p50 %.2f ms, p99 %.2f ms%s, max %.2f ms\n",
+                percentile(state.latencies_ms, 0.5), p99,
+                state.rate > 0 ? (p99 < 50 ? " (target under 50 ms: met)" : " (target under 50 ms: MISSED)") : "",
                 percentile(state.latencies_ms, 1.0));
     std::printf("  server memory: %ld KB at start, %.1f KB per game, %.1f KB per connection, %ld KB at the end\n",
                 rss_start, static_cast<double>(rss_games - rss_start) / games,

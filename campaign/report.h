@@ -26,6 +26,11 @@ struct RunResults {
     int16_t bribes[MAX_CANDIDATES];
     int16_t scandals[MAX_CANDIDATES];
     int16_t confinements[MAX_CANDIDATES];
+    // Why the roster could not be used (not in the report): what was
+    // wrong, and the line of the file it was found on (0: not a line's);
+    // nullptr when it could be.
+    const char* roster_fault;
+    int16_t roster_line;
 };
 
 // What the game showed (campaign/game.h).

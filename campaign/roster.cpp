@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "campaign/campaign.h"
+#include "campaign/report.h"
 #include "campaign/roster_file.h"
 #include "pc/dos_file.h"
 #include "toolkit/files.h"
@@ -56,11 +57,23 @@ int16_t roster_number(const char* field) {
 
 namespace {
 
-// The end of load_roster on a broken record.
-int read_error() {
+// The end of load_roster on a broken record: what was wrong, on the line
+// it was found on, kept for the run to say.
+int read_error(const char* fault, int line) {
+    results.roster_fault = fault;
+    results.roster_line = static_cast<int16_t>(line);
     scr_printf("File Read Error\n");
     return 0;
 }
+
+// The line a field ended on: the one before, when a newline ended it.
+int end_line(const RosterFile& file, int end) { return end == 0 ? file.line() - 1 : file.line(); }
+
+// The field that a record lacks after field `read` (0: the name, 1 to 4:
+// the traits) ended its line.
+constexpr const char* MISSING[5] = {"no intellect after the name", "no attraction after the intellect",
+                                    "no income after the attraction", "no youth after the income",
+                                    "no conscience after the youth"};
 
 }  // namespace
 
@@ -72,6 +85,8 @@ int load_roster() {
     RosterFile file(dos_open_read(path));
     if (!file.is_open()) {
         scr_printf("\nError: %s can't be found.", campaign.roster_path);
+        results.roster_fault = "the roster can't be found";
+        results.roster_line = 0;
         return 0;
     }
     char field[FIELD_CHARS + 1];
@@ -86,8 +101,14 @@ int load_roster() {
         c.stamina = 100;
         // The name.
         int end = read_field(file, field);
-        if (end == 0) return read_error();
-        if (end == -1) return filled;
+        if (end == 0) return read_error(MISSING[0], end_line(file, end));
+        if (end == -1) {
+            if (filled == 0) {
+                results.roster_fault = "no candidate in it";
+                results.roster_line = 0;
+            }
+            return filled;
+        }
         // A name keeps its first NAME_CHARS characters.
         size_t length = std::strlen(field);
         if (length > NAME_CHARS) length = NAME_CHARS;
@@ -95,13 +116,14 @@ int load_roster() {
         c.name[length] = '\0';
         // The traits that end with a comma.
         int16_t* traits[4] = {&c.intellect, &c.attraction, &c.income, &c.youth};
-        for (int16_t* trait : traits) {
-            if (read_field(file, field) != 1) return read_error();
-            *trait = roster_number(field);
+        for (int i = 0; i < 4; ++i) {
+            const int trait_end = read_field(file, field);
+            if (trait_end != 1) return read_error(MISSING[i + 1], end_line(file, trait_end));
+            *traits[i] = roster_number(field);
         }
         // The conscience ends the record; it is held to 1..10.
         end = read_field(file, field);
-        if (end == 1) return read_error();
+        if (end == 1) return read_error("more than five fields after the name", file.line());
         c.conscience = roster_number(field);
         if (c.conscience < 1) c.conscience = 1;
         if (c.conscience > 10) c.conscience = 10;

@@ -27,11 +27,15 @@ public:
             ended_ = true;
             return EOF;
         }
+        if (c == '\n') ++line_;
         return c;
     }
+    // The line the next character is on (from 1); a newline read counts.
+    int line() const { return line_; }
 
 private:
     std::unique_ptr<FILE, decltype(&std::fclose)> file_;
     bool ended_ = false;
     long read_ = 0;  // bytes taken from the file
+    int line_ = 1;
 };

@@ -70,6 +70,13 @@ public:
     // puts its text rows on the ordinary screen once it is given back. A
     // host whose own end (closed, a signal) ended the run does nothing.
     virtual void keep_last_screen(const uint8_t* image) { (void)image; }
+
+    // The game was left before its end and is saved: the text says where
+    // and how to go on with it. The window shows it before it closes (in
+    // its title, until a key, its close button or a few seconds); a host
+    // that gives back a terminal, where the run says the same on standard
+    // error, and one whose own end ended the run, do nothing.
+    virtual void farewell(const char* text) { (void)text; }
 };
 
 }  // namespace host

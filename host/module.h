@@ -79,6 +79,9 @@ typedef struct host_module {
      * never ends the run). */
     host_status (*message_pause)(host_module_host* host);
     void (*show_hold_sign)(host_module_host* host, int shown);
+
+    /* Optional: none says nothing before it closes. */
+    void (*farewell)(host_module_host* host, const char* text);
 } host_module;
 
 /* The module's entry: fills table, up to table->size bytes of it, and sets

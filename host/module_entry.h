@@ -99,6 +99,9 @@ int fill_module_table(host_module* table) noexcept {
     mine.message_pause = [](host_module_host* h) noexcept {
         return module_call(h, [](module_host_state& s) { s.host->message_pause(); });
     };
+    mine.farewell = [](host_module_host* h, const char* text) noexcept {
+        (void)module_call(h, [&](module_host_state& s) { s.host->farewell(text); });
+    };
     mine.show_hold_sign = [](host_module_host* h, int shown) noexcept {
         (void)module_call(h, [&](module_host_state& s) { s.host->show_hold_sign(shown != 0); });
     };

@@ -92,6 +92,9 @@ public:
     void message_pause() override {
         if (calls_.message_pause != nullptr) go_on(calls_.message_pause(host_));
     }
+    void farewell(const char* text) override {
+        if (calls_.farewell != nullptr) calls_.farewell(host_, text);
+    }
     void show_hold_sign(bool shown) override {
         if (calls_.show_hold_sign != nullptr) calls_.show_hold_sign(host_, shown ? 1 : 0);
     }

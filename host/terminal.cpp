@@ -245,6 +245,8 @@ void terminal_host::fit_to_size() {
                            std::to_string(ROWS) + "; this one is " + std::to_string(COLS) + "x" +
                            std::to_string(LINES) + ".";
         mvwaddnstr(stdscr, 0, 0, line.c_str(), COLS);
+        // What is typed here goes nowhere: the way out is said.
+        if (LINES > 1) mvwaddnstr(stdscr, 1, 0, "Make it larger to go on, or press Ctrl+C to leave.", COLS);
         curs_set(0);
         cursor_drawn_ = 0;
         wrefresh(stdscr);

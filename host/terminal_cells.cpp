@@ -16,8 +16,11 @@ constexpr char32_t QUADRANTS[16] = {
     U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
 };
 
-// Their look-alikes where the terminal has nothing but ASCII.
-constexpr char ASCII_QUADRANTS[17] = " ''\".[/P.\\]?_LJ#";
+// Their look-alikes where the terminal has nothing but ASCII, a small
+// set that draws a picture as one hand would: a quarter as a dot or a
+// tick, a half as a bar, a rule or a quote, a diagonal as a slash, three
+// quarters and more as a full "#".
+constexpr char ASCII_QUADRANTS[17] = " ''\".|/#.\\|#_###";
 
 int quadrant_bits(const uint8_t rows[8]) {
     int bits = 0;

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +144,7 @@ public:
     void beep() override;
     void keep_last_screen(const uint8_t* image) override;
     void show_hold_sign(bool shown) override;
+    void farewell(const char* text) override;
 
 private:
     // The title: the game's name, then the screenshot's note while it
@@ -396,6 +398,19 @@ void window_host::show_hold_sign(bool shown) {
     show_title();
 }
 
+void window_host::farewell(const char* text) {
+    if (ended_) return;
+    SDL_SetWindowTitle(window_.get(), (std::string(TITLE) + " - " + text).c_str());
+    title_reset_ = 0;
+    keys_.clear();
+    try {
+        // Long enough to read; a key or the close button closes it sooner.
+        const uint32_t until = now() + 91;  // 5 s
+        while (keys_.empty() && static_cast<int32_t>(now() - until) < 0) sleep(until, true);
+    } catch (const run_end&) {
+    }
+}
+
 void window_host::keep_last_screen(const uint8_t* image) {
     if (ended_) return;
     present(image, cursor_state{});
@@ -521,9 +536,36 @@ void window_host::toggle_fullscreen_now() {
     frame_due_ = true;
 }
 
+// The user's pictures folder: what xdg-user-dir says, unless it says the
+// home folder itself (no pictures folder is set), else ~/Pictures; empty
+// without a home.
+std::string pictures_folder() {
+    const char* home_env = std::getenv("HOME");
+    const std::string home = home_env != nullptr ? home_env : "";
+    std::string folder;
+    if (FILE* p = popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+        char line[4096];
+        if (std::fgets(line, sizeof line, p) != nullptr) folder = line;
+        pclose(p);
+    }
+    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '/')) folder.pop_back();
+    if (folder.empty() || folder[0] != '/' || folder == home) folder = home.empty() ? "" : home + "/Pictures";
+    return folder;
+}
+
+// Makes the folder and those above it that are missing; errno says why not.
+bool make_folders(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
 // F12: the picture as the player sees it (4:3, at the window's size, in
 // the phosphor's colours, without the blinking cursor) in the first free
-// kavotia-NNN.png of the current folder; the title says where, or why not.
+// kavotia-NNN.png of kavotia/ in the user's pictures folder; the title
+// says where, the whole path, or why not.
 void window_host::save_screenshot() {
     const int w = picture_surface_ ? picture_.w : 640, h = picture_surface_ ? picture_.h : 480;
     pixel_plane plane;
@@ -540,9 +582,20 @@ void window_host::save_screenshot() {
     const std::string png = png_of_rgb(w, h, rgb.data());
 
     std::string note, why = png.empty() ? "out of memory" : "no free file name";
-    for (int n = 1; n < 1000 && note.empty() && !png.empty(); ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "kavotia-%03d.png", n);
+    const std::string pictures = pictures_folder();
+    const std::string folder = pictures.empty() ? "" : pictures + "/kavotia";
+    bool can = !png.empty() && !folder.empty();
+    if (folder.empty()) {
+        why = "no home folder for the pictures";
+    } else if (can && !make_folders(folder)) {
+        why = folder + ": " + std::strerror(errno);
+        can = false;
+    }
+    for (int n = 1; n < 1000 && note.empty() && can; ++n) {
+        char file[32];
+        std::snprintf(file, sizeof file, "/kavotia-%03d.png", n);
+        const std::string path = folder + file;
+        const char* name = path.c_str();
         // A new file only: an older picture is never written over.
         const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;

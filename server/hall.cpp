@@ -125,6 +125,44 @@ std::string link_for(const std::string& id, const std::string& token) {
 
 }  // namespace
 
+disk_syncer::disk_syncer() : thread_([this] { run(); }) {}
+
+disk_syncer::~disk_syncer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void disk_syncer::add(int fd) {
+    const int copy = fd >= 0 ? ::dup(fd) : -1;
+    if (copy < 0) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.push_back(copy);
+    }
+    wake_.notify_one();
+}
+
+void disk_syncer::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        std::vector<int> files;
+        files.swap(waiting_);
+        const bool last = stopping_;
+        lock.unlock();
+        for (const int fd : files) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+        lock.lock();
+        if (last && waiting_.empty()) return;
+    }
+}
+
 int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -152,7 +190,10 @@ hall::hall(const settings& s) : settings_(s) {
     }
 }
 
-hall::~hall() { sync(); }
+hall::~hall() {
+    sync();
+    save_times();
+}
 
 std::string hall::recording_path(const std::string& id) const { return games_dir_ + "/kavotia-" + id + ".rec"; }
 std::string hall::roster_path(const std::string& id) const { return games_dir_ + "/kavotia-" + id + ".dat"; }
@@ -255,8 +296,13 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
         return error_answer(503, "live-games", "The server holds as many games as it can; try again later.");
 
     auto g = std::make_unique<game>();
-    g->id = random_hex(8);
-    while (games_.count(g->id) != 0) g->id = random_hex(8);
+    // The roster's name, "-lkavotia-ID.dat", is one of the game's own
+    // arguments, and the game takes "-d" anywhere in an argument as its
+    // days: an id that begins with d would make the roster's name say
+    // "-d..." too.
+    do {
+        g->id = random_hex(8);
+    } while (g->id[0] == 'd' || games_.count(g->id) != 0);
     g->persons = persons;
     g->days = days;
     g->wait = wait;
@@ -552,8 +598,6 @@ void hall::accept(game& g, uint16_t key, const game_view& after) {
     broadcast(g, dump({{"t", "keys"}, {"from", g.keys.size() - 1}, {"keys", {key}}}));
     if (after.status == 0) {
         g.record.write_end(app::recording_end::finished);
-        g.record.sync();
-        g.unsynced = false;
     }
     const bool turned = before.reads != after.reads || before.current != after.current || before.day != after.day ||
                         after.status != 3;
@@ -626,25 +670,32 @@ void hall::on_close(peer& p) {
 void hall::sync() {
     for (auto& [id, g] : games_) {
         if (g->unsynced) {
-            g->record.sync();
+            syncer_.add(g->record.descriptor());
             g->unsynced = false;
-        }
-        if (g->last_key_unsaved) {
-            lobby_->set_last_key(id, g->last_key);
-            g->last_key_unsaved = false;
         }
     }
 }
 
+void hall::save_times() {
+    std::vector<std::pair<std::string, int64_t>> times;
+    for (auto& [id, g] : games_)
+        if (g->last_key_unsaved) {
+            times.emplace_back(id, g->last_key);
+            g->last_key_unsaved = false;
+        }
+    lobby_->set_last_keys(times);
+}
+
 void hall::sweep(int64_t now) {
+    save_times();
     std::vector<std::string> gone;
     for (auto& [id, g] : games_) {
-        if (g->state == game_state::setup && now - g->created > settings_.unstarted_hours * 3600) {
+        if (g->state == game_state::setup && now - g->created >= settings_.unstarted_hours * 3600) {
             set_state(*g, game_state::closed);
-        } else if (g->state == game_state::playing && now - g->last_key > settings_.idle_hours * 3600) {
+        } else if (g->state == game_state::playing && now - g->last_key >= settings_.idle_hours * 3600) {
             set_state(*g, game_state::closed);
         } else if ((g->state == game_state::closed || g->state == game_state::finished) &&
-                   now - std::max(g->ended, g->last_key) > settings_.keep_days * 86400) {
+                   now - std::max(g->ended, g->last_key) >= settings_.keep_days * 86400) {
             gone.push_back(id);
         }
     }
@@ -667,6 +718,7 @@ void hall::remove_game(const std::string& id) {
 
 void hall::stop() {
     sync();
+    save_times();
     for (auto& [id, g] : games_) {
         const std::vector<peer*> pages = g->pages;
         for (peer* p : pages) p->close_with("stopping", "The server is stopping; connect again later.");

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "app/recorder.h"
 #include "lobby.h"
@@ -69,6 +72,24 @@ struct game {
     std::deque<std::string> chat;  // the last lines, as sent
 };
 
+// The syncs to the disk, in a thread of their own, so that a slow disk
+// never holds up a key: the files written are handed over (a copy of each
+// descriptor) and synced there, together.
+class disk_syncer {
+public:
+    disk_syncer();
+    ~disk_syncer();  // syncs what is left first
+    void add(int fd);
+
+private:
+    void run();
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> waiting_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 // An answer to an HTTP request.
 struct http_answer {
     int status = 200;
@@ -96,6 +117,9 @@ public:
 
     // Every sync_ms: what was written goes to the disk.
     void sync();
+    // The games' times of their last keys into the lobby (with the sweep:
+    // they matter to the idle rules only).
+    void save_times();
     // Every little while: the idle rules.
     void sweep(int64_t now);
     // The server stops: everything synced, every page told.
@@ -121,6 +145,7 @@ private:
     void remove_game(const std::string& id);
 
     settings settings_;
+    disk_syncer syncer_;
     std::string games_dir_;
     std::unique_ptr<lobby> lobby_;
     std::map<std::string, std::unique_ptr<game>> games_;

@@ -34,6 +34,7 @@ public:
         return p == nullptr ? std::string() : std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, i)));
     }
     int64_t number(int i) { return sqlite3_column_int64(s_, i); }
+    void reset() { sqlite3_reset(s_); }
 
 private:
     sqlite3_stmt* s_;
@@ -95,8 +96,15 @@ void lobby::set_state(const std::string& id, const std::string& state) {
     statement(prepare("UPDATE games SET state = ?2 WHERE id = ?1")).bind(1, id).bind(2, state).step();
 }
 
-void lobby::set_last_key(const std::string& id, int64_t time) {
-    statement(prepare("UPDATE games SET last_key = ?2 WHERE id = ?1")).bind(1, id).bind(2, time).step();
+void lobby::set_last_keys(const std::vector<std::pair<std::string, int64_t>>& times) {
+    if (times.empty()) return;
+    exec("BEGIN");
+    statement s(prepare("UPDATE games SET last_key = ?2 WHERE id = ?1"));
+    for (const auto& [id, time] : times) {
+        s.bind(1, id).bind(2, time).step();
+        s.reset();
+    }
+    exec("COMMIT");
 }
 
 void lobby::set_seat_token(const std::string& id, int seat, const std::string& hash) {

@@ -44,7 +44,8 @@ public:
 
     void add_game(const lobby_game& game);
     void set_state(const std::string& id, const std::string& state);
-    void set_last_key(const std::string& id, int64_t time);
+    // The times of the games' last keys, in one transaction.
+    void set_last_keys(const std::vector<std::pair<std::string, int64_t>>& times);
     void set_seat_token(const std::string& id, int seat, const std::string& hash);
     void set_seat_name(const std::string& id, int seat, const std::string& name);
     void add_chat(const std::string& id, const lobby_chat& line);

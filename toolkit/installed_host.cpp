@@ -6,6 +6,7 @@
 
 #include "toolkit/display.h"
 #include "toolkit/files.h"
+#include "toolkit/pic.h"
 #include "toolkit/run.h"
 #include "toolkit/seam.h"
 
@@ -31,6 +32,7 @@ void toolkit_install(host::Host* host, const ToolkitHooks& run_hooks) {
 void toolkit_reset() {
     state = Installed{};
     display = Display{};
+    pic_reset();
     file_set_folders({});
     file_set_base("");
 }

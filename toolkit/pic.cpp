@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "toolkit/display.h"
@@ -68,7 +69,14 @@ void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
     put(to);
 }
 
+// The first picture file that could not be opened, "" for none.
+std::string missing_file;
+
 }  // namespace
+
+const char* pic_missing() { return missing_file.empty() ? nullptr : missing_file.c_str(); }
+
+void pic_reset() { missing_file.clear(); }
 
 int pic_show(const char* name, int index, int x, int y) {
     char path[FILE_PATH_CHARS + 1];
@@ -76,7 +84,10 @@ int pic_show(const char* name, int index, int x, int y) {
     words f;
     {
         file_ptr file(dos_open_read(path), &std::fclose);
-        if (!file) return 0;
+        if (!file) {
+            if (missing_file.empty()) missing_file = name;
+            return 0;
+        }
         read_file(file.get(), f.bytes);
     }
 

@@ -26,7 +26,10 @@ var kavotia_touch = (function () {
         kavotia_page.press(b.dataset.code, 0);
       });
     });
-    $('show-pad').addEventListener('click', () => show(pad.hidden));
+    $('show-pad').addEventListener('click', () => {
+      show(pad.hidden);
+      kavotia_page.focusGame();
+    });
     const q = new URLSearchParams(location.search).get('pad');
     const fingers = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
     show(q === '1' || (q !== '0' && fingers));

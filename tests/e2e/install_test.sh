@@ -171,6 +171,10 @@ for prefix in /usr /opt/kavotia; do
         [ "$(od -An -tu4 --endian=big -j16 -N8 "$f" | tr -s ' ')" = " $size $size" ] || fail "$f is not ${size}x${size}"
     done
     [ -x "$p/bin/kavotia" ] || fail "$prefix: the program cannot be run"
+    # The menu entry continues the last game too.
+    desktop-file-validate "$p/share/applications/kavotia.desktop" || fail "$prefix: the menu entry is not valid"
+    grep -qx 'Exec=kavotia --display=window --resume' "$p/share/applications/kavotia.desktop" ||
+        fail "$prefix: the menu entry has no action that continues the last game"
 
     # From an empty folder: the installed roster.
     mkdir -p "$tmp/empty"

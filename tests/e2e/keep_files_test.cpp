@@ -89,7 +89,8 @@ const keep_case CASES[] = {
          const std::string before = read_file(dir + "/game.rec");
          const game_result r = run_game_binary({"--resume=game.rec", "--keys=" + DAYS_3_4}, dir);
          EXPECT_EQ(r.status, 4) << r.err;
-         EXPECT_EQ(r.err, "kavotia: --resume=game.rec: the game ended after 1 of its " +
+         EXPECT_EQ(r.err, "kavotia: my.dat: the roster can't be found\n"
+                          "kavotia: --resume=game.rec: the game ended after 1 of its " +
                               std::to_string(recording_in(dir + "/game.rec").keys.size()) +
                               " recorded keys (Error: my.dat can't be found.), so it is left as it was\n");
          EXPECT_EQ(read_file(dir + "/game.rec"), before);

@@ -120,7 +120,15 @@ TEST(Outputs, AnOutputThatCannotBeWrittenIsSaidAndEndsWithStatus4) {
                 run_in(dir, {"-lnone.dat", "--keys=<Enter>", std::string(option) + "=" + p.path});
             EXPECT_EQ(r.status, p.status) << r.err;
             const std::string line = std::string("kavotia: ") + option + "=" + p.path + ": " + p.reason + "\n";
-            EXPECT_EQ(r.err, line);
+            // Beside the line that names the roster, when the game ran.
+            std::string err = r.err;
+            const std::string roster = "kavotia: none.dat: the roster can't be found\n";
+            if (p.status != 2) {
+                const size_t at = err.find(roster);
+                EXPECT_NE(at, std::string::npos) << err;
+                if (at != std::string::npos) err.erase(at, roster.size());
+            }
+            EXPECT_EQ(err, line);
             EXPECT_TRUE(fs::is_directory(dir + "/adir"));
             EXPECT_TRUE(fs::is_empty(dir + "/adir"));
             fs::remove_all(dir);
@@ -171,12 +179,16 @@ TEST(Outputs, TheSettingsFileSavedIsNoOtherFileOfTheRunAndItsLossIsSaid) {
         const game_result r =
             run_in(dir, {"-lnone.dat", "--keys=<Enter>", std::string("--config=") + p.path, "--save-settings"});
         EXPECT_EQ(r.status, 4) << r.err;
+        // After the line that names the roster.
+        const std::string roster = "kavotia: none.dat: the roster can't be found\n";
+        EXPECT_EQ(r.err.rfind(roster, 0), 0u) << r.err;
+        const std::string err = r.err.substr(r.err.rfind(roster, 0) == 0 ? roster.size() : 0);
         const std::string start = std::string("kavotia: --save-settings=") + p.path + ": ";
-        EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+        EXPECT_EQ(err.rfind(start, 0), 0u) << r.err;
         if (*p.reason) {
-            EXPECT_EQ(r.err, start + p.reason + "\n");
+            EXPECT_EQ(err, start + p.reason + "\n");
         }
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(read_file(dir + "/afile"), "mine");
         EXPECT_TRUE(fs::is_empty(dir + "/adir"));
         fs::remove_all(dir);

@@ -91,16 +91,20 @@ TEST(SetupScreen, ARosterThatCannotBeUsedEndsTheRunWithStatusZero) {
         const char* what;
         std::string path;
         std::vector<std::string> rows;  // the screen at the end, from row 0
+        std::string err;                // the line naming the file, the line and the field
     } cases[] = {
-        {"a missing file", "no-such.dat", {"", "Error: no-such.dat can't be found."}},
-        {"a broken record", ROSTERS + "broken.dat", {"Ambrose...OK", "Corvina...OK", "File Read Error"}},
-        {"nothing but comments", ROSTERS + "comments_only.dat", {""}},
+        {"a missing file", "no-such.dat", {"", "Error: no-such.dat can't be found."},
+         "kavotia: no-such.dat: the roster can't be found\n"},
+        {"a broken record", ROSTERS + "broken.dat", {"Ambrose...OK", "Corvina...OK", "File Read Error"},
+         "kavotia: " + ROSTERS + "broken.dat:3: no income after the attraction\n"},
+        {"nothing but comments", ROSTERS + "comments_only.dat", {""},
+         "kavotia: " + ROSTERS + "comments_only.dat: no candidate in it\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         game_result r = run_game_binary({"--seed=2", "--keys=<Enter>", "-l" + c.path});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         const std::string last = last_screen(r.screen_log);
         for (size_t row = 0; row < c.rows.size(); ++row) EXPECT_EQ(screen_row(last, static_cast<int>(row)), c.rows[row]);
         EXPECT_EQ(screen_row(last, static_cast<int>(c.rows.size())), "");

@@ -334,10 +334,19 @@ TEST_P(Soak, GamesEndByThemselvesAndKeepTheirRules) {
         refused += end.status == 0 && end.report.find("\"candidates\": []") != std::string::npos;
         voted += end.report.find("\"winner\": null") == std::string::npos;
         humans += end.report.find("\"is_human\": 1") != std::string::npos;
-        EXPECT_EQ(end.err, end.status == 3 ? "kavotia: no more keys\n" : "") << "standard error";
+        // A roster the game cannot use is named on standard error, its file,
+        // its line and its field: one line "kavotia: PATH...", the path as
+        // given or typed on the start screen.
+        const bool roster_refused = end.status == 0 && end.report.find("\"candidates\": []") != std::string::npos;
+        if (roster_refused) {
+            EXPECT_EQ(end.err.rfind("kavotia: ", 0), 0u) << end.err;
+            EXPECT_EQ(std::count(end.err.begin(), end.err.end(), '\n'), 1) << end.err;
+        } else {
+            EXPECT_EQ(end.err, end.status == 3 ? "kavotia: no more keys\n" : "") << "standard error";
+        }
         const std::vector<std::string> broken = report_check::broken_rules(end.report, end.status);
         for (const std::string& rule : broken) ADD_FAILURE() << "report: " << rule << "\n" << end.report;
-        if (!broken.empty() || end.err.size() > 40) return;  // one game's faults are enough to read
+        if (!broken.empty() || (!roster_refused && end.err.size() > 40)) return;  // one game's faults are enough to read
         if (number % REPLAY_EVERY == 0) {
             const game_end again = play(c);
             EXPECT_EQ(again.status, end.status) << "played twice";

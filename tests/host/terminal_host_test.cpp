@@ -182,6 +182,24 @@ TEST(TerminalCells, CellsShowGlyphsInverseGlyphsOrQuadrants) {
     EXPECT_EQ(ascii.look(a_inverse.data()), (host::cell_look{U'A', true}));
     EXPECT_LT(ascii.look(FONT_8X8[130]).ch, 128u);
     EXPECT_LT(ascii.look(diagonal).ch, 128u);
+    // A picture's cells, quarter by quarter lit, as a small set of plain
+    // characters that draw it as one hand would.
+    struct Quarters {
+        int lit;  // top left 1, top right 2, bottom left 4, bottom right 8
+        char32_t want;
+    } quarters[] = {{0, U' '},  {1, U'\''}, {2, U'\''}, {3, U'"'},  {4, U'.'},  {8, U'.'},  {5, U'|'}, {10, U'|'},
+                    {6, U'/'},  {9, U'\\'}, {12, U'_'}, {7, U'#'},  {11, U'#'}, {13, U'#'}, {14, U'#'}, {15, U'#'}};
+    for (const Quarters& q : quarters) {
+        uint8_t cell[8];
+        for (int r = 0; r < 8; ++r) {
+            const int half = r < 4 ? 0 : 2;
+            cell[r] = static_cast<uint8_t>(((q.lit >> half) & 1 ? 0xF0 : 0) | ((q.lit >> half) & 2 ? 0x0F : 0));
+        }
+        // Not a glyph of the font: a quadrant pattern.
+        const host::cell_look got = ascii.look(cell);
+        if (got.reverse || (got.ch != q.want && match_glyph(cell) >= 0)) continue;
+        EXPECT_EQ(got.ch, q.want) << "quarters " << q.lit;
+    }
 }
 
 TEST(TerminalCells, CellRowsFollowTheTwoBanks) {
@@ -359,6 +377,26 @@ std::string pane_part(const std::string& pane, int left, int top) {
     return out;
 }
 
+TEST(TerminalHost, WithoutUtf8TheTitlePictureIsDrawnInPlainCharacters) {
+    tmux_session tmux;
+    std::string script = "#!/bin/sh\ncd " + shell_quoted(data_dir()) + " || exit 99\nexec env LANG=C LC_ALL=C " +
+                         shell_quoted(KAVOTIA_BIN) + " --display=terminal --seed=5 --no-save\n";
+    write_file(tmux.dir() + "/ascii.sh", script);
+    tmux.start("sh " + shell_quoted(tmux.dir() + "/ascii.sh"));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; })) << tmux.capture();
+    const std::string pane = tmux.capture();
+    // The picture's rows, above the settings: nothing but the plain set.
+    std::stringstream in(pane);
+    std::string line;
+    int hashes = 0;
+    for (int row = 0; row < 19 && std::getline(in, line); ++row)
+        for (char c : line) {
+            EXPECT_NE(std::string(" '\".|/\\_#").find(c), std::string::npos) << "row " << row << ": " << line;
+            hashes += c == '#';
+        }
+    EXPECT_GT(hashes, 20) << pane;
+}
+
 TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     const std::string untouched = headless_screen(5, {}, "");
     const std::string want = headless_screen(5, {}, "<Down><Space>");
@@ -368,6 +406,7 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x25") != std::string::npos; }))
         << tmux.capture();
     EXPECT_NE(tmux.capture().find("this one is 60x20"), std::string::npos) << tmux.capture();
+    EXPECT_NE(tmux.capture().find("or press Ctrl+C to leave."), std::string::npos) << tmux.capture();
     // Keys typed behind the message are not for the hidden game.
     tmux.send_script("<Down><Space><Enter>");
     std::this_thread::sleep_for(300ms);

@@ -745,24 +745,50 @@ bool read_png_shot(const std::string& path, rgb_image& img) {
     return true;
 }
 
+// HOME and XDG_CONFIG_HOME for the games started while it lives: a home
+// of the test's own, whose user-dirs.dirs names the pictures folder.
+struct own_home {
+    std::string home = temp_dir(), old_home, old_config;
+    bool had_home, had_config;
+    explicit own_home(const std::string& user_dirs) {
+        had_home = std::getenv("HOME") != nullptr;
+        had_config = std::getenv("XDG_CONFIG_HOME") != nullptr;
+        if (had_home) old_home = std::getenv("HOME");
+        if (had_config) old_config = std::getenv("XDG_CONFIG_HOME");
+        fs::create_directories(home + "/.config");
+        if (!user_dirs.empty()) write_file(home + "/.config/user-dirs.dirs", user_dirs);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    }
+    ~own_home() {
+        if (had_home) setenv("HOME", old_home.c_str(), 1); else unsetenv("HOME");
+        if (had_config) setenv("XDG_CONFIG_HOME", old_config.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    }
+};
+
 TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
     start_x();
     const std::string typing = "--keys=<Down><Down><Space>ab";
     const std::vector<uint8_t> expected = headless_picture({"--seed=13", typing});
+    // The pictures folder that xdg-user-dir names, kavotia/ in it made.
+    own_home home("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    const std::string shots = home.home + "/Bilder/kavotia";
+    fs::create_directories(shots);
     window_game g;
-    write_file(g.dir() + "/kavotia-001.png", "taken");
+    write_file(shots + "/kavotia-001.png", "taken");
     g.start({"--seed=13", typing});
     ASSERT_EQ(g.wait_for(expected, WHITE, true).wrong, 0);
     g.keys({"F12", "F12"});
     const auto end = steady_clock::now() + milliseconds(20000);
-    while (!(fs::exists(g.dir() + "/kavotia-003.png")) && steady_clock::now() < end)
+    while (!(fs::exists(shots + "/kavotia-003.png")) && steady_clock::now() < end)
         std::this_thread::sleep_for(milliseconds(50));
     std::this_thread::sleep_for(milliseconds(200));
-    EXPECT_EQ(read_file(g.dir() + "/kavotia-001.png"), "taken");
+    EXPECT_EQ(read_file(shots + "/kavotia-001.png"), "taken");
+    EXPECT_FALSE(fs::exists(g.dir() + "/kavotia-002.png")) << "not in the current folder";
     for (const char* name : {"/kavotia-002.png", "/kavotia-003.png"}) {
         SCOPED_TRACE(name);
         rgb_image shot;
-        ASSERT_TRUE(read_png_shot(g.dir() + name, shot));
+        ASSERT_TRUE(read_png_shot(shots + name, shot));
         // The 640x480 window's picture: 4:3, sharp, in the phosphor's colours.
         EXPECT_EQ(shot.w, 640);
         EXPECT_EQ(shot.h, 480);
@@ -770,9 +796,9 @@ TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
         EXPECT_EQ(r.wrong, 0) << r.first;
         EXPECT_EQ(r.impure, 0);
     }
-    EXPECT_FALSE(fs::exists(g.dir() + "/kavotia-004.png"));
+    EXPECT_FALSE(fs::exists(shots + "/kavotia-004.png"));
     std::string title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
-    EXPECT_NE(title.find("saved kavotia-003.png"), std::string::npos) << title;
+    EXPECT_NE(title.find("saved " + shots + "/kavotia-003.png"), std::string::npos) << title;
     // The game never saw F12: the line goes on with the next letter.
     g.keys({"c"});
     const picture_check r = g.wait_for(headless_picture({"--seed=13", typing + "c"}), WHITE, true);
@@ -815,6 +841,41 @@ TEST_F(WindowHost, AHeldMessageSaysSoInTheTitleUntilAKey) {
     EXPECT_EQ(g.wait_for(headless_picture(unheld), WHITE).wrong, 0);
     g.keys({"Escape", "y"});
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
+}
+
+TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
+    start_x();
+    const std::string saves = fresh_saves_folder();
+    window_game g;
+    g.start({"--seed=3", "-w0", "--keys=<Enter><Space><Enter>"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    // At the first turn: Esc, and Y to the quit question.
+    EXPECT_EQ(g.wait_for(headless_picture({"--seed=3", "-w0", "--keys=<Enter><Space><Enter>"}), WHITE).wrong, 0);
+    g.keys({"Escape", "y"});
+    const std::string title = title_when(g, [](const std::string& t) { return t.find("saved") != std::string::npos; });
+    const std::string save = only_saved_game(saves);
+    ASSERT_FALSE(save.empty());
+    const std::string head = "kavotia - the game is saved in " + save + "; continue it with: ";
+    const std::string tail = " --resume (or the menu's \"Continue the last game\")";
+    EXPECT_EQ(title.substr(0, head.size()), head) << title;
+    EXPECT_TRUE(title.size() > tail.size() && title.substr(title.size() - tail.size()) == tail) << title;
+    EXPECT_TRUE(g.running()) << "the window waits to be read";
+    g.keys({"space"});
+    EXPECT_EQ(g.wait_exit(milliseconds(3000)), 1) << "a key closes it";
+    EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
+}
+
+TEST_F(WindowHost, F12WithNoPicturesFolderSetSavesInPicturesOfTheHome) {
+    start_x();
+    own_home home("");
+    window_game g;
+    g.start({"--seed=13"});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    g.keys({"F12"});
+    const std::string shot = home.home + "/Pictures/kavotia/kavotia-001.png";
+    EXPECT_TRUE(wait_for([&] { return fs::exists(shot); }));
+    EXPECT_NE(title_when(g, [&](const std::string& t) { return t.find(shot) != std::string::npos; }).find(shot),
+              std::string::npos);
 }
 
 TEST_F(WindowHost, SignalsEndTheRunWithTheirOwnStatus) {

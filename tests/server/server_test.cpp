@@ -4,8 +4,10 @@
 // middle of a game that carries on with every key it had taken.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/recording.h"
 #include "online_client.h"
@@ -425,6 +427,7 @@ TEST(OnlineServer, TwoSeatsAndAWatcherPlayAWholeGameThatReplaysNatively) {
     EXPECT_EQ(played.status, 0) << played.err;
     const std::string report = read_file(dir + "/replay.json");
     EXPECT_NE(report.find("\"winner\""), std::string::npos);
+    EXPECT_NE(report.find("\"days_total\": 2,"), std::string::npos) << report;
     EXPECT_EQ(report, read_file(dir + "/keyboard.json"));
 }
 
@@ -477,4 +480,74 @@ TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
     EXPECT_EQ(parsed.keys, seat.keys);
     EXPECT_EQ(server->stop(), 0);
     EXPECT_EQ(server->errors(), "");
+}
+
+TEST(OnlineServer, EveryLimitHasItsAnswer) {
+    temp_folder state;
+    {
+        online_server server;
+        ASSERT_TRUE(server.start(state.path(), {"--games-per-hour=2", "--connections-per-address=3",
+                                                "--keys-per-second=1", "--max-keys=5"}));
+        const int port = server.port();
+        const made_game g = make_game(port, {{"persons", 1}, {"days", 2}});
+        make_game(port, {{"persons", 1}});
+        const http_reply third = http_call(port, "POST", "/api/games", R"({"persons":1})");
+        EXPECT_EQ(third.status, 429);
+        EXPECT_EQ(third.data["error"], "games-per-hour");
+        // Keys per second: two at once, then one a second.
+        page admin;
+        ASSERT_TRUE(admin.join(port, g.id, g.admin));
+        admin.type({SPACE, SPACE, SPACE});
+        admin.read_until(3);
+        admin.read_a_while();
+        ASSERT_EQ(admin.keys.size(), 3u);
+        ASSERT_EQ(admin.refused.size(), 1u);
+        EXPECT_EQ(admin.refused[0]["why"], "rate");
+        EXPECT_EQ(admin.refused[0]["at"], 3);
+        // The log's length.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        EXPECT_EQ(admin.refusal_of(SPACE), "taken");
+        EXPECT_EQ(admin.refusal_of(SPACE), "taken");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_EQ(admin.refusal_of(SPACE), "log-full");
+        // Connections from one address: this test's three, then no more.
+        page w1, w2, w3;
+        ASSERT_TRUE(w1.join(port, g.id, std::nullopt));
+        ASSERT_TRUE(w2.join(port, g.id, std::nullopt));
+        ASSERT_TRUE(w3.ws.connect(port));
+        auto bye = w3.ws.next_of("bye");
+        ASSERT_TRUE(bye);
+        EXPECT_EQ((*bye)["why"], "connections");
+        EXPECT_FALSE(w1.ws.closed());
+        EXPECT_EQ(server.stop(), 0);
+    }
+    std::string id;
+    {
+        // A game never set up, closed when the server next looks: kept to be
+        // watched and downloaded, its keys refused.
+        online_server server;
+        ASSERT_TRUE(server.start(state.path()));
+        id = make_game(server.port(), {{"persons", 1}}).id;
+        EXPECT_EQ(server.stop(), 0);
+    }
+    {
+        online_server server;
+        ASSERT_TRUE(server.start(state.path(), {"--unstarted-hours=0"}));
+        EXPECT_EQ(http_call(server.port(), "GET", "/api/games/" + id).data["state"], "closed");
+        page watcher;
+        ASSERT_TRUE(watcher.join(server.port(), id, std::nullopt));
+        EXPECT_EQ(watcher.welcome["turn"]["whose"], "over");
+        EXPECT_EQ(http_call(server.port(), "GET", "/api/games/" + id + "/recording").status, 200);
+        EXPECT_EQ(server.stop(), 0);
+    }
+    {
+        // Then removed, its files too.
+        online_server server;
+        ASSERT_TRUE(server.start(state.path(), {"--keep-days=0"}));
+        EXPECT_EQ(http_call(server.port(), "GET", "/api/games/" + id).status, 404);
+        EXPECT_FALSE(std::filesystem::exists(state.path() + "/games/kavotia-" + id + ".rec"));
+        EXPECT_FALSE(std::filesystem::exists(state.path() + "/games/kavotia-" + id + ".dat"));
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_EQ(server.errors(), "");
+    }
 }

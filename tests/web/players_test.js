@@ -1,16 +1,18 @@
-// The page for every player, in Debian's Chromium: the keyboard (game keys
-// only while the game has the focus, Tab to the bar and back, the page's
-// dialogs on Enter and Space, the browser's own shortcuts left to it), the
-// live region and the messages panel against the native screen log, the
-// keys on the screen tapped on a phone of 390 x 844 with the canvas checked
+// The page for every player, in Debian's Chromium: messages held until a
+// key the game never gets, the keyboard (game keys only while the game has
+// the focus, Tab to the bar and back, the page's dialogs on Enter and
+// Space, the browser's own shortcuts left to it), the live region and the
+// messages panel against what the native --display=text writes, the keys
+// on the screen tapped on a phone of 390 x 844 with the canvas checked
 // against the native screenshot after every step, a game kept across a
 // reload and played on to the same report and recording as the native
-// game, a native recording opened and gone on with, a roster the game
+// game, native recordings watched and gone on with, a roster the game
 // cannot use, and the Help.
 //
 //   node players_test.js SITE_DIR KAVOTIA_BIN DATA_DIR ROSTERS_DIR
 'use strict';
 
+const { spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const support = require('./support');
@@ -50,30 +52,25 @@ function recordedKeys(text) {
 // its own.
 function elsewhere(recording) { return recording.replace(/^folder .*$/m, 'folder'); }
 
-// ---- the screen's text ----
+// ---- what the game says ----
 
-// The screens of a screen log, each as its lines.
-function screensOf(log) {
-  return log.split(/^--- screen \d+ ---\n/m).slice(1).map((s) => s.replace(/\n$/, '').split('\n'));
-}
-
-// What the live region says for the last screen of a native screen log:
-// the lines that changed since the last screen that differed from it, as
-// a screen reader is given them (the page's own rule, web/transcript.js).
-function expectedSpoken(log) {
-  const screens = screensOf(log);
-  const last = screens[screens.length - 1];
-  let i = screens.length - 2;
-  while (i >= 0 && screens[i].join('\n') === last.join('\n')) --i;
-  const before = i >= 0 ? screens[i] : [];
-  const said = [];
-  for (let row = 0; row < 25; ++row) {
-    const line = last[row] || '';
-    if (line === (before[row] || '')) continue;
-    const text = line.replace(/[#\u2500-\u259F]+/g, ' ').replace(/\s+/g, ' ').trim();
-    if (text !== '') said.push(text);
-  }
-  return said.join('\n');
+// What the native game says with these arguments, as --display=text writes
+// it, once it waits for a key after the key script: its standard input
+// kept open until it has been quiet for a while.
+function nativeSaid(args) {
+  const dir = support.tempDir();
+  for (const f of ['kavotia.dat', 'kavotia.cg2']) fs.copyFileSync(path.join(DATA, f), path.join(dir, f));
+  return new Promise((resolve) => {
+    const game = spawn(KAVOTIA, ['--display=text', ...args], { cwd: dir, stdio: ['pipe', 'pipe', 'ignore'] });
+    let text = '', quiet = null;
+    const settle = () => {
+      clearTimeout(quiet);
+      quiet = setTimeout(() => game.kill(), 2000);
+    };
+    game.stdout.on('data', (d) => { text += d; settle(); });
+    game.on('exit', () => resolve(text));
+    settle();
+  });
 }
 
 // ---- the page ----
@@ -174,6 +171,13 @@ async function keyboard(browser, base) {
   await page.keyboard.press('KeyY');
   await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 }).catch(() => null);
   check(await focused(page) === 'again', 'keyboard: the end dialog\'s New game has the focus');
+  // A game quit can be gone on with from the end dialog: back to the question.
+  check(await page.$eval('#continue-game', (e) => !e.hidden), 'saves: the end dialog offers to go on with the game quit');
+  await page.click('#continue-game');
+  check(await waitForPicture(page, nativeShot([...seed, '--keys=<Enter><Space><Enter><Esc>']), 10) === 0,
+        'saves: going on with the game quit comes back to the quit question');
+  await page.keyboard.press('KeyY');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 }).catch(() => null);
   await page.keyboard.press('Enter');
   check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 5) === 0,
         'keyboard: Enter on the end dialog\'s New game starts a new game');
@@ -186,22 +190,28 @@ async function keyboard(browser, base) {
   check(await waitForPicture(page, nativeShot([...seed, '--keys=']), 5) === 0,
         'keyboard: Space on the end dialog\'s New game starts a new game');
 
-  // A played turn: the live region says the lines that changed at the
-  // last wait, as the native screen log has them.
+  // A played turn: the live region says what the game said at the last
+  // wait, and the messages panel what it said at each, as --display=text
+  // writes it.
   const turn = '<Enter><Space><Enter><Right><Down><Enter>';
   const played = await playSlowly(page, seed, '', turn);
   check(played.wrong === 0, 'transcript: a turn of rest played as in the native game');
-  const log = path.join(nativeRun([...seed, '--keys=' + turn, '--screen-log=screen.log']).dir, 'screen.log');
-  const expected = expectedSpoken(fs.readFileSync(log, 'utf8'));
-  const live = await page.$eval('#spoken', (e) => [e.getAttribute('aria-live'), e.textContent]);
-  check(live[0] === 'polite' && live[1] === expected && expected !== '',
-        'transcript: the polite live region says what changed:\n' + live[1] + '\n(expected:\n' + expected + ')');
+  const native = (await nativeSaid([...seed, '-w1', '--keys=' + turn])).replace(/\n$/, '');
+  const heard = await page.evaluate(() => [document.getElementById('spoken').getAttribute('aria-live'),
+                                           document.getElementById('spoken').textContent,
+                                           Array.from(document.querySelectorAll('#messages-list li'))
+                                             .map((li) => li.textContent).join('\n')]);
+  check(heard[0] === 'polite' && heard[1] !== '' && native.endsWith('\n' + heard[1]),
+        'transcript: the polite live region says what the game said last:\n' + heard[1]);
+  check(heard[2].length > 200 && native.endsWith(heard[2]),
+        'transcript: the messages say what --display=text writes (' + heard[2].length + ' characters of ' +
+        native.length + ')');
   await page.click('#show-messages');
   const panel = await page.evaluate(() => [document.getElementById('messages').hidden,
                                            document.getElementById('show-messages').getAttribute('aria-expanded'),
                                            document.getElementById('messages-list').lastElementChild.textContent,
                                            document.getElementById('messages-list').childElementCount]);
-  check(!panel[0] && panel[1] === 'true' && panel[2] === expected && panel[3] > 1,
+  check(!panel[0] && panel[1] === 'true' && panel[2] === heard[1] && panel[3] > 1,
         'transcript: the messages panel shows the last messages (' + panel[3] + '), the latest last');
   await page.click('#show-messages');
   check(await page.$eval('#messages', (e) => e.hidden), 'transcript: the messages panel is toggled from the bar');
@@ -301,6 +311,22 @@ async function saves(browser, base) {
     await new Promise((r) => setTimeout(r, 100));
   check(got.length === 1 && fs.readFileSync(path.join(folder, got[0]), 'latin1') === end[2],
         'saves: the game downloads as its recording (' + got.join(', ') + ')');
+
+  // The native game's recording, opened: played to its end, it can only be
+  // watched, to the same report; the game kept is still the page's.
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(path.join(whole.dir, 'game.rec'));
+  await page.waitForSelector('#ask:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const choices = await page.$$eval('#ask-buttons button', (bs) => bs.map((b) => b.textContent).join(', '));
+  check(choices === 'Watch it, Cancel', 'saves: a game played to its end is there to watch (' + choices + ')');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('ended').hidden &&
+                             /won the election/.test(document.getElementById('ended-text').textContent),
+                             { timeout: 20000 }).catch(() => null);
+  const watched = await page.evaluate(() => [FS.readFile('/kavotia/report.json', { encoding: 'utf8' }),
+                                             JSON.parse(localStorage.getItem('kavotia.game')).recording]);
+  check(JSON.stringify(JSON.parse(watched[0])) === JSON.stringify(report) && watched[1] === end[2],
+        'saves: the recording watched comes to the native game\'s report, and the game kept stays');
 
   // A recording of the native program with a roster of its own, opened:
   // the page asks for the roster, then goes on with the game.
