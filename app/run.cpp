@@ -427,12 +427,11 @@ void close_host() {
 
 void run_listen_to_screens(screen_listener heard) { listener = heard; }
 
-// Whether the options choose the window, as open_host does.
-bool window_chosen(const app::host_openers& hosts) {
-    const std::string& d = run.opts.display;
-    if (hosts.window == nullptr || hosts.browser != nullptr) return false;
-    return d == "window" ||
-           (d.empty() && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr));
+// Whether the run was asked for the window by name, as the desktop's
+// "Continue the last game" asks: a --resume typed in a shell keeps its
+// usage error wherever it would play.
+bool window_asked_for(const app::host_openers& hosts) {
+    return hosts.window != nullptr && hosts.browser == nullptr && run.opts.display == "window";
 }
 
 int run_start(int argc, char** argv, std::vector<std::string>& game_args, const app::host_openers* hosts) {
@@ -459,7 +458,7 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args, const 
             // Continued from the desktop's menu with nothing to continue:
             // the window says so and a new game begins, rather than a
             // line on a standard error nobody sees.
-            if (run.opts.nothing_to_resume && hosts != nullptr && window_chosen(*hosts)) {
+            if (run.opts.nothing_to_resume && hosts != nullptr && window_asked_for(*hosts)) {
                 run.nothing_to_resume = error;
                 break;
             }

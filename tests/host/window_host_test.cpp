@@ -866,15 +866,20 @@ TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
 
 // The desktop menu's "Continue the last game" with nothing to continue:
 // the window says so and a new game begins, saved as any other. Anywhere
-// nobody looks at a window it stays a usage error.
+// else it stays a usage error.
 TEST_F(WindowHost, ContinuingWithNothingSavedSaysSoAndBeginsANewGame) {
     start_x();
     const std::string saves = fresh_saves_folder();
     const std::string said = "kavotia: --resume: no unfinished game is saved in " + saves;
-    for (const char* display : {"--display=terminal", "--display=none"}) {
-        SCOPED_TRACE(display);
+    // A --resume typed in a shell, here on a desktop (DISPLAY is set),
+    // keeps its usage error unless it asked for the window by name.
+    for (const std::vector<std::string>& run : std::vector<std::vector<std::string>>{
+             {"--display=terminal", "--resume"}, {"--display=none", "--resume"}, {"--resume"}}) {
+        SCOPED_TRACE(run.front());
         const std::string dir = data_dir();
-        const game_result r = run_program({KAVOTIA_BIN, display, "--resume"}, dir);
+        std::vector<std::string> argv{KAVOTIA_BIN};
+        argv.insert(argv.end(), run.begin(), run.end());
+        const game_result r = run_program(argv, dir);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, said + "\n");
     }
