@@ -23,6 +23,7 @@ public:
     void keep_last_screen(const uint8_t* image) override { real_->keep_last_screen(image); }
     void message_pause() override;
     void farewell(const char* text) override { real_->farewell(text); }
+    void show_note(const char* text) override { real_->show_note(text); }
 
 private:
     std::unique_ptr<host::Host> real_;

@@ -192,6 +192,8 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
         if (opts.resume.empty()) {
             error = "kavotia: --resume: no unfinished game is saved" +
                     (dir.empty() ? " (" + saves_error + ")" : " in " + escaped(dir));
+            opts.resume_latest = false;
+            opts.nothing_to_resume = opts.replay.empty();
             return parse_result::usage_error;
         }
     }

@@ -24,6 +24,9 @@ struct options {
     std::string replay;             // --replay=FILE
     std::string resume;             // --resume=FILE, or the save --resume chose
     bool resume_latest = false;     // --resume alone: the save chosen is said
+    // --resume alone found no unfinished game (the usage error says where):
+    // a window, where nobody reads standard error, may begin a new one.
+    bool nothing_to_resume = false;
     bool no_save = false;           // --no-save
     bool hold = false;              // --hold: message pauses last until a key (--no-hold: not)
     bool speak = false;             // --speak: the transcript spoken through speech-dispatcher

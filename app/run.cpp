@@ -81,6 +81,7 @@ struct run_state {
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;  // why the screen log lost text, once it did
     bool output_lost = false;       // an output could not be written
+    std::string nothing_to_resume;  // --resume alone found nothing: why, said as a new game begins
 };
 
 run_state run;
@@ -426,7 +427,14 @@ void close_host() {
 
 void run_listen_to_screens(screen_listener heard) { listener = heard; }
 
-int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
+// Whether the run was asked for the window by name, as the desktop's
+// "Continue the last game" asks: a --resume typed in a shell keeps its
+// usage error wherever it would play.
+bool window_asked_for(const app::host_openers& hosts) {
+    return hosts.window != nullptr && hosts.browser == nullptr && run.opts.display == "window";
+}
+
+int run_start(int argc, char** argv, std::vector<std::string>& game_args, const app::host_openers* hosts) {
     // A run as the program starts one, whatever the run before it left:
     // the run's own, and the game with the toolkit under it.
     close_host();
@@ -447,6 +455,13 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args) {
             std::printf("kavotia %s\n", KAVOTIA_VERSION);
             return 0;
         case app::parse_result::usage_error:
+            // Continued from the desktop's menu with nothing to continue:
+            // the window says so and a new game begins, rather than a
+            // line on a standard error nobody sees.
+            if (run.opts.nothing_to_resume && hosts != nullptr && window_asked_for(*hosts)) {
+                run.nothing_to_resume = error;
+                break;
+            }
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         case app::parse_result::go_on: break;
@@ -491,6 +506,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     std::string error;
     if (run.opts.resume_latest)
         std::fprintf(stderr, "kavotia: --resume: going on with %s\n", app::escaped(run.opts.resume).c_str());
+    if (!run.nothing_to_resume.empty()) std::fprintf(stderr, "%s; a new game begins\n", run.nothing_to_resume.c_str());
     make_save(hosts);
     run.host = open_host(hosts, error);
     if (!run.host) {
@@ -522,6 +538,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.catch_up = catch_up.get();
         run.host = std::move(catch_up);
     }
+    if (!run.nothing_to_resume.empty()) run.host->show_note("no unfinished game to continue; a new game begins");
     toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken, log_frame});
     for (size_t i = 0; i < run.keys_replayed; ++i) kbd_push(run.opts.recorded.keys[i]);
     for (uint16_t key : run.opts.keys) kbd_push(key);
@@ -634,7 +651,7 @@ int run_write_report(int status) {
 
 int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     std::vector<std::string> game_args;
-    int status = run_start(argc, argv, game_args);
+    int status = run_start(argc, argv, game_args, &hosts);
     if (status != GO_ON) return status;
     std::vector<const char*> args;
     for (const std::string& arg : game_args) args.push_back(arg.c_str());

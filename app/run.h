@@ -49,7 +49,10 @@ constexpr int GO_ON = -1;
 // game_args. Returns GO_ON, or an exit status to return at once (2
 // after a usage error, printed on standard error; 0 after --help or
 // --version).
-int run_start(int argc, char** argv, std::vector<std::string>& game_args);
+// Given the hosts, a bare --resume with no unfinished game saved, played
+// in a window, begins a new game instead (said in the window's title and
+// on standard error); anywhere else it is a usage error.
+int run_start(int argc, char** argv, std::vector<std::string>& game_args, const app::host_openers* hosts = nullptr);
 // After the game's options: refuses an output that is the same file as an
 // input (these, the pictures, the keys files, the recording replayed) or
 // as another output; the settings file of --save-settings is one of them.

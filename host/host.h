@@ -77,6 +77,13 @@ public:
     // that gives back a terminal, where the run says the same on standard
     // error, and one whose own end ended the run, do nothing.
     virtual void farewell(const char* text) { (void)text; }
+
+    // What the run did in the person's stead as the game starts (asked to
+    // continue a game when there is none, it began a new one): the window
+    // says it in its title until the person's first key. A host that gives
+    // back a terminal, where the run says it on standard error, does
+    // nothing.
+    virtual void show_note(const char* text) { (void)text; }
 };
 
 }  // namespace host

@@ -82,6 +82,9 @@ typedef struct host_module {
 
     /* Optional: none says nothing before it closes. */
     void (*farewell)(host_module_host* host, const char* text);
+
+    /* Optional: none shows no note as the game starts. */
+    void (*show_note)(host_module_host* host, const char* text);
 } host_module;
 
 /* The module's entry: fills table, up to table->size bytes of it, and sets

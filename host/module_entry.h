@@ -105,6 +105,9 @@ int fill_module_table(host_module* table) noexcept {
     mine.show_hold_sign = [](host_module_host* h, int shown) noexcept {
         (void)module_call(h, [&](module_host_state& s) { s.host->show_hold_sign(shown != 0); });
     };
+    mine.show_note = [](host_module_host* h, const char* text) noexcept {
+        (void)module_call(h, [&](module_host_state& s) { s.host->show_note(text); });
+    };
     if (table == nullptr || table->size < offsetof(host_module, beep)) return -1;
     const size_t filled = std::min<size_t>(table->size, sizeof mine);
     std::memcpy(table, &mine, filled);

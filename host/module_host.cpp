@@ -98,6 +98,9 @@ public:
     void show_hold_sign(bool shown) override {
         if (calls_.show_hold_sign != nullptr) calls_.show_hold_sign(host_, shown ? 1 : 0);
     }
+    void show_note(const char* text) override {
+        if (calls_.show_note != nullptr) calls_.show_note(host_, text);
+    }
 
 private:
     const host_module& calls_;

@@ -145,10 +145,11 @@ public:
     void keep_last_screen(const uint8_t* image) override;
     void show_hold_sign(bool shown) override;
     void farewell(const char* text) override;
+    void show_note(const char* text) override;
 
 private:
-    // The title: the game's name, then the screenshot's note while it
-    // lasts, then the sign of a held message pause.
+    // The title: the game's name, then the note (the screenshot's, or the
+    // run's) while it lasts, then the sign of a held message pause.
     void show_title();
     // The tick clock in nanoseconds, from local midnight of the day the
     // window opened (it runs on past the next midnight).
@@ -216,7 +217,8 @@ private:
     uint64_t frame_period_ = 0, next_frame_ = 0;
     uint64_t blink_half_ = 1;
     uint64_t title_reset_ = 0, bell_off_ = 0;  // 0: nothing pending
-    std::string title_note_;  // what became of the last screenshot
+    std::string title_note_;  // what became of the last screenshot, or the run's note
+    bool note_until_key_ = false;  // the run's note: shown until the first key
     bool holding_ = false;    // a message pause is held until a key
 
     std::deque<uint16_t> keys_;
@@ -411,6 +413,14 @@ void window_host::farewell(const char* text) {
     }
 }
 
+void window_host::show_note(const char* text) {
+    if (ended_) return;
+    title_note_ = text;
+    title_reset_ = 0;
+    note_until_key_ = true;
+    show_title();
+}
+
 void window_host::keep_last_screen(const uint8_t* image) {
     if (ended_) return;
     present(image, cursor_state{});
@@ -488,6 +498,11 @@ void window_host::handle(const SDL_Event& ev) {
 }
 
 void window_host::key_pressed(const SDL_KeyboardEvent& ev) {
+    if (note_until_key_) {
+        note_until_key_ = false;
+        title_note_.clear();
+        show_title();
+    }
     const window_key k = map_window_key(ev.keysym.scancode, ev.keysym.mod);
     switch (k.use) {
     case key_use::game:
@@ -620,6 +635,7 @@ void window_host::save_screenshot() {
         note = std::string("saved ") + name;
     }
     title_note_ = note.empty() ? "screenshot not saved: " + why : note;
+    note_until_key_ = false;
     show_title();
     title_reset_ = counter() + seconds(3.0);
 }

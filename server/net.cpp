@@ -190,7 +190,15 @@ private:
         buffer_.consume(n);
         if (!closing_) {
             if (!ws_.got_text()) close_with("malformed", "A binary message.");
-            else c_.games.on_message(*this, text);
+            else {
+                try {
+                    c_.games.on_message(*this, text);
+                } catch (const std::exception& e) {
+                    // The lobby's disk, most likely: this page is let go, the others go on.
+                    std::fprintf(stderr, "kavotia-server: %s\n", e.what());
+                    close_with("error", "The server could not do that; connect again later.");
+                }
+            }
         }
         read_next();
     }
@@ -287,7 +295,13 @@ private:
                            R"({"error":"connections","text":"Too many connections from one address."})", ""},
                           false);
         const bool keep = req.keep_alive();
-        http_answer a = route(c_, req, slot_->address());
+        http_answer a;
+        try {
+            a = route(c_, req, slot_->address());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kavotia-server: %s\n", e.what());
+            a = {503, "application/json", R"({"error":"storage","text":"The server could not do that."})", ""};
+        }
         if (req.method() == http::verb::head) a.body.clear();
         answer(std::move(a), keep);
     }
@@ -334,7 +348,11 @@ void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::fun
     timer.expires_after(period);
     timer.async_wait([&timer, period, work](beast::error_code ec) {
         if (ec) return;
-        work();
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kavotia-server: %s\n", e.what());
+        }
         every(timer, period, work);
     });
 }

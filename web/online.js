@@ -38,7 +38,7 @@ var kavotia_online = (function () {
   let inflight = [];           // this page's keys sent and not yet answered: {at, key}
   let replay = null;           // watching the finished game again: the pacing timer
 
-  let ws = null, retryTimer = null, retryIn = 1, forGood = false, reloadedForBuild = false;
+  let ws = null, retryTimer = null, retryIn = 1, forGood = false;
   let presence = { seats: [], admin: false, watchers: 0 };
   let turn = null;
   let refusedTimer = null;
@@ -147,6 +147,8 @@ var kavotia_online = (function () {
 
   function welcome(m) {
     retryIn = 1;
+    // Of one build with the server: a later mismatch may reload again.
+    try { sessionStorage.removeItem('kavotia-build-reload'); } catch (e) { /* nothing kept */ }
     role = m.role;
     mySeat = typeof m.seat === 'number' ? m.seat : null;
     state = m.state;
@@ -247,7 +249,7 @@ var kavotia_online = (function () {
   function bye(m) {
     const text = typeof m.text === 'string' ? m.text : '';
     const again = m.why === 'slow' || m.why === 'stopping';
-    if (m.why === 'build' && !reloadedForBuild && !kept('kavotia-build-reload')) {
+    if (m.why === 'build' && !kept('kavotia-build-reload')) {
       keep('kavotia-build-reload', '1');
       location.reload();
       return;
@@ -478,6 +480,17 @@ var kavotia_online = (function () {
                      : role === 'admin' ? 'You made this game: you set it up.'
                                         : 'You are watching.';
     you.appendChild(line);
+    if (token && role !== 'watch') {
+      // The address shows the watch link only: the page's own link, to
+      // come back to this seat from another tab or another day.
+      const own = document.createElement('div');
+      own.appendChild(document.createTextNode('Your link (keep it to yourself): '));
+      const span = document.createElement('span');
+      span.className = 'link';
+      span.textContent = linkUrl('/index.html#g=' + game + '&seat=' + token);
+      own.appendChild(span);
+      you.appendChild(own);
+    }
     if (role === 'seat') {
       const form = document.createElement('form');
       const input = document.createElement('input');

@@ -5,8 +5,9 @@
 // few places; web/saves.js: the games kept in the browser; web/touch.js:
 // the keys on the screen; web/transcript.js: what the game says, as text;
 // web/help.js: how to play), so that the site is index.html, kavotia.js
-// and kavotia.wasm. Played alone, it fetches nothing but kavotia.wasm and
-// sends nothing anywhere.
+// and kavotia.wasm. Played alone, it fetches nothing but kavotia.wasm (and
+// asks its own site whether kavotia-server is behind it) and sends nothing
+// anywhere.
 'use strict';
 
 var kavotia_page = (function () {

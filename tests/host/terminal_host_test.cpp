@@ -409,7 +409,7 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     EXPECT_NE(tmux.capture().find("or press Ctrl+C to leave."), std::string::npos) << tmux.capture();
     // Keys typed behind the message are not for the hidden game.
     tmux.send_script("<Down><Space><Enter>");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(tmux.wait_for_input_read()) << "the game did not read the keys typed";
     tmux.resize(80, 25);
     expect_pane_shows(tmux, untouched, "after the resize, untouched by the keys typed before");
     tmux.send_script("<Down><Space>");
@@ -508,6 +508,7 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
 }
 
 TEST(TerminalHost, AResizedGameLeavesNoneOfItsCellsOnTheShell) {
+    const std::string start = headless_screen(3, {"-w0", "-d2"}, "");
     tmux_session tmux;
     tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i", 60, 20);
     const std::string d = shell_quoted(tmux.dir());
@@ -519,7 +520,12 @@ TEST(TerminalHost, AResizedGameLeavesNoneOfItsCellsOnTheShell) {
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
         << tmux.capture();
     tmux.resize(120, 40);
-    std::this_thread::sleep_for(200ms);
+    // Drawn again in the middle of the larger pane before it goes on.
+    std::string part;
+    ASSERT_TRUE(wait_for([&] {
+        part = pane_part(tmux.capture(), 20, 7);
+        return differences(start, part).empty();
+    }, 30s)) << differences(start, part) << "\n" << tmux.capture();
     tmux.send_script("<Enter><Enter>");  // to the survey's chart on the first day
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Survey") != std::string::npos ||
                                       tmux.capture().find("survey") != std::string::npos; }, 30s))
@@ -696,9 +702,16 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
             pane = tmux.capture();
             return pane != before;
         }, 10s);
-        // What a screen shows while it is drawn is not a state to act on.
-        std::this_thread::sleep_for(100ms);
-        if (!ended()) pane = tmux.capture();
+        // What a screen shows while it is drawn is not a state to act on:
+        // the pane once it has stayed the same a moment.
+        wait_for([&] {
+            if (ended()) return true;
+            std::this_thread::sleep_for(100ms);
+            const std::string now = tmux.capture();
+            const bool still = now == pane;
+            pane = now;
+            return still;
+        }, 10s);
     }
     ASSERT_TRUE(wait_for(ended, 10s)) << tmux.capture();
     EXPECT_TRUE(rest_stayed) << "the rest's message did not stay";

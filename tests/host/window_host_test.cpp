@@ -766,6 +766,20 @@ struct own_home {
     }
 };
 
+// The window's title until it reads as asked, or the limit passes.
+std::string title_when(window_game& g, const std::function<bool(const std::string&)>& wanted,
+                       milliseconds limit = milliseconds(20000)) {
+    std::string title;
+    const auto end = steady_clock::now() + limit;
+    do {
+        title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
+        while (!title.empty() && title.back() == '\n') title.pop_back();
+        if (wanted(title)) break;
+        std::this_thread::sleep_for(milliseconds(50));
+    } while (steady_clock::now() < end);
+    return title;
+}
+
 TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
     start_x();
     const std::string typing = "--keys=<Down><Down><Space>ab";
@@ -779,10 +793,10 @@ TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
     g.start({"--seed=13", typing});
     ASSERT_EQ(g.wait_for(expected, WHITE, true).wrong, 0);
     g.keys({"F12", "F12"});
-    const auto end = steady_clock::now() + milliseconds(20000);
-    while (!(fs::exists(shots + "/kavotia-003.png")) && steady_clock::now() < end)
-        std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(200));
+    // The title names the second picture once it is written whole (for
+    // the few seconds it says so).
+    const std::string title =
+        title_when(g, [&](const std::string& t) { return t.find("kavotia-003.png") != std::string::npos; });
     EXPECT_EQ(read_file(shots + "/kavotia-001.png"), "taken");
     EXPECT_FALSE(fs::exists(g.dir() + "/kavotia-002.png")) << "not in the current folder";
     for (const char* name : {"/kavotia-002.png", "/kavotia-003.png"}) {
@@ -797,26 +811,11 @@ TEST_F(WindowHost, F12SavesNumberedPicturesAsSeenWithoutTheCursor) {
         EXPECT_EQ(r.impure, 0);
     }
     EXPECT_FALSE(fs::exists(shots + "/kavotia-004.png"));
-    std::string title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
     EXPECT_NE(title.find("saved " + shots + "/kavotia-003.png"), std::string::npos) << title;
     // The game never saw F12: the line goes on with the next letter.
     g.keys({"c"});
     const picture_check r = g.wait_for(headless_picture({"--seed=13", typing + "c"}), WHITE, true);
     EXPECT_EQ(r.wrong, 0) << r.first;
-}
-
-// The window's title until it reads as asked, or the limit passes.
-std::string title_when(window_game& g, const std::function<bool(const std::string&)>& wanted,
-                       milliseconds limit = milliseconds(20000)) {
-    std::string title;
-    const auto end = steady_clock::now() + limit;
-    do {
-        title = tool({"xdotool", "getwindowname", std::to_string(g.window())});
-        while (!title.empty() && title.back() == '\n') title.pop_back();
-        if (wanted(title)) break;
-        std::this_thread::sleep_for(milliseconds(50));
-    } while (steady_clock::now() < end);
-    return title;
 }
 
 TEST_F(WindowHost, AHeldMessageSaysSoInTheTitleUntilAKey) {
@@ -862,6 +861,48 @@ TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
     EXPECT_TRUE(g.running()) << "the window waits to be read";
     g.keys({"space"});
     EXPECT_EQ(g.wait_exit(milliseconds(3000)), 1) << "a key closes it";
+    EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
+}
+
+// The desktop menu's "Continue the last game" with nothing to continue:
+// the window says so and a new game begins, saved as any other. Anywhere
+// else it stays a usage error.
+TEST_F(WindowHost, ContinuingWithNothingSavedSaysSoAndBeginsANewGame) {
+    start_x();
+    const std::string saves = fresh_saves_folder();
+    const std::string said = "kavotia: --resume: no unfinished game is saved in " + saves;
+    // A --resume typed in a shell, here on a desktop (DISPLAY is set),
+    // keeps its usage error unless it asked for the window by name.
+    for (const std::vector<std::string>& run : std::vector<std::vector<std::string>>{
+             {"--display=terminal", "--resume"}, {"--display=none", "--resume"}, {"--resume"}}) {
+        SCOPED_TRACE(run.front());
+        const std::string dir = data_dir();
+        std::vector<std::string> argv{KAVOTIA_BIN};
+        argv.insert(argv.end(), run.begin(), run.end());
+        const game_result r = run_program(argv, dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, said + "\n");
+    }
+    const std::string typing = "--keys=<Enter><Space><Enter>";
+    window_game g;
+    g.start({"--resume", "--seed=3", "-w0", typing});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    const std::string note = "kavotia - no unfinished game to continue; a new game begins";
+    EXPECT_EQ(title_when(g, [&](const std::string& t) { return t == note; }), note);
+    // The new game, as a game begun without --resume; the note stays until
+    // the player's first key.
+    EXPECT_EQ(g.wait_for(headless_picture({"--seed=3", "-w0", typing}), WHITE).wrong, 0);
+    EXPECT_EQ(title_when(g, [&](const std::string& t) { return t == note; }), note);
+    g.keys({"Escape"});
+    EXPECT_EQ(title_when(g, [](const std::string& t) { return t == "kavotia"; }), "kavotia");
+    g.keys({"y"});
+    EXPECT_NE(title_when(g, [](const std::string& t) { return t.find("saved") != std::string::npos; }).find("saved"),
+              std::string::npos);
+    g.keys({"space"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    const std::string save = only_saved_game(saves);
+    ASSERT_FALSE(save.empty()) << "the new game is the last one to continue";
+    EXPECT_EQ(g.err().find(said + "; a new game begins\n"), 0u) << g.err();
     EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
 }
 

@@ -55,7 +55,7 @@ int online_server::stop() {
 std::string online_server::errors() const { return file_text(err_); }
 
 http_reply http_call(int port, const std::string& method, const std::string& target, const std::string& body,
-                     const std::string& authorization) {
+                     const std::string& authorization, const std::string& real_ip) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     http_reply reply;
@@ -65,6 +65,7 @@ http_reply http_call(int port, const std::string& method, const std::string& tar
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
     req.set(http::field::host, "127.0.0.1");
     if (!authorization.empty()) req.set(http::field::authorization, authorization);
+    if (!real_ip.empty()) req.set("X-Real-IP", real_ip);
     req.body() = body;
     req.prepare_payload();
     http::write(stream, req, ec);

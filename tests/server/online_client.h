@@ -38,8 +38,9 @@ struct http_reply {
     std::string disposition;
 };
 
+// real_ip: the X-Real-IP a reverse proxy in front would set ("" for none).
 http_reply http_call(int port, const std::string& method, const std::string& target, const std::string& body = "",
-                     const std::string& authorization = "");
+                     const std::string& authorization = "", const std::string& real_ip = "");
 
 // A page's WebSocket, read in the background of its own io_context.
 class ws_page {

@@ -551,3 +551,24 @@ TEST(OnlineServer, EveryLimitHasItsAnswer) {
         EXPECT_EQ(server.errors(), "");
     }
 }
+
+TEST(OnlineServer, BehindAProxyTheLimitsGoByTheAddressItGives) {
+    const std::string body = R"({"persons":1})";
+    temp_folder state;
+    {
+        online_server server;
+        ASSERT_TRUE(server.start(state.path(), {"--trust-proxy", "--games-per-hour=1"}));
+        EXPECT_EQ(http_call(server.port(), "POST", "/api/games", body, "", "192.0.2.1").status, 201);
+        EXPECT_EQ(http_call(server.port(), "POST", "/api/games", body, "", "192.0.2.1").status, 429);
+        EXPECT_EQ(http_call(server.port(), "POST", "/api/games", body, "", "192.0.2.2").status, 201);
+        EXPECT_EQ(server.stop(), 0);
+    }
+    {
+        // Not told to trust one, the server takes the connection's own address.
+        online_server server;
+        ASSERT_TRUE(server.start(state.path(), {"--games-per-hour=1"}));
+        EXPECT_EQ(http_call(server.port(), "POST", "/api/games", body, "", "192.0.2.3").status, 201);
+        EXPECT_EQ(http_call(server.port(), "POST", "/api/games", body, "", "192.0.2.4").status, 429);
+        EXPECT_EQ(server.stop(), 0);
+    }
+}

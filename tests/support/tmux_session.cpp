@@ -1,6 +1,8 @@
 #include "support/tmux_session.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,6 +96,20 @@ bool tmux_session::wait_for_game() const {
         if (format("#{alternate_on}") != "1") return false;
         return capture().find_first_not_of(" \n") != std::string::npos;
     });
+}
+
+bool tmux_session::wait_for_input_read() const {
+    // A command after the keys: by the time tmux answers it, it has written
+    // the keys into the pane's terminal.
+    const std::string tty = format("#{pane_tty}");
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = wait_for([&] {
+        int queued = 0;
+        return ioctl(fd, FIONREAD, &queued) == 0 && queued == 0;
+    });
+    ::close(fd);
+    return read;
 }
 
 pid_t tmux_session::game_pid() const {

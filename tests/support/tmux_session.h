@@ -44,6 +44,10 @@ public:
     // typed before that would meet the shell's line editing instead.
     bool wait_for_game() const;
 
+    // Every key sent so far has been read from the pane's terminal by
+    // the program in it (none waits in its input queue).
+    bool wait_for_input_read() const;
+
     pid_t game_pid() const;
 
 private:
