@@ -22,9 +22,11 @@ bool read_recording(const std::string& path, recording& rec, std::string& error)
 }
 
 // The options that take a value after "=".
+// clang-format off
 constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
                                          "--resume",  "--screen-log", "--screenshot", "--report", "--frame-log", "--frame-images",
                                          "--record",  "--palette", "--config", "--size", "--scaling"};
+// clang-format on
 
 // After the arguments: what --replay and --resume bring, and what they
 // cannot go with.

@@ -31,9 +31,11 @@ uint8_t* scanline(int y) { return display.image + image_row_offset(y); }
 // Where the 8 scanlines of a text cell start, from the start of its row of
 // cells in the image (row x 4 x 80 bytes): even lines in bank 0, odd ones
 // in bank 1.
+// clang-format off
 constexpr int CELL_LINE[CELL_PIXELS] = {
     image_row_offset(0), image_row_offset(1), image_row_offset(2), image_row_offset(3),
     image_row_offset(4), image_row_offset(5), image_row_offset(6), image_row_offset(7)};
+// clang-format on
 
 uint8_t* cell_row_start(int row, int col) { return display.image + image_row_offset(row * CELL_PIXELS) + col; }
 

@@ -142,6 +142,7 @@ played play_in_process(const std::vector<std::string>& options) {
 }
 
 TEST(Hold, AHeldGameIsTheGamePlayedWithoutIt) {
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<std::string> game;
@@ -152,6 +153,7 @@ TEST(Hold, AHeldGameIsTheGamePlayedWithoutIt) {
         {"computer candidates alone, their actions shown", {"--seed=11", "-d12", "-s", "--keys=<Enter><Enter>xyz"},
          "--- Survey of public opinion ---"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> held_args{"--display=window", "--hold"}, plain_args{"--display=none"};

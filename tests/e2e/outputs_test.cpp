@@ -286,6 +286,7 @@ TEST(Outputs, OutsideBytesReachStandardErrorEscaped) {
 }
 
 TEST(Outputs, EscapedShowsControlBytesAndBrokenUtf8AsEscapes) {
+    // clang-format off
     struct Case {
         std::string text, want;
     } cases[] = {
@@ -300,6 +301,7 @@ TEST(Outputs, EscapedShowsControlBytesAndBrokenUtf8AsEscapes) {
         {"cut \xe2\x82", "cut \\xe2\\x82"},                              // a character cut off
         {"long \xc0\xaf", "long \\xc0\\xaf"},                            // an over-long form
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(app::escaped(c.text), c.want) << c.text;
 }
 
