@@ -66,11 +66,11 @@ constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
 
 }  // namespace
 
-bool read_script_file(const std::string& path, std::string& text, std::string& why) {
+bool read_script_file(const std::string& path, std::string& text, std::string& error) {
     switch (read_text_file(path, SCRIPT_MAX_BYTES, text)) {
         case text_file_read::ok: return true;
-        case text_file_read::too_large: why = "is larger than 16 MiB"; return false;
-        default: why = "cannot be read"; return false;
+        case text_file_read::too_large: error = "is larger than 16 MiB"; return false;
+        default: error = "cannot be read"; return false;
     }
 }
 

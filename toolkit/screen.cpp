@@ -10,7 +10,7 @@
 
 #include "toolkit/display.h"
 #include "toolkit/format.h"
-#include "toolkit/machine.h"
+#include "toolkit/installed_host.h"
 
 #include "pc/font.h"
 #include "pc/keys.h"
@@ -77,8 +77,8 @@ void console_put(unsigned char c) {
             if (display.cursor_col > 0) --display.cursor_col;
             return;
         case 7:
-            machine_frame(frame_event::bell);
-            machine().beep();
+            frame_hook(frame_event::bell);
+            installed_host().beep();
             return;
         default: break;
     }
@@ -290,9 +290,9 @@ void scr_printf(const char* format, ...) {
 }
 
 void scr_pace(int n) {
-    machine_frame(frame_event::pace, static_cast<uint16_t>(n));
-    machine_present();
-    machine_sleep_ticks(static_cast<uint32_t>(n));
+    frame_hook(frame_event::pace, static_cast<uint16_t>(n));
+    present_display();
+    sleep_ticks(static_cast<uint32_t>(n));
 }
 
 const uint8_t* scr_image() { return display.image; }

@@ -713,8 +713,8 @@ TEST_F(WindowHost, AGameClosedInTheMiddleOfTheCampaignGoesOn) {
     const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
     ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(days_1_2); })) << read_file(save);
-    std::string why;
-    ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), why)) << why;
+    std::string error;
+    ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), error)) << error;
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
     EXPECT_EQ(recording_in(save).end, app::recording_end::open) << "closing the window is no quit";
     EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: " KAVOTIA_BIN " --resume"),

@@ -161,11 +161,11 @@ TEST(WindowLook, RedrawingTheChangedAreaGivesTheWholeNewPicture) {
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) after[y * 640 + x] ^= 1;
 
-            std::vector<uint32_t> glass = draw_all(before, cols, rows, shade, s.w, s.h);
+            std::vector<uint32_t> drawn = draw_all(before, cols, rows, shade, s.w, s.h);
             host::box area;
             ASSERT_TRUE(host::changed_area(before, after, cols, rows, area));
-            host::draw_picture(after, cols, rows, shade, area, glass.data(), s.w);
-            EXPECT_EQ(glass, draw_all(after, cols, rows, shade, s.w, s.h))
+            host::draw_picture(after, cols, rows, shade, area, drawn.data(), s.w);
+            EXPECT_EQ(drawn, draw_all(after, cols, rows, shade, s.w, s.h))
                 << s.w << "x" << s.h << ", change " << x0 << "," << y0 << " to " << x1 << "," << y1;
         }
         host::box area;
