@@ -504,12 +504,19 @@ TEST(OnlineServer, EveryLimitHasItsAnswer) {
         ASSERT_EQ(admin.refused.size(), 1u);
         EXPECT_EQ(admin.refused[0]["why"], "rate");
         EXPECT_EQ(admin.refused[0]["at"], 3);
+        // The allowance is the seat's, not the connection's: connecting
+        // again gives no new one.
+        page again;
+        ASSERT_TRUE(again.join(port, g.id, g.admin));
+        admin.read_a_while();
+        EXPECT_TRUE(admin.ws.closed());
+        EXPECT_EQ(again.refusal_of(SPACE), "rate");
         // The log's length.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-        EXPECT_EQ(admin.refusal_of(SPACE), "taken");
-        EXPECT_EQ(admin.refusal_of(SPACE), "taken");
+        EXPECT_EQ(again.refusal_of(SPACE), "taken");
+        EXPECT_EQ(again.refusal_of(SPACE), "taken");
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        EXPECT_EQ(admin.refusal_of(SPACE), "log-full");
+        EXPECT_EQ(again.refusal_of(SPACE), "log-full");
         // Connections from one address: this test's three, then no more.
         page w1, w2, w3;
         ASSERT_TRUE(w1.join(port, g.id, std::nullopt));
