@@ -3,6 +3,7 @@
 // that replays natively to the same report, and a server killed in the
 // middle of a game that carries on with every key it had taken.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -557,6 +558,25 @@ TEST(OnlineServer, EveryLimitHasItsAnswer) {
         EXPECT_EQ(server.stop(), 0);
         EXPECT_EQ(server.errors(), "");
     }
+}
+
+TEST(OnlineServer, ALobbyBusyForAMomentRefusesOneNewGameNotTheNext) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path()));
+    // Another writer holds the lobby past the server's patience.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((state.path() + "/lobby.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const http_reply busy = http_call(server.port(), "POST", "/api/games", R"({"persons":1})");
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.data["error"], "storage");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // Once it lets go, games are made again.
+    const http_reply made = http_call(server.port(), "POST", "/api/games", R"({"persons":1})");
+    EXPECT_EQ(made.status, 201);
+    EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(OnlineServer, BehindAProxyTheLimitsGoByTheAddressItGives) {
