@@ -567,7 +567,7 @@ void hall::take_key(peer& p, uint64_t at, uint16_t key) {
                 return refuse(p, at, key, "not-your-turn",
                               "It is " + (v.name.empty() ? std::string("another's") : v.name + "'s") + " turn.");
             if (v.reads == READS_QUIT && (getch_value(key) == 'y' || getch_value(key) == 'Y'))
-                return refuse(p, at, key, "quit", "Leaving is the page's own button.");
+                return refuse(p, at, key, "quit", "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
             break;
     }
     const game_view after = referee_play(g.setup, g.keys, &key);
