@@ -1,5 +1,5 @@
 // The host of a resumed game: until the game has read the last recorded
-// key, a machine that shows nothing, never waits and never beeps, its clock
+// key, a host that shows nothing, never waits and never beeps, its clock
 // jumping over every pause; from then on the host the person plays in.
 // The page online catches up again whenever it has keys to play that it
 // lacked (joining late, reconnecting, hidden in a background tab).

@@ -99,9 +99,9 @@ std::string frame_line(uint32_t tick, std::string_view what, int ticks, const ui
 }
 
 void frame_log::write_pending() {
-    std::string why;
-    if (file_ && log_lost_.option.empty() && !write_stream(file_.get(), pending_, why))
-        log_lost_ = {"--frame-log", log_path_, why};
+    std::string error;
+    if (file_ && log_lost_.option.empty() && !write_stream(file_.get(), pending_, error))
+        log_lost_ = {"--frame-log", log_path_, error};
     pending_.clear();
 }
 
@@ -134,13 +134,13 @@ void frame_log::add(uint32_t tick, std::string_view what, int ticks, const uint8
         last_png_ = host::png_of_image(image);
         last_crc_ = crc;
     }
-    std::string why;
+    std::string error;
     char name[16];
     std::snprintf(name, sizeof name, "/%06u.png", lines_);
     if (last_png_.empty())
         images_lost_ = {"--frame-images", images_, host::png_failure()};
-    else if (!write_file_whole(images_ + name, last_png_, why))
-        images_lost_ = {"--frame-images", images_ + name, why};
+    else if (!write_file_whole(images_ + name, last_png_, error))
+        images_lost_ = {"--frame-images", images_ + name, error};
 }
 
 std::vector<frame_log::failure> frame_log::close() {

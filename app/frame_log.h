@@ -1,5 +1,5 @@
-// The frame log (--frame-log): a line for every frame the game puts on the
-// glass where it waits, paces, reads a key, rings the bell, and where the
+// The frame log (--frame-log): a line for every frame the game shows the
+// host where it waits, paces, reads a key, rings the bell, and where the
 // run ends, with the host's tick, the picture's CRC-32 and the cursor; and
 // the picture of each of those frames as a PNG (--frame-images).
 #pragma once
@@ -61,7 +61,7 @@ public:
 
     // What an output lost: the option, the file, and why.
     struct failure {
-        std::string option, path, reason;
+        std::string option, path, error;
     };
     // Flushes and closes both; returns the first loss of each, if any.
     std::vector<failure> close();

@@ -19,6 +19,7 @@ struct named_key {
 };
 
 // In the order format_key prefers them when two names give one value.
+// clang-format off
 constexpr std::array<named_key, 27> NAMED_KEYS{{
     {"Enter", key_value(SCAN_ENTER, CH_ENTER)}, {"C-Enter", key_value(SCAN_ENTER, CH_LINE_FEED)}, {"Esc", key_value(SCAN_ESC, CH_ESC)},
     {"BS", key_value(SCAN_BACKSPACE, CH_BACKSPACE)},     {"Tab", key_value(SCAN_TAB, CH_TAB)},      {"Space", key_value(SCAN_SPACE, CH_SPACE)},
@@ -30,6 +31,7 @@ constexpr std::array<named_key, 27> NAMED_KEYS{{
     {"F6", key_value(64, 0)},     {"F7", key_value(65, 0)},       {"F8", key_value(66, 0)},
     {"F9", key_value(67, 0)},     {"F10", key_value(68, 0)},      {"lt", key_value(51, '<')},
 }};
+// clang-format on
 
 bool iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -66,11 +68,11 @@ constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
 
 }  // namespace
 
-bool read_script_file(const std::string& path, std::string& text, std::string& why) {
+bool read_script_file(const std::string& path, std::string& text, std::string& error) {
     switch (read_text_file(path, SCRIPT_MAX_BYTES, text)) {
         case text_file_read::ok: return true;
-        case text_file_read::too_large: why = "is larger than 16 MiB"; return false;
-        default: why = "cannot be read"; return false;
+        case text_file_read::too_large: error = "is larger than 16 MiB"; return false;
+        default: error = "cannot be read"; return false;
     }
 }
 

@@ -17,7 +17,7 @@ bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_
 
 // Reads a keys file or a recording whole, refusing one larger than any
 // script comes near (a device without an end cannot hold the game).
-bool read_script_file(const std::string& path, std::string& text, std::string& why);
+bool read_script_file(const std::string& path, std::string& text, std::string& error);
 
 // One key in the notation, as parse_key_script reads it back.
 std::string format_key(uint16_t key);

@@ -16,15 +16,17 @@ namespace app {
 
 namespace {
 
-bool read_recording(const std::string& path, recording& rec, std::string& why) {
+bool read_recording(const std::string& path, recording& rec, std::string& error) {
     std::string text;
-    return read_script_file(path, text, why) && parse_recording(text, rec, why);
+    return read_script_file(path, text, error) && parse_recording(text, rec, error);
 }
 
 // The options that take a value after "=".
+// clang-format off
 constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
                                          "--resume",  "--screen-log", "--screenshot", "--report", "--frame-log", "--frame-images",
                                          "--record",  "--palette", "--config", "--size", "--scaling"};
+// clang-format on
 
 // After the arguments: what --replay and --resume bring, and what they
 // cannot go with.
@@ -39,9 +41,9 @@ parse_result take_recording(options& opts, bool seed_option, std::string& error)
     if (resuming && !opts.replay.empty()) return bad("--resume and --replay cannot go together");
     if (resuming && !opts.record.empty())
         return bad("--record=" + opts.record + ": a resumed game goes on in its own file, " + opts.resume);
-    std::string why;
-    if (!read_recording(resuming ? opts.resume : opts.replay, opts.recorded, why))
-        return bad(option + ": " + why);
+    std::string recording_error;
+    if (!read_recording(resuming ? opts.resume : opts.replay, opts.recorded, recording_error))
+        return bad(option + ": " + recording_error);
     const recording& rec = opts.recorded;
     if (seed_option) return bad("--seed: the seed comes from the recording of " + option);
     if (resuming && rec.end == recording_end::finished)
@@ -94,8 +96,8 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             return true;
         };
         std::string v;
-        auto bad = [&](const std::string& why) {
-            error = "kavotia: " + escaped(arg) + ": " + escaped(why);
+        auto bad = [&](const std::string& what) {
+            error = "kavotia: " + escaped(arg) + ": " + escaped(what);
             return parse_result::usage_error;
         };
         auto needs_file = [&](std::string& into) {
@@ -142,12 +144,12 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             if (!parse_seed(v, opts.seed)) return bad("expected a number from 0 to 4294967295");
             opts.seed_given = seed_option = true;
         } else if (value_of("--keys", v)) {
-            std::string why;
-            if (!parse_key_script(v, false, opts.keys, why)) return bad(why);
+            std::string keys_error;
+            if (!parse_key_script(v, false, opts.keys, keys_error)) return bad(keys_error);
         } else if (value_of("--keys-file", v)) {
-            std::string text, why;
-            if (!read_script_file(v, text, why)) return bad(why);
-            if (!parse_key_script(text, true, opts.keys, why)) return bad(why);
+            std::string text, keys_error;
+            if (!read_script_file(v, text, keys_error)) return bad(keys_error);
+            if (!parse_key_script(text, true, opts.keys, keys_error)) return bad(keys_error);
             opts.keys_files.push_back(v);
         } else if (value_of("--replay", v)) {
             if (!needs_file(opts.replay)) return bad("needs a file name");
@@ -185,13 +187,13 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             error = "kavotia: --resume: give it a file, or none for the last game saved, not both";
             return parse_result::usage_error;
         }
-        std::string why;
-        const std::string dir = saves_folder(why);
+        std::string saves_error;
+        const std::string dir = saves_folder(saves_error);
         opts.resume = dir.empty() ? "" : latest_unfinished_save(dir);
         opts.resume_latest = true;
         if (opts.resume.empty()) {
             error = "kavotia: --resume: no unfinished game is saved" +
-                    (dir.empty() ? " (" + why + ")" : " in " + escaped(dir));
+                    (dir.empty() ? " (" + saves_error + ")" : " in " + escaped(dir));
             opts.resume_latest = false;
             opts.nothing_to_resume = opts.replay.empty();
             return parse_result::usage_error;

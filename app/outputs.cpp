@@ -40,21 +40,21 @@ bool identity(const std::string& path, file_id& id) {
 
 }  // namespace
 
-void say_output_failed(std::string_view option, std::string_view path, std::string_view reason) {
+void say_output_failed(std::string_view option, std::string_view path, std::string_view error) {
     const std::string line =
-        "kavotia: " + std::string(option) + "=" + escaped(path) + ": " + escaped(reason) + "\n";
+        "kavotia: " + std::string(option) + "=" + escaped(path) + ": " + escaped(error) + "\n";
     std::fputs(line.c_str(), stderr);
 }
 
 bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs,
-                   std::string& message, std::string_view program) {
+                   std::string& error, std::string_view program) {
     for (size_t o = 0; o < outputs.size(); ++o) {
         file_id out;
         if (!identity(outputs[o].path, out)) continue;
         auto clash = [&](const named_file& other, const char* as) {
             file_id id;
             if (!identity(other.path, id) || !(id == out)) return false;
-            message = std::string(program) + ": " + outputs[o].what + "=" + escaped(outputs[o].path) + ": is " +
+            error = std::string(program) + ": " + outputs[o].what + "=" + escaped(outputs[o].path) + ": is " +
                       as + other.what + " (" + escaped(other.path) + ")";
             return true;
         };
@@ -66,19 +66,19 @@ bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<name
     return false;
 }
 
-bool write_stream(std::FILE* stream, std::string_view bytes, std::string& reason, bool flush) {
+bool write_stream(std::FILE* stream, std::string_view bytes, std::string& error, bool flush) {
     errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     if ((!flush || std::fflush(stream) == 0) && written && !std::ferror(stream)) return true;
-    reason = std::strerror(errno != 0 ? errno : EIO);
+    error = std::strerror(errno != 0 ? errno : EIO);
     return false;
 }
 
-bool file_beside::open(const std::string& path, std::string& reason) {
+bool file_beside::open(const std::string& path, std::string& error) {
     abandon();
     error_ = 0;
-    auto fail = [&](int error) {
-        reason = std::strerror(error);
+    auto fail = [&](int errnum) {
+        error = std::strerror(errnum);
         return false;
     };
     // Through a link, the file it leads to is the one replaced.
@@ -135,9 +135,9 @@ void file_beside::write(std::string_view bytes) {
     put(bytes);
 }
 
-bool file_beside::commit(std::string& reason) {
+bool file_beside::commit(std::string& error) {
     if (fd_ < 0) {
-        reason = std::strerror(EBADF);
+        error = std::strerror(EBADF);
         return false;
     }
     put(buffer_);
@@ -148,7 +148,7 @@ bool file_beside::commit(std::string& reason) {
     if (error_ == 0 && !fresh_.empty() && rename(fresh_.c_str(), target_.c_str()) != 0) error_ = errno;
     if (error_ != 0) {
         abandon();
-        reason = std::strerror(error_);
+        error = std::strerror(error_);
         return false;
     }
     fresh_.clear();
@@ -163,11 +163,11 @@ void file_beside::abandon() {
     buffer_.clear();
 }
 
-bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason) {
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& error) {
     file_beside file;
-    if (!file.open(path, reason)) return false;
+    if (!file.open(path, error)) return false;
     file.write(bytes);
-    return file.commit(reason);
+    return file.commit(error);
 }
 
 }  // namespace app

@@ -19,7 +19,7 @@ constexpr int EXIT_OUTPUT_FAILED = 4;
 using ::escaped;
 
 // "kavotia: --OPTION=FILE: reason", FILE escaped, on standard error.
-void say_output_failed(std::string_view option, std::string_view path, std::string_view reason);
+void say_output_failed(std::string_view option, std::string_view path, std::string_view error);
 
 // A file of the run and what names it: the option ("--report", "-l") or
 // what the game reads it as ("the roster"). An empty path or "-" names no
@@ -34,7 +34,7 @@ struct named_file {
 // strings. On a clash, message holds the usage error's line, said by
 // program.
 bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs,
-                   std::string& message, std::string_view program = "kavotia");
+                   std::string& error, std::string_view program = "kavotia");
 
 // A file written into a fresh file beside it and renamed over it once
 // whole, so that a failed or abandoned write leaves the older file as it
@@ -49,11 +49,11 @@ public:
     ~file_beside() { abandon(); }
 
     // Makes the fresh file (or opens the device); false with the reason.
-    bool open(const std::string& path, std::string& reason);
+    bool open(const std::string& path, std::string& error);
     void write(std::string_view bytes);
     // Everything written out and the file put in its place; false with the
     // reason of the first failure, the older file left as it was.
-    bool commit(std::string& reason);
+    bool commit(std::string& error);
     // The fresh file taken away, the older file left as it was.
     void abandon();
     bool is_open() const { return fd_ >= 0; }
@@ -72,11 +72,11 @@ private:
 // Writes a whole file: into a fresh file beside it, then renamed over it,
 // so that a failed write leaves the older file as it was and never half a
 // file. Returns false with the reason.
-bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason);
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& error);
 
 // Writes the bytes to an open stream and, unless told not to, flushes
 // them; false with the reason (errno's words) when any of it could not be
 // written. Unflushed, a failure shows once the stream's buffer goes out.
-bool write_stream(std::FILE* stream, std::string_view bytes, std::string& reason, bool flush = true);
+bool write_stream(std::FILE* stream, std::string_view bytes, std::string& error, bool flush = true);
 
 }  // namespace app

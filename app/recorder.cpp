@@ -38,28 +38,28 @@ namespace {
 
 // The file at fd for this one recorder alone: false with the reason when
 // another holds it.
-bool lock(int fd, std::string& why) {
+bool lock(int fd, std::string& error) {
     // A pipe or a device has nothing to lock, and a file system without
     // locks (or node's) cannot: the file is written all the same.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS ||
         errno == ENOLCK)
         return true;
-    why = errno == EWOULDBLOCK ? "the game in it is being played by another kavotia" : std::strerror(errno);
+    error = errno == EWOULDBLOCK ? "the game in it is being played by another kavotia" : std::strerror(errno);
     return false;
 }
 
 }  // namespace
 
-bool recorder::create(const std::string& path, bool exclusive, std::string& why) {
+bool recorder::create(const std::string& path, bool exclusive, std::string& error) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : 0), 0666);
     if (fd_ < 0) {
-        why = std::strerror(errno);
+        error = std::strerror(errno);
         return false;
     }
     // Emptied only once it is this one's.
-    bool ok = lock(fd_, why);
+    bool ok = lock(fd_, error);
     if (ok && !exclusive && ftruncate(fd_, 0) != 0 && errno != EINVAL) {
-        why = std::strerror(errno);
+        error = std::strerror(errno);
         ok = false;
     }
     if (!ok) {
@@ -71,10 +71,10 @@ bool recorder::create(const std::string& path, bool exclusive, std::string& why)
     return true;
 }
 
-bool recorder::reopen(const std::string& path, std::string& why) {
+bool recorder::reopen(const std::string& path, std::string& error) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0 || !lock(fd_, why)) {
-        if (fd_ < 0) why = std::strerror(errno);
+    if (fd_ < 0 || !lock(fd_, error)) {
+        if (fd_ < 0) error = std::strerror(errno);
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         return false;
@@ -84,10 +84,10 @@ bool recorder::reopen(const std::string& path, std::string& why) {
     return true;
 }
 
-bool recorder::resume(const std::string& path, size_t size, std::string& why) {
-    if (!reopen(path, why)) return false;
+bool recorder::resume(const std::string& path, size_t size, std::string& error) {
+    if (!reopen(path, error)) return false;
     if (has_size(size)) return true;
-    why = "it changed while it was read";
+    error = "it changed while it was read";
     std::string ignored;
     close(ignored);
     return false;
@@ -98,13 +98,13 @@ bool recorder::has_size(size_t size) const {
     return fd_ >= 0 && fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) == size;
 }
 
-bool recorder::go_on_from(size_t length, std::string& why) {
+bool recorder::go_on_from(size_t length, std::string& error) {
     // The column of the last keys line kept, for the line breaks to come.
     std::string tail(length < RECORDING_LINE * 2 ? length : RECORDING_LINE * 2, '\0');
     const off_t from = static_cast<off_t>(length - tail.size());
     if (pread(fd_, tail.data(), tail.size(), from) != static_cast<ssize_t>(tail.size()) ||
         ftruncate(fd_, static_cast<off_t>(length)) != 0 || lseek(fd_, 0, SEEK_END) < 0) {
-        why = std::strerror(errno);
+        error = std::strerror(errno);
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -166,12 +166,12 @@ bool recorder::sync() {
     return error_ == 0;
 }
 
-bool recorder::close(std::string& why) {
+bool recorder::close(std::string& error) {
     if (fd_ < 0) return true;
     if (::close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;
     if (error_ == 0) return true;
-    why = std::strerror(error_);
+    error = std::strerror(error_);
     return false;
 }
 

@@ -23,16 +23,16 @@ public:
     // exclusive, one that is there is refused). The file is locked while
     // this one has it: a file another game is recorded in is refused, and
     // left as it was.
-    bool create(const std::string& path, bool exclusive, std::string& why);
+    bool create(const std::string& path, bool exclusive, std::string& error);
     // An existing recording to go on with, locked as create does; nothing
     // in it changes until go_on_from.
-    bool reopen(const std::string& path, std::string& why);
+    bool reopen(const std::string& path, std::string& error);
     // The same for the recording read from path as `size` bytes, refused
     // when it is no longer those.
-    bool resume(const std::string& path, size_t size, std::string& why);
+    bool resume(const std::string& path, size_t size, std::string& error);
     // The reopened recording cut to its first `length` bytes (what follows
     // the last key that is played again), keys appended from there.
-    bool go_on_from(size_t length, std::string& why);
+    bool go_on_from(size_t length, std::string& error);
     // Whether the reopened file is still the `size` bytes that were read.
     bool has_size(size_t size) const;
     // Each key also on the disk, not only handed to the system, before the
@@ -56,7 +56,7 @@ public:
     bool sync();
     // Closes the file. False with the reason when anything written to it
     // was lost (the first failure).
-    bool close(std::string& why);
+    bool close(std::string& error);
     // Closes and removes the file.
     void discard();
 

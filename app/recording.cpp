@@ -67,7 +67,7 @@ bool parse_data_line(std::string_view line, data_hashes& data) {
 // The keys from keys_start to the end: a mark of the end, if there is one,
 // and a key cut off by the end of the file are taken off first; the data
 // line (version 3) is taken out.
-bool parse_keys(std::string_view text, recording& rec, std::string& why) {
+bool parse_keys(std::string_view text, recording& rec, std::string& error) {
     std::string own;
     if (rec.version >= 3) {
         // The data line's bytes read as line breaks, so that the keys keep
@@ -102,7 +102,7 @@ bool parse_keys(std::string_view text, recording& rec, std::string& why) {
         keys.find_first_of(">\n", open) == std::string_view::npos)
         keys = keys.substr(0, open);
     std::vector<size_t> ends;
-    if (!parse_key_script(keys, true, rec.keys, why, &ends)) return false;
+    if (!parse_key_script(keys, true, rec.keys, error, &ends)) return false;
     for (size_t end : ends) rec.key_ends.push_back(rec.keys_start + end);
     if (rec.has_data) {
         const size_t at = rec.keys_before_data;
@@ -209,7 +209,7 @@ std::string quote_argument(std::string_view arg) {
     return out + "\"";
 }
 
-bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& why) {
+bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error) {
     size_t i = 0;
     while (i < line.size()) {
         if (line[i] == ' ') {
@@ -217,14 +217,14 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
             continue;
         }
         if (line[i] != '"') {
-            why = "has an argument that does not begin with \" at character " + std::to_string(i + 1) +
+            error = "has an argument that does not begin with \" at character " + std::to_string(i + 1) +
                   " of its args line";
             return false;
         }
         std::string arg;
         for (++i;; ++i) {
             if (i >= line.size()) {
-                why = "has an argument without its closing \" in its args line";
+                error = "has an argument without its closing \" in its args line";
                 return false;
             }
             const char c = line[i];
@@ -240,7 +240,7 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
                 arg += static_cast<char>(hex_digit(line[i + 2]) * 16 + hex_digit(line[i + 3]));
                 i += 3;
             } else {
-                why = "has an unknown escape at character " + std::to_string(i + 1) + " of its args line";
+                error = "has an unknown escape at character " + std::to_string(i + 1) + " of its args line";
                 return false;
             }
         }
@@ -274,7 +274,7 @@ std::string recording_mark(recording_end end) {
     return "";
 }
 
-bool parse_recording(std::string_view text, recording& rec, std::string& why) {
+bool parse_recording(std::string_view text, recording& rec, std::string& error) {
     rec = recording{};
     rec.size = text.size();
     size_t pos = 0;
@@ -285,24 +285,24 @@ bool parse_recording(std::string_view text, recording& rec, std::string& why) {
         // The first kind: "seed=N", then the keys.
         rec.version = 1;
         if (!parse_seed(line.substr(5), rec.seed)) {
-            why = "does not begin with a line seed=N";
+            error = "does not begin with a line seed=N";
             return false;
         }
         rec.keys_start = whole_first_line ? pos : text.size();
-        return parse_keys(text, rec, why);
+        return parse_keys(text, rec, error);
     }
     if (line.rfind(VERSION_PREFIX, 0) == 0 && line != VERSION_LINE && line != VERSION_2_LINE) {
-        why = "is a recording of another kavotia (" + std::string(line) + ")";
+        error = "is a recording of another kavotia (" + std::string(line) + ")";
         return false;
     }
     if (line != VERSION_LINE && line != VERSION_2_LINE) {
-        why = "is no recording: it begins with neither \"kavotia recording 3\" nor seed=N";
+        error = "is no recording: it begins with neither \"kavotia recording 3\" nor seed=N";
         return false;
     }
     rec.version = line == VERSION_LINE ? 3 : 2;
     auto header_line = [&](std::string_view name, std::string_view& value) {
         if (!take_line(text, pos, line)) {
-            why = "is cut off before its keys";
+            error = "is cut off before its keys";
             return false;
         }
         if (line == name) {
@@ -310,7 +310,7 @@ bool parse_recording(std::string_view text, recording& rec, std::string& why) {
             return true;
         }
         if (line.rfind(std::string(name) + " ", 0) != 0) {
-            why = "has \"" + std::string(line.substr(0, 40)) + "\" where its " + std::string(name) +
+            error = "has \"" + std::string(line.substr(0, 40)) + "\" where its " + std::string(name) +
                   " line should be";
             return false;
         }
@@ -320,26 +320,26 @@ bool parse_recording(std::string_view text, recording& rec, std::string& why) {
     std::string_view value;
     if (!header_line("seed", value)) return false;
     if (!parse_seed(value, rec.seed)) {
-        why = "has no seed from 0 to 4294967295 in its seed line";
+        error = "has no seed from 0 to 4294967295 in its seed line";
         return false;
     }
-    if (!header_line("args", value) || !unquote_arguments(value, rec.args, why)) return false;
+    if (!header_line("args", value) || !unquote_arguments(value, rec.args, error)) return false;
     if (rec.version >= 3) {
         std::vector<std::string> folder;
-        if (!header_line("folder", value) || !unquote_arguments(value, folder, why)) return false;
+        if (!header_line("folder", value) || !unquote_arguments(value, folder, error)) return false;
         if (folder.size() > 1) {
-            why = "has more than one folder in its folder line";
+            error = "has more than one folder in its folder line";
             return false;
         }
         if (!folder.empty()) rec.folder = folder.front();
     }
     if (!header_line("keys", value)) return false;
     if (!value.empty()) {
-        why = "has more than \"keys\" on its keys line";
+        error = "has more than \"keys\" on its keys line";
         return false;
     }
     rec.keys_start = pos;
-    return parse_keys(text, rec, why);
+    return parse_keys(text, rec, error);
 }
 
 }  // namespace app

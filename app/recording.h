@@ -42,8 +42,8 @@ struct recording {
 };
 
 // Reads a recording from its text. A last line cut off in the middle of a
-// key loses that key only. Returns false with a reason in why.
-bool parse_recording(std::string_view text, recording& rec, std::string& why);
+// key loses that key only. Returns false with the reason in error.
+bool parse_recording(std::string_view text, recording& rec, std::string& error);
 
 // How much of the recording's file a game resumed keeps: up to the end of
 // the last of the `replayed` keys played again.
@@ -83,7 +83,7 @@ std::string recording_mark(recording_end end);
 // One argument between double quotes, with \\, \" and \xHH for any byte
 // that is not printable ASCII; and the way back.
 std::string quote_argument(std::string_view arg);
-bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& why);
+bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error);
 
 // A keys line is broken before a key that would take it past this.
 constexpr size_t RECORDING_LINE = 76;

@@ -16,7 +16,7 @@
 #include "app/data_files.h"
 #include "app/frame_log.h"
 #include "app/hold_host.h"
-#include "app/lasting.h"
+#include "app/apply_settings.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
 #include "app/saves.h"
@@ -47,7 +47,7 @@ enum class ended_by { game_over, game_exit, host };
 struct lost_output {
     const char* option;
     std::string path;
-    std::string reason;
+    std::string error;
 };
 
 struct run_state {
@@ -146,10 +146,10 @@ void note_data_read() {
 // sooner leaves the file as it was.
 void go_on_in_resumed_file() {
     if (run.gone_on || !run.record.is_open()) return;
-    std::string why;
+    std::string error;
     run.gone_on = true;
-    if (!run.record.go_on_from(app::length_to_keep(run.opts.recorded, run.keys_replayed), why))
-        run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
+    if (!run.record.go_on_from(app::length_to_keep(run.opts.recorded, run.keys_replayed), error))
+        run.lost_while_shown.push_back({"--resume", run.opts.resume, error});
 }
 
 constexpr int SCREENS_A_FLUSH = 64;
@@ -195,8 +195,8 @@ void write_screen_log() {
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
 }
 
-void output_failed(const char* option, const std::string& path, const std::string& reason) {
-    app::say_output_failed(option, path, reason);
+void output_failed(const char* option, const std::string& path, const std::string& error) {
+    app::say_output_failed(option, path, error);
     run.output_lost = true;
 }
 
@@ -247,25 +247,25 @@ bool unread_text_on_screen() {
 
 // The file a resumed game goes on in, locked so that no other game plays
 // on it; false with the reason when it cannot be had.
-bool take_resumed_file(std::string& why) {
-    return run.record.is_open() || run.record.resume(run.opts.resume, run.opts.recorded.size, why);
+bool take_resumed_file(std::string& error) {
+    return run.record.is_open() || run.record.resume(run.opts.resume, run.opts.recorded.size, error);
 }
 
 // Where the game is recorded: the file it goes on in (--resume), the one
 // asked for (--record), or a new one in the saves folder for a game played
 // in a window or a terminal.
 void open_recording() {
-    std::string why;
+    std::string error;
     if (!run.opts.resume.empty()) {
         if (run.opts.no_save) return;
         // A game of the saves folder is pruned with it, and --resume alone
         // finds it again.
-        const std::string dir = app::saves_folder(why);
+        const std::string dir = app::saves_folder(error);
         if (!dir.empty() && run.opts.resume.rfind(dir + "/", 0) == 0 &&
             run.opts.resume.find('/', dir.size() + 1) == std::string::npos)
             run.saves_dir = dir;
-        if (!take_resumed_file(why)) {
-            run.lost_while_shown.push_back({"--resume", run.opts.resume, why});
+        if (!take_resumed_file(error)) {
+            run.lost_while_shown.push_back({"--resume", run.opts.resume, error});
             return;
         }
         const app::recording& rec = run.opts.recorded;
@@ -275,8 +275,8 @@ void open_recording() {
         return;
     }
     if (!run.opts.record.empty()) {
-        if (!run.record.create(run.opts.record, false, why))
-            run.lost_while_shown.push_back({"--record", run.opts.record, why});
+        if (!run.record.create(run.opts.record, false, error))
+            run.lost_while_shown.push_back({"--record", run.opts.record, error});
         return;
     }
 }
@@ -295,11 +295,11 @@ bool may_be_interactive(const app::host_openers& hosts) {
 // save that cannot be made is said as the game starts, with its path.
 void make_save(const app::host_openers& hosts) {
     if (!run.opts.resume.empty() || !run.opts.record.empty() || run.opts.no_save || !may_be_interactive(hosts)) return;
-    std::string why;
-    run.saves_dir = app::create_save(run.record, why);
+    std::string error;
+    run.saves_dir = app::create_save(run.record, error);
     run.default_save = !run.saves_dir.empty();
     if (run.default_save) return;
-    std::fprintf(stderr, "kavotia: the game cannot be saved: %s; it is played unsaved\n", app::escaped(why).c_str());
+    std::fprintf(stderr, "kavotia: the game cannot be saved: %s; it is played unsaved\n", app::escaped(error).c_str());
     run.save_failed = true;
 }
 
@@ -333,12 +333,12 @@ void close_recording(int status) {
     }
     run.record.write_end(end);
     const std::string path = run.record.path();
-    std::string why;
-    if (!run.record.close(why)) {
+    std::string error;
+    if (!run.record.close(error)) {
         if (run.default_save)
-            run.save_error = path + ": " + why;
+            run.save_error = path + ": " + error;
         else
-            run.lost_while_shown.push_back({!run.opts.resume.empty() ? "--resume" : "--record", path, why});
+            run.lost_while_shown.push_back({!run.opts.resume.empty() ? "--resume" : "--record", path, error});
         return;
     }
     if (end == app::recording_end::finished && !run.saves_dir.empty()) app::prune_finished_saves(run.saves_dir);
@@ -404,14 +404,14 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     if (d == "terminal" || d == "text") return open_chosen(hosts.terminal, "terminal", error);
     // The default: a window where there is a desktop, else the terminal
     // when standard input and output are one, else nothing to show.
-    std::string why;
+    std::string host_error;
     if (hosts.window != nullptr &&
         (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
-        if (auto h = hosts.window(run.opts, why)) return h;
-        std::fprintf(stderr, "kavotia: not in a window: %s\n", app::escaped(why).c_str());
+        if (auto h = hosts.window(run.opts, host_error)) return h;
+        std::fprintf(stderr, "kavotia: not in a window: %s\n", app::escaped(host_error).c_str());
     }
     if (hosts.terminal != nullptr && isatty(0) && isatty(1))
-        if (auto h = hosts.terminal(run.opts, why)) return h;
+        if (auto h = hosts.terminal(run.opts, host_error)) return h;
     run.interactive = false;
     return host::open_headless_host();
 }
@@ -436,7 +436,7 @@ bool window_asked_for(const app::host_openers& hosts) {
 
 int run_start(int argc, char** argv, std::vector<std::string>& game_args, const app::host_openers* hosts) {
     // A run as the program starts one, whatever the run before it left:
-    // the run's own, and the game with the machine under it.
+    // the run's own, and the game with the toolkit under it.
     close_host();
     run = run_state{};
     game_reset();
@@ -575,15 +575,14 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
     // never the game resumed.
     if (run.opts.save_settings) outputs.push_back({"--save-settings", app::settings_file_to_save(run.args)});
     else (run.opts.no_save && !run.opts.resume.empty() ? outputs : all).push_back({"--config", app::settings_file_for(run.args)});
-    std::string message;
-    if (app::outputs_clash(all, outputs, message)) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    std::string error;
+    if (app::outputs_clash(all, outputs, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     // A game resumed is this run's alone while it plays.
-    std::string why;
-    if (!run.opts.resume.empty() && !run.opts.no_save && !take_resumed_file(why)) {
-        app::say_output_failed("--resume", run.opts.resume, why);
+    if (!run.opts.resume.empty() && !run.opts.no_save && !take_resumed_file(error)) {
+        app::say_output_failed("--resume", run.opts.resume, error);
         return 2;
     }
     return GO_ON;
@@ -606,15 +605,15 @@ int run_finish(int status) {
     if (run.frames.is_open()) {
         add_frame("end", -1);
         for (const app::frame_log::failure& lost : run.frames.close())
-            output_failed(lost.option.c_str(), lost.path, lost.reason);
+            output_failed(lost.option.c_str(), lost.path, lost.error);
     }
     if (!run.opts.screenshot.empty()) {
-        std::string reason;
+        std::string error;
         const std::string png = host::png_of_image(scr_image());
         if (png.empty())
             output_failed("--screenshot", run.opts.screenshot, host::png_failure());
-        else if (!app::write_file_whole(run.opts.screenshot, png, reason))
-            output_failed("--screenshot", run.opts.screenshot, reason);
+        else if (!app::write_file_whole(run.opts.screenshot, png, error))
+            output_failed("--screenshot", run.opts.screenshot, error);
     }
     close_recording(status);
     if (run.host && unread_text_on_screen()) run.host->keep_last_screen(scr_image());
@@ -629,7 +628,7 @@ int run_finish(int status) {
     // On the terminal given back: what was lost, and where the game is kept.
     for (const std::string& line : run.notes) std::fprintf(stderr, "%s\n", line.c_str());
     say_what_the_game_lacked();
-    for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.reason);
+    for (const lost_output& lost : run.lost_while_shown) output_failed(lost.option, lost.path, lost.error);
     if (!run.save_error.empty()) {
         std::fprintf(stderr, "kavotia: the game could not be saved: %s\n", app::escaped(run.save_error).c_str());
         run.output_lost = true;
@@ -643,10 +642,10 @@ int run_write_report(int status) {
     const std::string& path = run.opts.report;
     if (path.empty()) return status;
     const std::string text = report_json(status);
-    std::string reason;
+    std::string error;
     const bool written =
-        path == "-" ? app::write_stream(stdout, text, reason) : app::write_file_whole(path, text, reason);
-    if (!written) output_failed("--report", path, reason);
+        path == "-" ? app::write_stream(stdout, text, error) : app::write_file_whole(path, text, error);
+    if (!written) output_failed("--report", path, error);
     return status_after_outputs(status);
 }
 

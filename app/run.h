@@ -43,7 +43,7 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts = {});
 // other is the exit status to end with at once (0 among them: --help).
 constexpr int GO_ON = -1;
 
-// Makes the run fresh (its own state, the game's and the machine's, as a
+// Makes the run fresh (its own state, the game's and the toolkit's, as a
 // program just started has them), takes the host's options (--display, --seed, --keys,
 // --screen-log, ...) out of the arguments and leaves the game's own in
 // game_args. Returns GO_ON, or an exit status to return at once (2

@@ -86,7 +86,7 @@ bool save_end(const std::string& path, recording_end& end) {
 
 }  // namespace
 
-std::string saves_folder(std::string& why) {
+std::string saves_folder(std::string& error) {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/') return std::string(state) + "/kavotia";
     const char* home = std::getenv("HOME");
@@ -95,25 +95,25 @@ std::string saves_folder(std::string& why) {
         home = pw != nullptr ? pw->pw_dir : nullptr;
     }
     if (home == nullptr || home[0] == '\0') {
-        why = "neither XDG_STATE_HOME nor HOME says where to keep it";
+        error = "neither XDG_STATE_HOME nor HOME says where to keep it";
         return "";
     }
     return std::string(home) + "/.local/state/kavotia";
 }
 
-bool make_saves_folder(const std::string& dir, std::string& why) {
+bool make_saves_folder(const std::string& dir, std::string& error) {
     // Each missing folder on the way, as mkdir -p would, for the user alone.
     for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         const std::string part = dir.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            why = part + ": " + std::strerror(errno);
+            error = part + ": " + std::strerror(errno);
             return false;
         }
         if (slash == std::string::npos) break;
     }
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = dir + ": not a folder";
+        error = dir + ": not a folder";
         return false;
     }
     return true;
@@ -137,17 +137,17 @@ std::string new_save_name(const std::string& dir, std::time_t when) {
     }
 }
 
-std::string create_save(recorder& record, std::string& why) {
-    const std::string dir = saves_folder(why);
-    if (dir.empty() || !make_saves_folder(dir, why)) return "";
+std::string create_save(recorder& record, std::string& error) {
+    const std::string dir = saves_folder(error);
+    if (dir.empty() || !make_saves_folder(dir, error)) return "";
     // Two games begun in the same second: the second takes the next name.
     std::string path;
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = new_save_name(dir, std::time(nullptr));
-        if (record.create(path, true, why)) return dir;
+        if (record.create(path, true, error)) return dir;
         if (errno != EEXIST) break;
     }
-    why = path + ": " + why;
+    error = path + ": " + error;
     return "";
 }
 

@@ -13,11 +13,11 @@ namespace app {
 constexpr size_t FINISHED_SAVES_KEPT = 20;
 
 // $XDG_STATE_HOME/kavotia, or ~/.local/state/kavotia; "" with the reason in
-// why when there is no home to put it in.
-std::string saves_folder(std::string& why);
+// error when there is no home to put it in.
+std::string saves_folder(std::string& error);
 
 // Makes the folder and any missing parents (readable by the user alone).
-bool make_saves_folder(const std::string& dir, std::string& why);
+bool make_saves_folder(const std::string& dir, std::string& error);
 
 // A name for a game begun at `when` (local time) that no file in dir has
 // yet: 2024-03-09_21-04-55.rec, else with -2, -3, ... before the dot.
@@ -25,8 +25,8 @@ std::string new_save_name(const std::string& dir, std::time_t when);
 
 // A new game in the saves folder, made with any missing folders and
 // recorded by `record`; returns the folder, or "" with the reason (and the
-// path it concerns) in why.
-std::string create_save(recorder& record, std::string& why);
+// path it concerns) in error.
+std::string create_save(recorder& record, std::string& error);
 
 // The unfinished game played last (the latest written) that can be
 // continued, or "".

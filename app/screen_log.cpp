@@ -58,27 +58,27 @@ uint64_t load8(const uint8_t* p) {
 // One row of cells as text, the trailing blanks left off, added to line;
 // no cell from column end on is marked. With codes, the cells marked as
 // holding a glyph of their code read as it.
-void row_text(const uint8_t* image, const uint8_t* inked, const uint8_t* codes, int row, int end,
+void row_text(const uint8_t* image, const uint8_t* marks, const uint8_t* codes, int row, int end,
               std::string& line) {
     const cell_texts& t = texts();
     // Past the last cell that may be lit, the row is blanks to its end.
-    if (inked != nullptr)
-        while (end > 0 && inked[end - 1] == CELL_BLANK) --end;
+    if (marks != nullptr)
+        while (end > 0 && marks[end - 1] == CELL_BLANK) --end;
     // The longest UTF-8 form is 3 bytes a cell; each cell copies 4, and
     // eight blank cells 8 bytes at once.
     char text[TEXT_COLUMNS * 3 + 8];
     size_t length = 0, kept = 0;  // kept: the length without the trailing blanks
     for (int col = 0; col < end; ++col) {
         const cell_text* cell = nullptr;
-        if (inked != nullptr && col + 8 <= end && load8(inked + col) == 0) {
+        if (marks != nullptr && col + 8 <= end && load8(marks + col) == 0) {
             std::memcpy(text + length, "        ", 8);
             length += 8;
             col += 7;
             continue;
         }
-        if (inked != nullptr && inked[col] == CELL_BLANK) {
+        if (marks != nullptr && marks[col] == CELL_BLANK) {
             cell = &t.of_code[' ' + 1];  // a cell with no lit pixel reads as a blank
-        } else if (codes != nullptr && inked[col] == CELL_GLYPH) {
+        } else if (codes != nullptr && marks[col] == CELL_GLYPH) {
             cell = &t.of_glyph[codes[col]];
         } else {
             uint8_t pixels[CELL_PIXELS];
@@ -93,7 +93,7 @@ void row_text(const uint8_t* image, const uint8_t* inked, const uint8_t* codes, 
 }
 
 // Whether no cell of a row may be lit: eight cells at a time.
-bool nothing_inked(const uint8_t* row) {
+bool all_blank(const uint8_t* row) {
     static_assert(TEXT_COLUMNS % 8 == 0);
     uint64_t any = 0;
     for (int col = 0; col < TEXT_COLUMNS; col += 8) any |= load8(row + col);
@@ -102,14 +102,14 @@ bool nothing_inked(const uint8_t* row) {
 
 }  // namespace
 
-std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS]) {
+std::string screen_text(const uint8_t* image, const uint8_t (*marks)[TEXT_COLUMNS]) {
     std::string text;
     text.reserve(TEXT_ROWS * 32);
     for (int row = 0; row < TEXT_ROWS; ++row) {
-        const uint8_t* inked_row = inked != nullptr ? inked[row] : nullptr;
+        const uint8_t* row_marks = marks != nullptr ? marks[row] : nullptr;
         // Not a pixel lit in the row: an empty line, nothing to read.
-        if (inked_row == nullptr || !nothing_inked(inked_row))
-            row_text(image, inked_row, nullptr, row, TEXT_COLUMNS, text);
+        if (row_marks == nullptr || !all_blank(row_marks))
+            row_text(image, row_marks, nullptr, row, TEXT_COLUMNS, text);
         text += '\n';
     }
     return text;

@@ -23,10 +23,10 @@ struct screen_memo {
 
 // Every row of the image's text grid, one line each, the cells read back
 // through the font ('#' for a cell that shows no character, code page 437
-// as UTF-8), the blanks at a line's end left off. With inked (the cells
-// where a pixel may be lit), the cells left out of it are read as blanks
-// without looking at their pixels.
-std::string screen_text(const uint8_t* image, const uint8_t (*inked)[TEXT_COLUMNS] = nullptr);
+// as UTF-8), the blanks at a line's end left off. With the display's
+// marks (scr_marks), the cells marked blank are read as blanks without
+// looking at their pixels.
+std::string screen_text(const uint8_t* image, const uint8_t (*marks)[TEXT_COLUMNS] = nullptr);
 
 // The last line of such a text that shows any character, without the
 // blanks before it ("" for a screen with none).

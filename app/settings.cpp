@@ -53,44 +53,44 @@ std::string key_of(const std::string& line) {
 }
 
 // Applies one key; false with the reason when the value is not one it takes.
-bool apply(settings& s, const std::string& key, const std::string& value, std::string& why, bool& known) {
+bool apply(settings& s, const std::string& key, const std::string& value, std::string& error, bool& known) {
     known = true;
     int n = 0;
     bool b = false;
     if (key == "display") {
         if (!one_of(value, {"window", "terminal", "text", "none"}))
-            return why = "expected window, terminal, text or none", false;
+            return error = "expected window, terminal, text or none", false;
         s.display = value;
     } else if (key == "palette") {
         if (!one_of(value, {"white", "green", "amber", "paper"}))
-            return why = "expected white, green, amber or paper", false;
+            return error = "expected white, green, amber or paper", false;
         s.palette = value;
     } else if (key == "fullscreen") {
-        if (!parse_yes_no(value, b)) return why = "expected yes or no", false;
+        if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
         s.fullscreen = b;
     } else if (key == "size") {
         window_size size;
         if (!parse_window_size(value, size))
-            return why = "expected WIDTHxHEIGHT, from 320x240 to 16384x16384", false;
+            return error = "expected WIDTHxHEIGHT, from 320x240 to 16384x16384", false;
         s.size = size;
     } else if (key == "scaling") {
-        if (!one_of(value, {"fit", "whole", "stretch"})) return why = "expected fit, whole or stretch", false;
+        if (!one_of(value, {"fit", "whole", "stretch"})) return error = "expected fit, whole or stretch", false;
         s.scaling = value;
     } else if (key == "hold") {
-        if (!parse_yes_no(value, b)) return why = "expected yes or no", false;
+        if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
         s.hold = b;
     } else if (key == "days") {
-        if (!parse_number(value, 1, 60, n)) return why = "expected a number from 1 to 60", false;
+        if (!parse_number(value, 1, 60, n)) return error = "expected a number from 1 to 60", false;
         s.days = n;
     } else if (key == "wait") {
-        if (!parse_number(value, 0, 3, n)) return why = "expected a number from 0 to 3", false;
+        if (!parse_number(value, 0, 3, n)) return error = "expected a number from 0 to 3", false;
         s.wait = n;
     } else if (key == "show-actions") {
-        if (!parse_yes_no(value, b)) return why = "expected yes or no", false;
+        if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
         s.show_actions = b;
     } else if (key == "roster") {
         if (value.empty() || value.size() > ROSTER_PATH_MAX)
-            return why = "expected a file name of 1 to 255 characters", false;
+            return error = "expected a file name of 1 to 255 characters", false;
         s.roster = value;
     } else {
         known = false;
@@ -126,27 +126,27 @@ settings parse_settings(const std::string& text, const std::string& name, std::v
         }
         const std::string key = trimmed(line.substr(0, eq));
         const std::string value = trimmed(line.substr(eq + 1));
-        std::string why;
+        std::string error;
         bool known = false;
-        if (apply(s, key, value, why, known)) continue;
+        if (apply(s, key, value, error, known)) continue;
         if (!known)
             complaints.push_back(where + "unknown key \"" + key + "\"");
         else
-            complaints.push_back(where + key + " = " + value + ": " + why);
+            complaints.push_back(where + key + " = " + value + ": " + error);
     }
     return s;
 }
 
-bool read_settings_file(const std::string& path, std::string& text, std::string& why, bool* absent) {
+bool read_settings_file(const std::string& path, std::string& text, std::string& error, bool* absent) {
     if (absent != nullptr) *absent = false;
     switch (read_text_file(path, SETTINGS_MAX_BYTES, text, true)) {
         case text_file_read::ok: return true;
         case text_file_read::not_opened:
             if (absent != nullptr) *absent = errno == ENOENT;
-            why = errno == ENODEV ? "not a regular file" : std::strerror(errno);
+            error = errno == ENODEV ? "not a regular file" : std::strerror(errno);
             return false;
-        case text_file_read::too_large: why = "larger than 64 KiB"; return false;
-        case text_file_read::failed: why = "cannot be read"; return false;
+        case text_file_read::too_large: error = "larger than 64 KiB"; return false;
+        case text_file_read::failed: error = "cannot be read"; return false;
     }
     return false;
 }
@@ -181,13 +181,13 @@ std::string updated_settings(const std::string& old_text,
     return out;
 }
 
-bool write_settings_file(const std::string& path, const std::string& text, std::string& why) {
+bool write_settings_file(const std::string& path, const std::string& text, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec) return why = ec.message(), false;
-    return write_file_whole(path, text, why);
+    if (ec) return error = ec.message(), false;
+    return write_file_whole(path, text, error);
 }
 
 }  // namespace app

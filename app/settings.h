@@ -1,4 +1,4 @@
-// The settings file, kavotia.conf: the host's lasting choices and the
+// The settings file, kavotia.conf: the host's choices kept from run to run and the
 // game's defaults, one "key = value" a line. Blank lines and lines that
 // begin with "#" are left alone. An unknown key or a bad value is reported
 // with the file's name and the line's number, and the other lines still
@@ -57,7 +57,7 @@ settings parse_settings(const std::string& text, const std::string& name, std::v
 // when it cannot be read whole (a missing file, a folder, a pipe or a
 // device, no right to read it, more than 64 KiB); with absent, whether
 // that is because there is no file at all.
-bool read_settings_file(const std::string& path, std::string& text, std::string& why, bool* absent = nullptr);
+bool read_settings_file(const std::string& path, std::string& text, std::string& error, bool* absent = nullptr);
 
 // The settings file of this user: $XDG_CONFIG_HOME/kavotia/kavotia.conf,
 // else ~/.config/kavotia/kavotia.conf; empty when neither is known.
@@ -72,6 +72,6 @@ std::string updated_settings(const std::string& old_text,
 
 // Writes the file whole (a new file beside it, renamed over it), making
 // its folder when it is missing. False, with the reason, when it cannot.
-bool write_settings_file(const std::string& path, const std::string& text, std::string& why);
+bool write_settings_file(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace app

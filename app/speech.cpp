@@ -16,11 +16,11 @@ constexpr int SPD_TEXT = 3;
 
 speech::~speech() { close(); }
 
-bool speech::open(std::string& why) {
+bool speech::open(std::string& error) {
     library_ = dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) {
-        const char* error = dlerror();
-        why = std::string("speech-dispatcher's library cannot be loaded (") + (error ? error : "") + ")";
+        const char* dl_error = dlerror();
+        error = std::string("speech-dispatcher's library cannot be loaded (") + (dl_error ? dl_error : "") + ")";
         return false;
     }
     using open_fn = SPDConnection* (*)(const char*, const char*, const char*, int);
@@ -28,13 +28,13 @@ bool speech::open(std::string& why) {
     say_ = reinterpret_cast<int (*)(void*, int, const char*)>(dlsym(library_, "spd_say"));
     close_ = reinterpret_cast<void (*)(void*)>(dlsym(library_, "spd_close"));
     if (open_spd == nullptr || say_ == nullptr || close_ == nullptr) {
-        why = "speech-dispatcher's library lacks spd_open, spd_say or spd_close";
+        error = "speech-dispatcher's library lacks spd_open, spd_say or spd_close";
         close();
         return false;
     }
     connection_ = open_spd("kavotia", "main", nullptr, SPD_MODE_SINGLE);
     if (connection_ == nullptr) {
-        why = "speech-dispatcher does not answer";
+        error = "speech-dispatcher does not answer";
         close();
         return false;
     }

@@ -16,7 +16,7 @@ public:
 
     // Connects to speech-dispatcher. False, with the reason, when the
     // library or the server cannot be had.
-    bool open(std::string& why);
+    bool open(std::string& error);
     bool is_open() const { return connection_ != nullptr; }
     // Queues a line to be said after those before it.
     void say(const std::string& line);

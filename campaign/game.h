@@ -27,7 +27,7 @@ struct Game {
 // The game; campaign and results are its parts.
 extern Game game;
 
-// The game as a program just started has it, and the machine under it as
-// switched on (toolkit_reset): no host, no hooks, a blank display, no key
+// The game as a program just started has it, and the toolkit under it
+// fresh too (toolkit_reset): no host, no hooks, a blank display, no key
 // waiting, no data folders.
 void game_reset();

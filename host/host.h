@@ -1,4 +1,4 @@
-// The machine under the toolkit: a 640x200 one-bit display with a text
+// The host under the toolkit: a 640x200 one-bit display with a text
 // cursor (pc/image.h, pc/text_grid.h), a keyboard (pc/keys.h), a clock that
 // ticks as the PC's timer did (pc/clock.h), and sleep. The headless host, the window and the terminal each provide it.
 #pragma once
@@ -30,7 +30,7 @@ public:
     virtual ~Host() = default;
 
     // Show the image (IMAGE_BYTES in the PC's layout, 1 lit) and the cursor. Called before
-    // every wait and whenever the toolkit wants the picture on the glass;
+    // every wait and whenever the toolkit wants the picture shown;
     // a host may skip frames that did not change.
     virtual void present(const uint8_t* image, const cursor_state& cursor) = 0;
 

@@ -57,10 +57,10 @@ int fill_module_table(host_module* table) noexcept {
     mine.size = sizeof mine;
     mine.version = KAVOTIA_HOST_MODULE_VERSION;
     mine.open = [](const host_module_options* options, char* error, size_t error_size) noexcept {
-        std::string why;
-        std::unique_ptr<Host> host = open(*options, why);
+        std::string error_text;
+        std::unique_ptr<Host> host = open(*options, error_text);
         if (!host) {
-            copy_error(why, error, error_size);
+            copy_error(error_text, error, error_size);
             return static_cast<host_module_host*>(nullptr);
         }
         auto* state = new module_host_state{std::move(host), {}};

@@ -112,10 +112,10 @@ private:
 std::unique_ptr<Host> open_module_host(const char* file, const host_module_options& options, std::string& error) {
     const host_module* calls = load_module(file, error);
     if (calls == nullptr) return nullptr;
-    char why[512] = "";
-    host_module_host* opened = calls->open(&options, why, sizeof why);
+    char module_error[512] = "";
+    host_module_host* opened = calls->open(&options, module_error, sizeof module_error);
     if (opened == nullptr) {
-        error = why;
+        error = module_error;
         return nullptr;
     }
     return std::make_unique<module_host>(*calls, opened);

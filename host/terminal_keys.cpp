@@ -26,6 +26,7 @@ constexpr uint16_t UP = key_value(SCAN_UP, 0), DOWN = key_value(SCAN_DOWN, 0), R
 constexpr int MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4;
 
 // F1..F12 with Shift, Ctrl or Alt, as the PC gives them.
+// clang-format off
 uint16_t function_key(int n, int mods) {
     if (n < 1 || n > 12) return 0;
     if (n <= 10) {
@@ -41,8 +42,10 @@ uint16_t function_key(int n, int mods) {
     else if (mods & MOD_SHIFT) base = 135;
     return key_value(base + n - 11, 0);
 }
+// clang-format on
 
 // "CSI n ~" (VT220 editing and function keys; rxvt ends some with $ ^ @).
+// clang-format off
 uint16_t tilde_key(int n, int mods) {
     switch (n) {
         case 1: case 7: return HOME;
@@ -57,8 +60,10 @@ uint16_t tilde_key(int n, int mods) {
         default: return 0;  // bracketed paste marks and the like
     }
 }
+// clang-format on
 
 // The final letter of "CSI ... x" and "SS3 x" for the cursor keys.
+// clang-format off
 uint16_t letter_key(char final, int mods) {
     switch (final) {
         case 'A': case 'a': return UP;
@@ -75,6 +80,7 @@ uint16_t letter_key(char final, int mods) {
         default: return 0;
     }
 }
+// clang-format on
 
 // The keypad in application mode ("SS3 p" .. "SS3 y" and the operators):
 // the PC's keypad keys with Num Lock on, their digit and their scan code.

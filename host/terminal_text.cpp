@@ -26,10 +26,10 @@ namespace host {
 
 namespace {
 
-class TextTerminal final : public Host {
+class text_terminal_host final : public Host {
 public:
-    explicit TextTerminal(int wake_read) : wake_read_(wake_read) {}
-    ~TextTerminal() override {
+    explicit text_terminal_host(int wake_read) : wake_read_(wake_read) {}
+    ~text_terminal_host() override {
         restore_terminal_now();
         uninstall_signal_handlers();
         if (wake_read_ >= 0) close(wake_read_);
@@ -87,7 +87,7 @@ private:
     bool input_gone_ = false;
 };
 
-void TextTerminal::attend() {
+void text_terminal_host::attend() {
     char drain[64];
     while (read(wake_read_, drain, sizeof drain) > 0) {
     }
@@ -103,9 +103,9 @@ void TextTerminal::attend() {
     if (input_gone_ && keys_.empty()) throw run_end{128 + SIGHUP};
 }
 
-void TextTerminal::pump() { read_input(decoder_, keys_, tick_clock_ns(clock_), escape_since_ns_, input_gone_); }
+void text_terminal_host::pump() { read_input(decoder_, keys_, tick_clock_ns(clock_), escape_since_ns_, input_gone_); }
 
-void TextTerminal::sleep(uint32_t until, bool wake_on_key) {
+void text_terminal_host::sleep(uint32_t until, bool wake_on_key) {
     for (;;) {
         pump();
         if (wake_on_key && !keys_.empty()) return;
@@ -129,7 +129,7 @@ std::unique_ptr<Host> open_text_host(std::string& error) {
         return nullptr;
     }
     install_signal_handlers(wake[1]);
-    auto text = std::make_unique<TextTerminal>(wake[0]);
+    auto text = std::make_unique<text_terminal_host>(wake[0]);
     text->start();
     return text;
 }

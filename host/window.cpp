@@ -159,7 +159,7 @@ private:
     uint64_t counter_at_tick(uint64_t tick) const;
     bool blink_on(uint64_t t) const { return (t / blink_half_) % 2 == 0; }
     uint64_t next_blink(uint64_t t) const { return (t / blink_half_ + 1) * blink_half_; }
-    bool cursor_on_glass(uint64_t t) const;
+    bool cursor_in_picture(uint64_t t) const;
 
     // The next event: 0 waits for none, -1 for ever, else up to ms
     // milliseconds. False without one, or when the display is lost.
@@ -173,9 +173,9 @@ private:
     void save_screenshot();
     void render();
     void lay_out(int w, int h);
-    // Lays the glass out for the window's surface and draws all of it when
+    // Lays the picture out for the window's surface and draws all of it when
     // it must be (true), noting it for sending.
-    bool lay_out_glass(SDL_Surface* screen, std::vector<SDL_Rect>& sent);
+    bool lay_out_picture(SDL_Surface* screen, std::vector<SDL_Rect>& sent);
     void draw(const box& area, std::vector<SDL_Rect>& sent);
 
     // Declared first so that they are shut down last: the watch outlives
@@ -192,16 +192,16 @@ private:
     Uint32 shade_[257];
     uint8_t image_[IMAGE_BYTES] = {};
     cursor_state cursor_;
-    bool image_stale_ = true;  // the glass is behind image_
+    bool image_stale_ = true;  // the picture is behind image_
     bool frame_due_ = true;    // the display is behind what should be shown
     bool on_desktop_ = false;  // the window is shown (from the first picture on)
 
-    // What the display shows: the glass (the window's picture, drawn here)
+    // What the display shows: the picture surface (the picture and its border, drawn here)
     // and the image and cursor drawn on it.
-    sdl_ptr<SDL_Surface> glass_;
-    std::unique_ptr<Uint32[]> glass_pixels_;  // the glass's, each drawn before it is shown
-    bool glass_valid_ = false;  // false: draw it all again
-    bool resend_ = false;       // send the whole glass to the display again
+    sdl_ptr<SDL_Surface> picture_surface_;
+    std::unique_ptr<Uint32[]> picture_pixels_;  // the surface's, each drawn before it is shown
+    bool picture_valid_ = false;  // false: draw it all again
+    bool resend_ = false;       // send the whole surface to the display again
     box picture_{0, 0, 0, 0};
     scale_axis cols_, rows_;
     pixel_plane shown_, latest_;
@@ -294,7 +294,7 @@ uint64_t window_host::counter_at_tick(uint64_t tick) const { return static_cast<
 
 uint32_t window_host::now() { return static_cast<uint32_t>(ticks_now()); }
 
-bool window_host::cursor_on_glass(uint64_t t) const {
+bool window_host::cursor_in_picture(uint64_t t) const {
     return cursor_.visible && cursor_.col >= 0 && cursor_.col < TEXT_COLUMNS && cursor_.row >= 0 &&
            cursor_.row < TEXT_ROWS && blink_on(t);
 }
@@ -316,8 +316,8 @@ void window_host::present(const uint8_t* image, const cursor_state& cursor) {
         // that the window opens on it; the frame below then sends it.
         std::vector<SDL_Rect> sent;
         if (SDL_Surface* screen = SDL_GetWindowSurface(window_.get())) {
-            lay_out_glass(screen, sent);
-            if (glass_) watch_.set_background(glass_.get());
+            lay_out_picture(screen, sent);
+            if (picture_surface_) watch_.set_background(picture_surface_.get());
         }
         resend_ = true;
         frame_due_ = true;
@@ -351,7 +351,7 @@ void window_host::sleep(uint32_t until, bool wake_on_key) {
         uint64_t t = counter();
         if (timed && t >= deadline) return;
 
-        if (cursor_on_glass(t) != cursor_drawn_) frame_due_ = true;
+        if (cursor_in_picture(t) != cursor_drawn_) frame_due_ = true;
         if (frame_due_ && t >= next_frame_) {
             render();
             t = counter();
@@ -472,7 +472,7 @@ void window_host::handle(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_CLOSE:
             end(1);
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            glass_valid_ = false;
+            picture_valid_ = false;
             frame_due_ = true;
             break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -547,7 +547,7 @@ void window_host::toggle_fullscreen_now() {
     }
     fullscreen_ = !fullscreen_;
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
-    glass_valid_ = false;
+    picture_valid_ = false;
     frame_due_ = true;
 }
 
@@ -582,7 +582,7 @@ bool make_folders(const std::string& folder) {
 // kavotia-NNN.png of kavotia/ in the user's pictures folder; the title
 // says where, the whole path, or why not.
 void window_host::save_screenshot() {
-    const int w = glass_ ? picture_.w : 640, h = glass_ ? picture_.h : 480;
+    const int w = picture_surface_ ? picture_.w : 640, h = picture_surface_ ? picture_.h : 480;
     pixel_plane plane;
     unpack_image(image_, plane);
     const scale_axis cols = make_scale_axis(IMAGE_WIDTH, w), rows = make_scale_axis(IMAGE_HEIGHT, h);
@@ -641,32 +641,32 @@ void window_host::save_screenshot() {
 }
 
 void window_host::lay_out(int w, int h) {
-    // The glass's pixels are not cleared first: the picture and the border
+    // The surface's pixels are not cleared first: the picture and the border
     // around it are drawn over every one of them before anything is sent.
-    glass_.reset();
-    glass_pixels_.reset(new (std::nothrow) Uint32[static_cast<size_t>(std::max(w, 1)) * std::max(h, 1)]);
-    if (glass_pixels_)
-        glass_.reset(SDL_CreateRGBSurfaceWithFormatFrom(glass_pixels_.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888));
+    picture_surface_.reset();
+    picture_pixels_.reset(new (std::nothrow) Uint32[static_cast<size_t>(std::max(w, 1)) * std::max(h, 1)]);
+    if (picture_pixels_)
+        picture_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(picture_pixels_.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888));
     // Copied as it is: every pixel is opaque, and blending them costs.
-    if (glass_) SDL_SetSurfaceBlendMode(glass_.get(), SDL_BLENDMODE_NONE);
+    if (picture_surface_) SDL_SetSurfaceBlendMode(picture_surface_.get(), SDL_BLENDMODE_NONE);
     picture_ = picture_box(w, h, scaling_);
     cols_ = make_scale_axis(IMAGE_WIDTH, picture_.w);
     rows_ = make_scale_axis(IMAGE_HEIGHT, picture_.h);
 }
 
-// Draws the part `area` of the glass (window coordinates) again from the
+// Draws the part `area` of the picture surface (window coordinates) again from the
 // image shown and the cursor, and notes it for sending.
 void window_host::draw(const box& area, std::vector<SDL_Rect>& sent) {
     if (area.w <= 0 || area.h <= 0) return;
-    auto* pixels = static_cast<Uint32*>(glass_->pixels);
-    const int pitch = glass_->pitch / 4;
+    auto* pixels = static_cast<Uint32*>(picture_surface_->pixels);
+    const int pitch = picture_surface_->pitch / 4;
     const box inside{area.x - picture_.x, area.y - picture_.y, area.w, area.h};
     draw_picture(shown_, cols_, rows_, shade_, inside, pixels + picture_.y * pitch + picture_.x, pitch);
     if (cursor_drawn_) {
         SDL_Rect cell{cursor_cell_.x, cursor_cell_.y, cursor_cell_.w, cursor_cell_.h};
         SDL_Rect part{area.x, area.y, area.w, area.h};
         SDL_Rect both;
-        if (SDL_IntersectRect(&cell, &part, &both)) SDL_FillRect(glass_.get(), &both, argb(colours_.lit));
+        if (SDL_IntersectRect(&cell, &part, &both)) SDL_FillRect(picture_surface_.get(), &both, argb(colours_.lit));
     }
     sent.push_back({area.x, area.y, area.w, area.h});
 }
@@ -679,9 +679,9 @@ void window_host::render() {
     SDL_Surface* screen = SDL_GetWindowSurface(window_.get());
     if (!screen) return;
     std::vector<SDL_Rect> sent;
-    if (!lay_out_glass(screen, sent)) {
-        if (!glass_) return;
-        const bool cursor_wanted = cursor_on_glass(counter());
+    if (!lay_out_picture(screen, sent)) {
+        if (!picture_surface_) return;
+        const bool cursor_wanted = cursor_in_picture(counter());
         const box cell = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
         if (image_stale_) {
             // Only the rows and columns that changed are drawn again.
@@ -700,13 +700,13 @@ void window_host::render() {
             if (was) draw(old, sent);
             if (cursor_wanted) draw(cell, sent);
         }
-        if (resend_) sent.assign(1, SDL_Rect{0, 0, glass_->w, glass_->h});
+        if (resend_) sent.assign(1, SDL_Rect{0, 0, picture_surface_->w, picture_surface_->h});
     }
     resend_ = false;
     if (!sent.empty()) {
         for (SDL_Rect r : sent) {
             SDL_Rect d = r;
-            SDL_BlitSurface(glass_.get(), &r, screen, &d);
+            SDL_BlitSurface(picture_surface_.get(), &r, screen, &d);
         }
         SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(), static_cast<int>(sent.size()));
         watch_.clear_background();
@@ -714,28 +714,28 @@ void window_host::render() {
     next_frame_ = counter() + frame_period_;
 }
 
-bool window_host::lay_out_glass(SDL_Surface* screen, std::vector<SDL_Rect>& sent) {
-    if (!glass_ || glass_->w != screen->w || glass_->h != screen->h) {
+bool window_host::lay_out_picture(SDL_Surface* screen, std::vector<SDL_Rect>& sent) {
+    if (!picture_surface_ || picture_surface_->w != screen->w || picture_surface_->h != screen->h) {
         lay_out(screen->w, screen->h);
-        glass_valid_ = false;
+        picture_valid_ = false;
     }
-    if (!glass_ || glass_valid_) return false;
-    const bool cursor_wanted = cursor_on_glass(counter());
+    if (!picture_surface_ || picture_valid_) return false;
+    const bool cursor_wanted = cursor_in_picture(counter());
     unpack_image(image_, shown_);
     image_stale_ = false;
     // Black around the picture; the picture itself is drawn over whole.
     const int right = picture_.x + picture_.w, bottom = picture_.y + picture_.h;
-    const SDL_Rect border[] = {{0, 0, glass_->w, picture_.y},
-                               {0, bottom, glass_->w, glass_->h - bottom},
+    const SDL_Rect border[] = {{0, 0, picture_surface_->w, picture_.y},
+                               {0, bottom, picture_surface_->w, picture_surface_->h - bottom},
                                {0, picture_.y, picture_.x, picture_.h},
-                               {right, picture_.y, glass_->w - right, picture_.h}};
+                               {right, picture_.y, picture_surface_->w - right, picture_.h}};
     for (const SDL_Rect& r : border)
-        if (r.w > 0 && r.h > 0) SDL_FillRect(glass_.get(), &r, argb({0, 0, 0}));
+        if (r.w > 0 && r.h > 0) SDL_FillRect(picture_surface_.get(), &r, argb({0, 0, 0}));
     cursor_drawn_ = cursor_wanted;
     cursor_cell_ = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
     draw(picture_, sent);
-    sent.assign(1, SDL_Rect{0, 0, glass_->w, glass_->h});
-    glass_valid_ = true;
+    sent.assign(1, SDL_Rect{0, 0, picture_surface_->w, picture_surface_->h});
+    picture_valid_ = true;
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace host {
 
 struct window_options {
     bool fullscreen = false;        // open full screen
-    std::string palette = "white";  // the phosphor: white, green, amber or paper
+    std::string palette = "white";  // the palette: white, green, amber or paper
     int width = 0, height = 0;      // the inner size to open at; 0: as the desktop allows
     std::string scaling = "fit";    // how the picture fills it: fit, whole or stretch
 };

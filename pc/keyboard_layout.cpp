@@ -84,11 +84,13 @@ struct cursor_key {
 };
 
 // The keypad's digit keys with their cursor meaning, in the order 0..9, '.'.
+// clang-format off
 constexpr std::array<key_place, 11> KEYPAD_DIGITS{{
     key_place::kp_0, key_place::kp_1, key_place::kp_2, key_place::kp_3,
     key_place::kp_4, key_place::kp_5, key_place::kp_6, key_place::kp_7,
     key_place::kp_8, key_place::kp_9, key_place::kp_period,
 }};
+// clang-format on
 constexpr std::array<cursor_key, 11> KEYPAD_CURSOR{{
     {82, 0},     // 0: Ins
     {79, 0x75},  // 1: End
@@ -104,6 +106,7 @@ constexpr std::array<cursor_key, 11> KEYPAD_CURSOR{{
 }};
 constexpr char KEYPAD_CHARS[] = "0123456789.";
 
+// clang-format off
 bool cursor_block(key_place key, cursor_key& out) {
     switch (key) {
     case key_place::insert: out = KEYPAD_CURSOR[0]; return true;
@@ -119,6 +122,7 @@ bool cursor_block(key_place key, cursor_key& out) {
     default: return false;
     }
 }
+// clang-format on
 
 uint16_t cursor_value(const cursor_key& k, bool ctrl, bool alt) {
     if (alt) return NOTHING;
@@ -161,6 +165,7 @@ uint16_t bios_key_value(key_place key, key_mods mods) {
     cursor_key ck;
     if (cursor_block(key, ck)) return cursor_value(ck, ctrl, alt);
 
+    // clang-format off
     switch (key) {
     case key_place::escape:
         return alt ? NOTHING : key_value(1, 27);
@@ -186,6 +191,7 @@ uint16_t bios_key_value(key_place key, key_mods mods) {
     default:
         return NOTHING;
     }
+    // clang-format on
 }
 
 }  // namespace pc

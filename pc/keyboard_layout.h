@@ -9,6 +9,7 @@
 
 namespace pc {
 
+// clang-format off
 enum class key_place : uint8_t {
     none,
     // The typing area, row by row.
@@ -25,6 +26,7 @@ enum class key_place : uint8_t {
     kp_0, kp_1, kp_2, kp_3, kp_4, kp_5, kp_6, kp_7, kp_8, kp_9, kp_period,
     kp_enter, kp_minus, kp_plus, kp_multiply, kp_divide,
 };
+// clang-format on
 
 struct key_mods {
     bool shift = false;

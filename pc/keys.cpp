@@ -5,10 +5,12 @@ namespace {
 
 // Scan codes of the printable characters on a US keyboard, from 32 to 126.
 uint8_t scan_of_printable(char c) {
+    // clang-format off
     const char* const rows[] = {
         "1234567890-=", "!@#$%^&*()_+", "qwertyuiop[]", "QWERTYUIOP{}",
         "asdfghjkl;'`", "ASDFGHJKL:\"~", "zxcvbnm,./",   "ZXCVBNM<>?",
     };
+    // clang-format on
     const uint8_t first[] = {2, 2, 16, 16, 30, 30, 44, 44};
     if (c == ' ') return SCAN_SPACE;
     if (c == '\\' || c == '|') return 43;

@@ -511,9 +511,6 @@ void hall::greet(peer& p, const client_message& m) {
     }
     p.greeted = true;
     p.playing = &g;
-    p.bucket = settings_.keys_per_second * 2;
-    p.bucket_time = p.chat_time = now_fraction();
-    p.chat_bucket = 5;
     g.pages.push_back(&p);
     const uint64_t from = m.have <= g.keys.size() ? m.have : 0;
     json chat = json::array();
@@ -550,10 +547,12 @@ void hall::take_key(peer& p, uint64_t at, uint16_t key) {
     if (key == 0) return refuse(p, at, key, "not-a-key", "0 is no key.");
     // The seat's keys per second, with twice as many at once.
     const double now = now_fraction();
-    p.bucket = std::min(settings_.keys_per_second * 2, p.bucket + (now - p.bucket_time) * settings_.keys_per_second);
-    p.bucket_time = now;
-    if (p.bucket < 1) return refuse(p, at, key, "rate", "Too many keys at once.");
-    p.bucket -= 1;
+    allowance& a = g.allowed[p.seat];
+    const double most = settings_.keys_per_second * 2;
+    a.keys = a.keys < 0 ? most : std::min(most, a.keys + (now - a.key_time) * settings_.keys_per_second);
+    a.key_time = now;
+    if (a.keys < 1) return refuse(p, at, key, "rate", "Too many keys at once.");
+    a.keys -= 1;
     if (g.keys.size() >= settings_.max_keys) return refuse(p, at, key, "log-full", "The game's log is full.");
     const game_view& v = g.view;
     const bool admin = p.role == peer::role_kind::admin;
@@ -568,7 +567,7 @@ void hall::take_key(peer& p, uint64_t at, uint16_t key) {
                 return refuse(p, at, key, "not-your-turn",
                               "It is " + (v.name.empty() ? std::string("another's") : v.name + "'s") + " turn.");
             if (v.reads == READS_QUIT && (getch_value(key) == 'y' || getch_value(key) == 'Y'))
-                return refuse(p, at, key, "quit", "Leaving is the page's own button.");
+                return refuse(p, at, key, "quit", "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
             break;
     }
     const game_view after = referee_play(g.setup, g.keys, &key);
@@ -610,10 +609,11 @@ void hall::take_chat(peer& p, const std::string& text) {
     game& g = *p.playing;
     if (p.role == peer::role_kind::watch || text.empty()) return;
     const double now = now_fraction();
-    p.chat_bucket = std::min(5.0, p.chat_bucket + (now - p.chat_time) * 0.5);
-    p.chat_time = now;
-    if (p.chat_bucket < 1) return;
-    p.chat_bucket -= 1;
+    allowance& a = g.allowed[p.seat];
+    a.chats = a.chats < 0 ? 5.0 : std::min(5.0, a.chats + (now - a.chat_time) * 0.5);
+    a.chat_time = now;
+    if (a.chats < 1) return;
+    a.chats -= 1;
     lobby_chat line{now_seconds(), p.seat, role_name(p.role), "", text};
     if (p.role == peer::role_kind::admin) line.from = "Creator";
     else line.from = g.seats[p.seat].name.empty() ? "Seat " + std::to_string(p.seat + 1) : g.seats[p.seat].name;

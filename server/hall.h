@@ -38,9 +38,14 @@ public:
     game* playing = nullptr;
     enum class role_kind { none, admin, seat, watch } role = role_kind::none;
     int seat = -1;
-    double bucket = 0;       // keys it may still send at once
-    double bucket_time = 0;  // when the bucket was last filled
-    double chat_bucket = 0;
+};
+
+// What a seat (or the creator) may still send at once, kept with the game
+// rather than with a page: connecting again gives no new allowance.
+struct allowance {
+    double keys = -1;  // below 0: never used, so full
+    double key_time = 0;
+    double chats = -1;
     double chat_time = 0;
 };
 
@@ -70,6 +75,7 @@ struct game {
     std::vector<peer*> pages;  // every page greeted into this game
     int watchers = 0;
     std::deque<std::string> chat;  // the last lines, as sent
+    std::map<int, allowance> allowed;  // by seat; the creator's at -1
 };
 
 // The syncs to the disk, in a thread of their own, so that a slow disk

@@ -40,6 +40,29 @@ private:
     sqlite3_stmt* s_;
 };
 
+// BEGIN, and ROLLBACK unless committed: a statement that fails midway
+// leaves no transaction open to refuse every later BEGIN.
+class transaction {
+public:
+    explicit transaction(sqlite3* db) : db_(db) { run("BEGIN"); }
+    ~transaction() {
+        if (db_ != nullptr) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    transaction(const transaction&) = delete;
+    transaction& operator=(const transaction&) = delete;
+    void commit() {
+        run("COMMIT");
+        db_ = nullptr;
+    }
+
+private:
+    void run(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("the lobby: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+};
+
 }  // namespace
 
 lobby::lobby(const std::string& path) {
@@ -81,7 +104,7 @@ void lobby::exec(const char* sql) {
 }
 
 void lobby::add_game(const lobby_game& g) {
-    exec("BEGIN");
+    transaction t(db_);
     statement(prepare("INSERT INTO games VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"))
         .bind(1, g.id).bind(2, g.created).bind(3, g.last_key).bind(4, g.persons).bind(5, g.days)
         .bind(6, g.wait).bind(7, int64_t{g.show_actions}).bind(8, g.state).bind(9, g.admin_hash).step();
@@ -89,7 +112,7 @@ void lobby::add_game(const lobby_game& g) {
         statement(prepare("INSERT INTO seats VALUES (?1, ?2, ?3, ?4)"))
             .bind(1, g.id).bind(2, static_cast<int64_t>(k)).bind(3, g.seats[k].token_hash).bind(4, g.seats[k].name)
             .step();
-    exec("COMMIT");
+    t.commit();
 }
 
 void lobby::set_state(const std::string& id, const std::string& state) {
@@ -98,13 +121,13 @@ void lobby::set_state(const std::string& id, const std::string& state) {
 
 void lobby::set_last_keys(const std::vector<std::pair<std::string, int64_t>>& times) {
     if (times.empty()) return;
-    exec("BEGIN");
+    transaction t(db_);
     statement s(prepare("UPDATE games SET last_key = ?2 WHERE id = ?1"));
     for (const auto& [id, time] : times) {
         s.bind(1, id).bind(2, time).step();
         s.reset();
     }
-    exec("COMMIT");
+    t.commit();
 }
 
 void lobby::set_seat_token(const std::string& id, int seat, const std::string& hash) {
@@ -124,11 +147,11 @@ void lobby::add_chat(const std::string& id, const lobby_chat& line) {
 }
 
 void lobby::remove_game(const std::string& id) {
-    exec("BEGIN");
+    transaction t(db_);
     statement(prepare("DELETE FROM games WHERE id = ?1")).bind(1, id).step();
     statement(prepare("DELETE FROM seats WHERE game = ?1")).bind(1, id).step();
     statement(prepare("DELETE FROM chat WHERE game = ?1")).bind(1, id).step();
-    exec("COMMIT");
+    t.commit();
 }
 
 std::vector<lobby_game> lobby::games() {

@@ -12,7 +12,7 @@ namespace server {
 
 namespace {
 
-// A machine that shows nothing, never waits, and ends the run (status 3,
+// A host that shows nothing, never waits, and ends the run (status 3,
 // quietly) when the game waits for a key past the last one given.
 class referee_host final : public host::Host {
 public:

@@ -1,7 +1,7 @@
 // The key queue and its two readers.
 #include "toolkit/keyboard.h"
 
-#include "toolkit/machine.h"
+#include "toolkit/installed_host.h"
 
 #include "pc/keys.h"
 
@@ -9,24 +9,24 @@ namespace {
 
 // The next key press, waiting (without spinning) until one comes.
 uint16_t next_key() {
-    std::deque<uint16_t>& queue = machine_key_queue();
-    host::Host& h = machine();
+    std::deque<uint16_t>& queue = key_queue();
+    host::Host& h = installed_host();
     for (;;) {
         h.take_keys(queue);
         if (!queue.empty()) break;
-        machine_present();
+        present_display();
         h.sleep(host::FOREVER, true);
     }
     uint16_t key = queue.front();
     queue.pop_front();
-    machine_key_taken(key);
+    key_taken_hook(key);
     return key;
 }
 
 }  // namespace
 
 char kbd_getch() {
-    machine_before_wait(frame_event::character);
+    before_wait(frame_event::character);
     for (;;) {
         uint16_t key = next_key();
         // The console hands out a key without a character as a 0 and then
@@ -37,8 +37,8 @@ char kbd_getch() {
 }
 
 uint16_t kbd_read() {
-    machine_before_wait(frame_event::key);
+    before_wait(frame_event::key);
     return next_key();
 }
 
-void kbd_push(uint16_t key) { machine_key_queue().push_back(key); }
+void kbd_push(uint16_t key) { key_queue().push_back(key); }

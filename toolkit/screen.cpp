@@ -10,7 +10,7 @@
 
 #include "toolkit/display.h"
 #include "toolkit/format.h"
-#include "toolkit/machine.h"
+#include "toolkit/installed_host.h"
 
 #include "pc/font.h"
 #include "pc/keys.h"
@@ -31,9 +31,11 @@ uint8_t* scanline(int y) { return display.image + image_row_offset(y); }
 // Where the 8 scanlines of a text cell start, from the start of its row of
 // cells in the image (row x 4 x 80 bytes): even lines in bank 0, odd ones
 // in bank 1.
+// clang-format off
 constexpr int CELL_LINE[CELL_PIXELS] = {
     image_row_offset(0), image_row_offset(1), image_row_offset(2), image_row_offset(3),
     image_row_offset(4), image_row_offset(5), image_row_offset(6), image_row_offset(7)};
+// clang-format on
 
 uint8_t* cell_row_start(int row, int col) { return display.image + image_row_offset(row * CELL_PIXELS) + col; }
 
@@ -77,8 +79,8 @@ void console_put(unsigned char c) {
             if (display.cursor_col > 0) --display.cursor_col;
             return;
         case 7:
-            machine_frame(frame_event::bell);
-            machine().beep();
+            frame_hook(frame_event::bell);
+            installed_host().beep();
             return;
         default: break;
     }
@@ -290,9 +292,9 @@ void scr_printf(const char* format, ...) {
 }
 
 void scr_pace(int n) {
-    machine_frame(frame_event::pace, static_cast<uint16_t>(n));
-    machine_present();
-    machine_sleep_ticks(static_cast<uint32_t>(n));
+    frame_hook(frame_event::pace, static_cast<uint16_t>(n));
+    present_display();
+    sleep_ticks(static_cast<uint32_t>(n));
 }
 
 const uint8_t* scr_image() { return display.image; }

@@ -25,7 +25,7 @@ void scr_blanks(int n);
 // The console stream: formatted text written at the cursor a character at
 // a time, each "\n" sent as carriage return and line feed.
 void scr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Puts the picture on the glass now and lets about n ticks of real time
+// Shows the picture now and lets about n ticks of real time
 // pass, without counting as one of the game's waits (the pace of an
 // animation; the headless host does not wait at all).
 void scr_pace(int n);

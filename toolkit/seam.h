@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 
-// What the game is doing when a frame goes to the glass, for the frame log.
+// What the game is doing when a frame goes to the host, for the frame log.
 enum class frame_event : uint8_t {
     wait,       // a timed wait of n ticks begins (wait_ticks)
     pace,       // an animation's step is shown, n ticks of pace after it (scr_pace)
@@ -17,13 +17,13 @@ enum class frame_event : uint8_t {
 
 // What the run wants to hear of from the toolkit; any may be nullptr.
 struct ToolkitHooks {
-    // Before every wait for a key or for ticks, before the picture goes to
-    // the glass (the screen log takes its next screen here).
+    // Before every wait for a key or for ticks, before the display goes to
+    // the host (the screen log takes its next screen here).
     void (*before_wait)();
     // A key press the game has taken from the queue (the recording).
     void (*key_taken)(uint16_t key);
     // A frame of the game, as it happens: the image and the cursor are the
-    // display's as they go to the glass; ticks is the n of a wait or a pace.
+    // display's as they go to the host; ticks is the n of a wait or a pace.
     void (*frame)(frame_event event, uint16_t ticks);
 };
 
@@ -35,10 +35,10 @@ struct game_end {
 };
 
 // Puts a host (owned by the caller; nullptr for none) and the hooks under
-// the toolkit. Until a host is installed, anything that needs the machine
+// the toolkit. Until a host is installed, anything that needs the host
 // ends the program with a message.
 void toolkit_install(host::Host* host, const ToolkitHooks& hooks);
-// The machine as it is switched on: no host and no hooks installed, a
+// The toolkit as a program just started has it: no host and no hooks installed, a
 // blank image, the cursor hidden at (0, 0), no key press waiting, no data
 // folders (toolkit/files.h).
 void toolkit_reset();

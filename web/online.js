@@ -41,6 +41,8 @@ var kavotia_online = (function () {
   let ws = null, retryTimer = null, retryIn = 1, forGood = false;
   let presence = { seats: [], admin: false, watchers: 0 };
   let turn = null;
+  // The candidate each seat plays, as the turns have named them.
+  const seatCandidates = {};
   let refusedTimer = null;
 
   // ---- what is kept in this tab ----
@@ -237,6 +239,8 @@ var kavotia_online = (function () {
 
   function newTurn(m) {
     turn = m;
+    if (m.whose === 'seat' && Number.isInteger(m.seat) && typeof m.name === 'string' && m.name)
+      seatCandidates[m.seat] = m.name;
     if (state === 'setup' && m.whose !== 'creator' && m.whose !== 'start') state = 'playing';
     if (Number.isInteger(m.at) && typeof m.crc === 'number') {
       sums.set(m.at, m.crc >>> 0);
@@ -244,6 +248,7 @@ var kavotia_online = (function () {
       if (asked === m.at && running) kavotia_page.wake();
     }
     showTurn();
+    showPeople();
   }
 
   function bye(m) {
@@ -465,7 +470,8 @@ var kavotia_online = (function () {
     item('Creator', presence.admin, t.whose === 'creator');
     for (const s of presence.seats || []) {
       const you = role === 'seat' && s.seat === mySeat ? ' (you)' : '';
-      item('Seat ' + (s.seat + 1) + (s.name ? ': ' + s.name : '') + you, s.here,
+      const plays = seatCandidates[s.seat] ? ' (' + seatCandidates[s.seat] + ')' : '';
+      item('Seat ' + (s.seat + 1) + (s.name ? ': ' + s.name : '') + plays + you, s.here,
            (t.whose === 'seat' || t.whose === 'quit') && t.seat === s.seat);
     }
     const w = presence.watchers || 0;

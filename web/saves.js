@@ -116,6 +116,23 @@ var kavotia_saves = (function () {
     return name.startsWith('/') ? name : page().FOLDER + '/' + name;
   }
 
+  // Whether a roster a recording names may be put at its place: never over
+  // the page's own files (the pictures, Help, the recordings and the
+  // report), which a name with folders in it could reach, nor among the
+  // devices.
+  function rosterPlaceFree(path) {
+    const folder = page().FOLDER;
+    const parts = [];
+    for (const part of path.split('/')) {
+      if (part === '..') parts.pop();
+      else if (part !== '' && part !== '.') parts.push(part);
+    }
+    const where = '/' + parts.join('/');
+    const own = [folder + '/kavotia.cg2', folder + '/how-to-play.md', page().RECORDING, page().REPORT,
+                 folder + '/watched.rec'];
+    return parts.length > 0 && !own.includes(where) && where !== folder && !/^\/(dev|proc)(\/|$)/.test(where);
+  }
+
   // ---- the browser's storage ----
 
   function stored() {
@@ -319,6 +336,10 @@ var kavotia_saves = (function () {
       const roster = rosterOf(rec.args);
       const builtIn = roster === 'kavotia.dat' && (!rec.roster || rec.roster === hashOf(builtInRoster));
       if (builtIn) { withFiles({}); return; }
+      if (!rosterPlaceFree(pathInPage(roster))) {
+        page().say('The recording names its roster "' + roster + '", which the page cannot put in its place.');
+        return;
+      }
       askRoster(roster, (rosterBytes) => {
         const files = {};
         files[pathInPage(roster)] = rosterBytes;

@@ -19,6 +19,7 @@ using app::data_folders;
 using strings = std::vector<std::string>;
 
 TEST(DataFolders, InOrderFromTheEnvironment) {
+    // clang-format off
     struct case_ {
         data_environment env;
         strings folders;
@@ -38,6 +39,7 @@ TEST(DataFolders, InOrderFromTheEnvironment) {
         // No HOME: no user folder; empty entries and trailing slashes change nothing.
         {{"", "", "::/usr/share/::", ""}, {"/usr/share/kavotia"}},
     };
+    // clang-format on
     for (const case_& c : cases) {
         SCOPED_TRACE(c.env.home + " | " + c.env.xdg_data_home + " | " + c.env.xdg_data_dirs + " | " + c.env.program);
         EXPECT_EQ(data_folders(c.env), c.folders);

@@ -105,6 +105,7 @@ TEST(HostOptions, WithoutASeedTheTickSeedIsUsed) {
 }
 
 TEST(HostOptions, UsageErrorsNameTheArgumentAndExitWith2) {
+    // clang-format off
     const char* bad[] = {"--display=tv",  "--display",      "--seed=-1",          "--seed=4294967296",
                          "--seed=12x",    "--keys=<Nope>",  "--keys-file=/nonexistent/keys",
                          "--replay=/nonexistent/rec",       "--palette=pink",     "--screen-log=",
@@ -113,6 +114,7 @@ TEST(HostOptions, UsageErrorsNameTheArgumentAndExitWith2) {
                          "--record=/nonexistent/dir/rec", "--keys-file=/dev/zero", "--replay=/dev/zero",
                          "--resume=/nonexistent/rec", "--resume=", "--fulscreen", "--pallete=amber", "--",
                          "--seed"};
+    // clang-format on
     for (const char* arg : bad) {
         std::string dir = temp_dir();
         testing::internal::CaptureStderr();

@@ -89,22 +89,22 @@ std::vector<std::string> held_screens;
 // at every held pause (an Esc the game would take for leaving) and notes
 // the screen it read.
 struct reading_window final : host::Host {
-    std::unique_ptr<host::Host> machine = host::open_headless_host();
+    std::unique_ptr<host::Host> inner = host::open_headless_host();
     bool held = false, pressed = false;
 
-    void present(const uint8_t* image, const host::cursor_state& cursor) override { machine->present(image, cursor); }
+    void present(const uint8_t* image, const host::cursor_state& cursor) override { inner->present(image, cursor); }
     void take_keys(std::deque<uint16_t>& queue) override {
         if (pressed) queue.push_back(ESC);
         pressed = false;
-        machine->take_keys(queue);
+        inner->take_keys(queue);
     }
-    uint32_t now() override { return machine->now(); }
+    uint32_t now() override { return inner->now(); }
     void sleep(uint32_t until, bool wake_on_key) override {
         if (held && until == host::FOREVER) {
             pressed = true;
             return;
         }
-        machine->sleep(until, wake_on_key);
+        inner->sleep(until, wake_on_key);
     }
     void show_hold_sign(bool shown) override {
         held = shown;
@@ -142,6 +142,7 @@ played play_in_process(const std::vector<std::string>& options) {
 }
 
 TEST(Hold, AHeldGameIsTheGamePlayedWithoutIt) {
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<std::string> game;
@@ -152,6 +153,7 @@ TEST(Hold, AHeldGameIsTheGamePlayedWithoutIt) {
         {"computer candidates alone, their actions shown", {"--seed=11", "-d12", "-s", "--keys=<Enter><Enter>xyz"},
          "--- Survey of public opinion ---"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> held_args{"--display=window", "--hold"}, plain_args{"--display=none"};

@@ -11,6 +11,7 @@ using app::parse_key_script;
 uint16_t k(int scan, int ch) { return static_cast<uint16_t>(scan << 8 | ch); }
 
 TEST(KeyScript, CharactersAndNamesGiveThePcKeyValues) {
+    // clang-format off
     struct Case {
         const char* script;
         std::vector<uint16_t> keys;
@@ -29,6 +30,7 @@ TEST(KeyScript, CharactersAndNamesGiveThePcKeyValues) {
         {"<enter><ESC>", {k(28, 13), k(1, 27)}},
         {"", {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<uint16_t> keys;
         std::string error;

@@ -25,8 +25,8 @@ using app::recording_end;
 
 recording parsed(const std::string& text) {
     recording rec;
-    std::string why;
-    EXPECT_TRUE(app::parse_recording(text, rec, why)) << why << "\n" << text;
+    std::string error;
+    EXPECT_TRUE(app::parse_recording(text, rec, error)) << error << "\n" << text;
     return rec;
 }
 
@@ -109,8 +109,8 @@ TEST(Recording, ACutOffEndLosesOnlyTheKeyBeingWritten) {
     // Cut inside the header there is nothing to play.
     for (size_t length = 0; length < whole.keys_start; ++length) {
         recording rec;
-        std::string why;
-        EXPECT_FALSE(app::parse_recording(full.substr(0, length), rec, why)) << length;
+        std::string error;
+        EXPECT_FALSE(app::parse_recording(full.substr(0, length), rec, error)) << length;
     }
 }
 
@@ -145,8 +145,8 @@ TEST(Recording, TheDataLineIsNoKeyAndSaysWhereItStood) {
               (app::data_hashes{"0123456789abcdef", "-"}));
     // A recording of version 2 has no folder and no data line: such a line there is no key.
     recording rec;
-    std::string why;
-    EXPECT_FALSE(app::parse_recording("kavotia recording 2\nseed 1\nargs\nkeys\n<data - ->\n", rec, why));
+    std::string error;
+    EXPECT_FALSE(app::parse_recording("kavotia recording 2\nseed 1\nargs\nkeys\n<data - ->\n", rec, error));
     EXPECT_EQ(parsed("kavotia recording 2\nseed 1\nargs\nkeys\nab\n").version, 2);
 }
 
@@ -185,9 +185,9 @@ TEST(Recording, WhatIsNoRecordingIsRefusedWithAReason) {
     };
     for (const auto& c : cases) {
         recording rec;
-        std::string why;
-        EXPECT_FALSE(app::parse_recording(c.text, rec, why)) << c.text;
-        EXPECT_NE(why.find(c.words), std::string::npos) << c.text << " -> " << why;
+        std::string error;
+        EXPECT_FALSE(app::parse_recording(c.text, rec, error)) << c.text;
+        EXPECT_NE(error.find(c.words), std::string::npos) << c.text << " -> " << error;
     }
 }
 
@@ -198,16 +198,16 @@ TEST(Recorder, KeysGoOnShortLinesAndAReopenedFileGoesOnAfterItsLastKey) {
         const std::vector<uint16_t> some = script_keys(i % 3 == 0 ? "<Enter>" : i % 3 == 1 ? "x" : "<x4838>");
         keys.insert(keys.end(), some.begin(), some.end());
     }
-    std::string why;
+    std::string error;
     {
         app::recorder r;
-        ASSERT_TRUE(r.create(path, false, why)) << why;
+        ASSERT_TRUE(r.create(path, false, error)) << error;
         r.write_header(5, {"-d3"}, "/here");
         for (size_t i = 0; i < 30; ++i) r.write_key(keys[i]);
         // Each key is in the file as soon as it is written.
         EXPECT_EQ(parsed(read_file(path)).keys, std::vector<uint16_t>(keys.begin(), keys.begin() + 30));
         r.write_end(recording_end::quit);
-        ASSERT_TRUE(r.close(why)) << why;
+        ASSERT_TRUE(r.close(error)) << error;
     }
     const std::string text = read_file(path);
     size_t line_start = 0;
@@ -221,12 +221,12 @@ TEST(Recorder, KeysGoOnShortLinesAndAReopenedFileGoesOnAfterItsLastKey) {
     // Go on after the 17th key: the mark and what followed it are gone.
     {
         app::recorder r;
-        ASSERT_TRUE(r.reopen(path, why)) << why;
+        ASSERT_TRUE(r.reopen(path, error)) << error;
         EXPECT_EQ(read_file(path), text) << "nothing changes until it goes on";
-        ASSERT_TRUE(r.go_on_from(first.key_ends[16], why)) << why;
+        ASSERT_TRUE(r.go_on_from(first.key_ends[16], error)) << error;
         for (size_t i = 17; i < 40; ++i) r.write_key(keys[i]);
         r.write_end(recording_end::finished);
-        ASSERT_TRUE(r.close(why)) << why;
+        ASSERT_TRUE(r.close(error)) << error;
     }
     std::vector<uint16_t> want(keys.begin(), keys.begin() + 17);
     want.insert(want.end(), keys.begin() + 17, keys.end());
@@ -237,18 +237,18 @@ TEST(Recorder, KeysGoOnShortLinesAndAReopenedFileGoesOnAfterItsLastKey) {
 
     // One that is there is not taken for a new game.
     app::recorder other;
-    EXPECT_FALSE(other.create(path, true, why));
+    EXPECT_FALSE(other.create(path, true, error));
 }
 
 TEST(Recorder, AFileThatCannotTakeTheKeysSaysSo) {
     // /dev/full takes the file open but no byte written to it.
     app::recorder r;
-    std::string why;
-    ASSERT_TRUE(r.create("/dev/full", false, why)) << why;
+    std::string error;
+    ASSERT_TRUE(r.create("/dev/full", false, error)) << error;
     r.write_header(1, {}, "/");
     r.write_key(script_keys("a")[0]);
-    EXPECT_FALSE(r.close(why));
-    EXPECT_NE(why.find("space"), std::string::npos) << why;
+    EXPECT_FALSE(r.close(error));
+    EXPECT_NE(error.find("space"), std::string::npos) << error;
 }
 
 // A save with this end, written `age` seconds ago.
@@ -261,25 +261,25 @@ void put_save(const std::string& dir, const std::string& name, recording_end end
 TEST(Saves, TheFolderFollowsXdgStateHomeElseHome) {
     const std::string old_state = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
     const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    std::string why;
+    std::string error;
     setenv("XDG_STATE_HOME", "/some/state", 1);
     setenv("HOME", "/home/voter", 1);
-    EXPECT_EQ(app::saves_folder(why), "/some/state/kavotia");
+    EXPECT_EQ(app::saves_folder(error), "/some/state/kavotia");
     setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: not to be used
-    EXPECT_EQ(app::saves_folder(why), "/home/voter/.local/state/kavotia");
+    EXPECT_EQ(app::saves_folder(error), "/home/voter/.local/state/kavotia");
     unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(app::saves_folder(why), "/home/voter/.local/state/kavotia");
+    EXPECT_EQ(app::saves_folder(error), "/home/voter/.local/state/kavotia");
     setenv("HOME", old_home.c_str(), 1);
     setenv("XDG_STATE_HOME", old_state.c_str(), 1);
 
     const std::string dir = temp_dir() + "/a/b/kavotia";
-    ASSERT_TRUE(app::make_saves_folder(dir, why)) << why;
+    ASSERT_TRUE(app::make_saves_folder(dir, error)) << error;
     struct stat st {};
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(app::make_saves_folder(dir, why)) << "a folder that is there is fine";
+    EXPECT_TRUE(app::make_saves_folder(dir, error)) << "a folder that is there is fine";
     write_file(dir + "/file", "");
-    EXPECT_FALSE(app::make_saves_folder(dir + "/file", why));
+    EXPECT_FALSE(app::make_saves_folder(dir + "/file", error));
 }
 
 TEST(Saves, ANewGameIsNamedByItsStartAndNeverTakesAnothersFile) {

@@ -139,22 +139,22 @@ TEST(Settings, SavingKeepsTheOtherLinesAndReplacesTheKeysOwn) {
 TEST(Settings, FilesAreReadAndWrittenWhole) {
     const std::string dir = temp_dir();
     const std::string path = dir + "/new/folder/kavotia.conf";
-    std::string why, text;
-    EXPECT_FALSE(app::read_settings_file(path, text, why));
-    EXPECT_EQ(why, "No such file or directory");
-    ASSERT_TRUE(app::write_settings_file(path, "palette = green\n", why)) << why;
-    ASSERT_TRUE(app::read_settings_file(path, text, why)) << why;
+    std::string error, text;
+    EXPECT_FALSE(app::read_settings_file(path, text, error));
+    EXPECT_EQ(error, "No such file or directory");
+    ASSERT_TRUE(app::write_settings_file(path, "palette = green\n", error)) << error;
+    ASSERT_TRUE(app::read_settings_file(path, text, error)) << error;
     EXPECT_EQ(text, "palette = green\n");
     EXPECT_FALSE(fs::exists(path + ".new"));
-    EXPECT_FALSE(app::read_settings_file(dir, text, why));
-    EXPECT_EQ(why, "Is a directory");
+    EXPECT_FALSE(app::read_settings_file(dir, text, error));
+    EXPECT_EQ(error, "Is a directory");
     write_file(dir + "/big.conf", std::string(65 * 1024, '#'));
-    EXPECT_FALSE(app::read_settings_file(dir + "/big.conf", text, why));
-    EXPECT_EQ(why, "larger than 64 KiB");
+    EXPECT_FALSE(app::read_settings_file(dir + "/big.conf", text, error));
+    EXPECT_EQ(error, "larger than 64 KiB");
     // A file where its folder should be: the write fails and says why.
     write_file(dir + "/plain", "");
-    EXPECT_FALSE(app::write_settings_file(dir + "/plain/kavotia.conf", "x", why));
-    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(app::write_settings_file(dir + "/plain/kavotia.conf", "x", error));
+    EXPECT_FALSE(error.empty());
     fs::remove_all(dir);
 }
 

@@ -25,6 +25,7 @@ TEST(Transcript, SaysWhatIsNewAndOnlyThat) {
         std::vector<std::pair<int, std::string>> rows;
         lines want;
     };
+    // clang-format off
     const std::vector<Step> steps = {
         {"a menu, its phrases apart, the divider parting them from the panel",
          {{4, " >Information         Poster                           |     Money100"},
@@ -44,6 +45,7 @@ TEST(Transcript, SaysWhatIsNewAndOnlyThat) {
         {"a message over a cleared area", {{6, "You created a great sensation !"}},
          {"You created a great sensation !"}},
     };
+    // clang-format on
     app::transcript t;
     for (const Step& s : steps) EXPECT_EQ(t.next(screen(s.rows), nullptr, {}), s.want) << s.what;
 }

@@ -22,6 +22,7 @@ uint32_t seed_for_rolls(std::vector<std::pair<int, int>> rolls) {
 }  // namespace
 
 TEST(CampaignActions, SpeechStrengthGainAndResponse) {
+    // clang-format off
     struct Case {
         const char* what;
         int16_t performance, weather, intellect, attraction, campaigners, cars;
@@ -43,6 +44,7 @@ TEST(CampaignActions, SpeechStrengthGainAndResponse) {
         {"a negative intellect never lowers support", 0, 1, -40, 0, 16, 8, 2, 0, 1, 0, 90},
         {"a negative attraction never lowers support", 1, 1, 0, -40, 16, 8, 2, 0, 1, 0, 90},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh_campaign();

@@ -48,6 +48,7 @@ TEST(CampaignRealMath, SupportCutIsJustBelowThreeFifths) {
 }
 
 TEST(CampaignRealMath, BarHeightIsTheShareTimes150) {
+    // clang-format off
     const int32_t cases[][3] = {
         {21, 25, 125},  // not 126: the quotient is formed first
         {25, 25, 150},  {0, 25, 0},    {1, 3, 50},    {2, 3, 100},   {1, 150, 1},
@@ -55,6 +56,7 @@ TEST(CampaignRealMath, BarHeightIsTheShareTimes150) {
         {30, 25, 150},  {-5, 25, 0},   // held to 0..150
         {100000, 1000000, 15},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(bar_height(c[0], c[1]), c[2]) << c[0] << "/" << c[1];
 }
 

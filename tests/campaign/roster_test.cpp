@@ -95,6 +95,7 @@ TEST(CampaignRoster, ALongFieldKeepsItsFirst49Characters) {
 }
 
 TEST(CampaignRoster, NumbersAreReadTheOrdinaryWayAndHeldTo16Bits) {
+    // clang-format off
     struct Case {
         const char* field;
         int16_t value;
@@ -103,6 +104,7 @@ TEST(CampaignRoster, NumbersAreReadTheOrdinaryWayAndHeldTo16Bits) {
         {"abc", 0},       {"-7", -7},          {"\t-7", -7},        {"- 7", 0},        {"32767", 32767},
         {"32768", 32767}, {"99999999999", 32767}, {"-32768", -32768}, {"-40000", -32768}, {"0x10", 0},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(roster_number(c.field), c.value) << '"' << c.field << '"';
 }
 
@@ -149,6 +151,7 @@ TEST(CampaignRoster, NamesAndTraitsAsWritten) {
 }
 
 TEST(CampaignRoster, CommentsLinesAndEnds) {
+    // clang-format off
     struct Case {
         const char* what;
         std::string text;
@@ -176,6 +179,7 @@ TEST(CampaignRoster, CommentsLinesAndEnds) {
         {"case 5: the youth ends the line", "Al,1,2,3,4\n", 0, 0, "File Read Error"},
         {"case 6: a seventh field", "Al,1,2,3,4,5,6\n", 0, 0, "File Read Error"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(load(c.text), c.count);

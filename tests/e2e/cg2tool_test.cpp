@@ -170,10 +170,12 @@ TEST(Cg2tool, ListStopsAtTheFaultAfterTheGoodPictures) {
 // PBMs that cannot be packed: status 1, a message naming the file, and no
 // picture file written (the build must not go on with half a file).
 TEST(Cg2tool, RefusesBadPbms) {
+    // clang-format off
     const std::vector<std::string> cases = {
         "missing.pbm",    "not_a_pbm.pbm",    "zero_width.pbm", "too_wide.pbm",  "too_tall.pbm",
         "bad_pixel.pbm",  "short_plain.pbm",  "short_raster.pbm",
     };
+    // clang-format on
     for (const auto& name : cases) {
         SCOPED_TRACE(name);
         std::string dir = temp_dir();

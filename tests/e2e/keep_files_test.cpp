@@ -72,6 +72,7 @@ struct keep_case {
     std::function<void(const std::string& dir)> prove;
 };
 
+// clang-format off
 const keep_case CASES[] = {
     {"1", "a game resumed from another folder finds the roster of the folder it was played in",
      [](const std::string& dir) {
@@ -282,6 +283,7 @@ const keep_case CASES[] = {
              << "a recording of the version before goes on as one";
      }},
 };
+// clang-format on
 
 TEST(KeepFiles, EveryEdgeOfSavingAndResumingKeepsThePlayersFiles) {
     for (const keep_case& c : CASES) {

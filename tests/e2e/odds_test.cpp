@@ -205,6 +205,7 @@ TEST(Odds, ItsFilesAreKeptAndALostOutputIsSaid) {
             EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
         };
     };
+    // clang-format off
     const Case cases[] = {
         // An output in the place of an input or of another output, refused
         // before the first seed.
@@ -252,6 +253,7 @@ TEST(Odds, ItsFilesAreKeptAndALostOutputIsSaid) {
              EXPECT_EQ(read_file(dir + "/kavotia.dat"), read_file(ROSTERS + "three.dat"));
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = data_dir();

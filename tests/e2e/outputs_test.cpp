@@ -241,19 +241,19 @@ TEST(Outputs, ARunThatFailsLeavesTheOlderReportAndScreenshotWhole) {
     // it was when the new report cannot be made.
     const std::string dir = data_dir();
     write_file(dir + "/r.json", "older report");
-    std::string reason;
-    EXPECT_TRUE(app::write_file_whole(dir + "/r.json", "new report", reason)) << reason;
+    std::string error;
+    EXPECT_TRUE(app::write_file_whole(dir + "/r.json", "new report", error)) << error;
     EXPECT_EQ(read_file(dir + "/r.json"), "new report");
-    EXPECT_FALSE(app::write_file_whole(dir + "/nofolder/r.json", "x", reason));
-    EXPECT_FALSE(app::write_file_whole(dir, "x", reason));
-    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_FALSE(app::write_file_whole(dir + "/nofolder/r.json", "x", error));
+    EXPECT_FALSE(app::write_file_whole(dir, "x", error));
+    EXPECT_EQ(error, "Is a directory");
     // Nothing is left beside the file: no temporary file stays.
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 3u);  // kavotia.dat, kavotia.cg2, r.json
     // A link is written through: the file it leads to is replaced.
     fs::create_symlink("r.json", dir + "/link.json");
-    EXPECT_TRUE(app::write_file_whole(dir + "/link.json", "through the link", reason)) << reason;
+    EXPECT_TRUE(app::write_file_whole(dir + "/link.json", "through the link", error)) << error;
     EXPECT_TRUE(fs::is_symlink(dir + "/link.json"));
     EXPECT_EQ(read_file(dir + "/r.json"), "through the link");
     fs::remove_all(dir);
@@ -286,6 +286,7 @@ TEST(Outputs, OutsideBytesReachStandardErrorEscaped) {
 }
 
 TEST(Outputs, EscapedShowsControlBytesAndBrokenUtf8AsEscapes) {
+    // clang-format off
     struct Case {
         std::string text, want;
     } cases[] = {
@@ -300,6 +301,7 @@ TEST(Outputs, EscapedShowsControlBytesAndBrokenUtf8AsEscapes) {
         {"cut \xe2\x82", "cut \\xe2\\x82"},                              // a character cut off
         {"long \xc0\xaf", "long \\xc0\\xaf"},                            // an over-long form
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(app::escaped(c.text), c.want) << c.text;
 }
 

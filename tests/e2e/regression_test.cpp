@@ -20,6 +20,7 @@ struct regression {
     const char* last_screen_has;     // text on the last screen, or ""
 };
 
+// clang-format off
 const regression CASES[] = {
     // A roster file without an end (a device that never runs dry) kept the
     // roster reader going for ever, whether named with -l or typed on the
@@ -27,6 +28,7 @@ const regression CASES[] = {
     {"EndlessRosterFromTheCommandLine", {"--seed=1", "--keys=<Enter><Enter>", "-l/dev/zero"}, 0, ""},
     {"EndlessRosterTypedOnTheStartScreen", {"--seed=2", "--keys-file=endless_roster_typed.keys"}, 0, ""},
 };
+// clang-format on
 
 class Regression : public ::testing::TestWithParam<regression> {};
 

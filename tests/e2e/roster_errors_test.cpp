@@ -11,6 +11,7 @@
 namespace {
 
 TEST(RosterErrors, EachUnusableRosterIsNamedByFileLineAndField) {
+    // clang-format off
     struct Case {
         const char* what;
         const char* roster;  // nullptr: no file at all
@@ -30,6 +31,7 @@ TEST(RosterErrors, EachUnusableRosterIsNamedByFileLineAndField) {
          "File Read Error", "kavotia: r.dat:4: no intellect after the name\n"},
         {"nothing but comments", "; no one\n", "", "kavotia: r.dat: no candidate in it\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = data_dir();

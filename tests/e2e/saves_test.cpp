@@ -29,6 +29,7 @@ game_result play(const std::string& dir, std::vector<std::string> args) {
 }
 
 TEST(Resume, AGameStoppedAnywhereGoesOnAsIfNeverStopped) {
+    // clang-format off
     const struct {
         const char* what;
         std::string before;  // the keys of the first run
@@ -51,6 +52,7 @@ TEST(Resume, AGameStoppedAnywhereGoesOnAsIfNeverStopped) {
          keys::begin({0}) + keys::REST + keys::REST + "x" + DAYS_3_4, ""},
         {"no key at all", "", "", "", DAYS_1_2 + DAYS_3_4, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = data_dir();

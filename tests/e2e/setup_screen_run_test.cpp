@@ -87,6 +87,7 @@ TEST(SetupScreen, ASingleCandidateDoesNotMove) {
 }
 
 TEST(SetupScreen, ARosterThatCannotBeUsedEndsTheRunWithStatusZero) {
+    // clang-format off
     struct Case {
         const char* what;
         std::string path;
@@ -100,6 +101,7 @@ TEST(SetupScreen, ARosterThatCannotBeUsedEndsTheRunWithStatusZero) {
         {"nothing but comments", ROSTERS + "comments_only.dat", {""},
          "kavotia: " + ROSTERS + "comments_only.dat: no candidate in it\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         game_result r = run_game_binary({"--seed=2", "--keys=<Enter>", "-l" + c.path});

@@ -122,11 +122,13 @@ std::string random_roster(dice& d) {
 // ---- keys --------------------------------------------------------------------
 
 // Every key the game reads, and some it does not.
+// clang-format off
 const char* const ANY_KEY[] = {
     "<Enter>", "<Enter>", "<Enter>", "<C-Enter>", "<Esc>", "<BS>", "<Space>", "<Space>", "<Up>", "<Down>",
     "<Left>",  "<Right>", "0",       "1",         "2",     "3",    "4",       "5",       "9",    "y",
     "Y",       "n",       "N",       "a",         "q",     "-",    "<Tab>",   "<F1>",    "<Home>", "<Del>",
     "<x0000>", "<x4800>", "<x0048>", "<x1C00>",  "<x000D>", "<x0A00>"};
+// clang-format on
 const char* const MENU_KEY[] = {"<Up>", "<Down>", "<Left>", "<Right>", "<Enter>", "<Enter>", "<Enter>",
                                 "1", "2", "5", "9", "0", "<BS>", "<Esc>", "n"};
 

@@ -39,6 +39,7 @@ struct settings_case {
     std::string wait, days, file;  // the lines' texts after "Wait: ", "Days: ", "File: "
 };
 
+// clang-format off
 const settings_case SETTINGS_CASES[] = {
     {"defaults", {}, "", 0, "1", "30", "kavotia.dat"},
     {"wait_1_to_2", {}, "<Space>", 0, "2", "30", "kavotia.dat"},
@@ -68,6 +69,7 @@ const settings_case SETTINGS_CASES[] = {
     {"typed_line_keeps_48_characters", {}, "<Down><Down><Space>" + TYPED_60 + "<Enter>", 2, "1", "30",
      "..." + tail(TYPED_60.substr(0, 48), 39)},
 };
+// clang-format on
 
 void PrintTo(const settings_case& c, std::ostream* os) { *os << c.name; }
 
@@ -115,6 +117,7 @@ struct leave_case {
     int days_total;
 };
 
+// clang-format off
 const leave_case LEAVE_CASES[] = {
     {"enter_on_wait", {"-lmissing.dat"}, "<Enter>", "Error: missing.dat can't be found.", 30},
     {"enter_on_days", {"-lmissing.dat"}, "<Down><Enter>", "Error: missing.dat can't be found.", 30},
@@ -131,6 +134,7 @@ const leave_case LEAVE_CASES[] = {
     {"path_after_esc_kept", {"-lmissing.dat"}, "<Down><Down><Space>other.dat<Esc><Enter>",
      "Error: missing.dat can't be found.", 30},
 };
+// clang-format on
 
 void PrintTo(const leave_case& c, std::ostream* os) { *os << c.name; }
 

@@ -144,6 +144,7 @@ const std::string QUESTION_POSTER = "How many do you print?($2/poster)";
 const std::string CONFINED = "you must be confined at home for 7 days...";
 
 std::vector<turn_case> turn_cases() {
+    // clang-format off
     return {
         // ---- Speech ----
         {"speech_rain_stamina_29_refused", "Tester,10,32767,50,-71,10\n", {}, TO_DAY_4,
@@ -350,6 +351,7 @@ std::vector<turn_case> turn_cases() {
           {6, "Press any key"}, {4, MENU_ROW_4}},
          {}, unchanged},
     };
+    // clang-format on
 }
 
 class TurnMenu : public ::testing::TestWithParam<turn_case> {};
@@ -469,16 +471,20 @@ TEST(TurnMenuPanel, TheCandidatesFigures) {
     const play_result p = play_game("Dora,12,34,56,78,9\n", 1, begin({0}) + QUIT);
     ASSERT_GE(p.blocks.size(), 3u);
     const std::string& menu = p.blocks[p.blocks.size() - 3];
+    // clang-format off
     const std::vector<std::string> panel = {
         "- Candidate Data -", "", "   Dora", "  Intellect 12", " Attraction 34", "     Income 56",
         "      Youth 78", "      Money100", "        Car  0", " Campaigner  0", "     Poster  0",
         "    Stamina100"};
+    // clang-format on
     for (int row = 0; row < static_cast<int>(panel.size()); ++row)
         EXPECT_EQ(panel_row(menu, row), panel[row]) << "row " << row << "\n" << menu;
     EXPECT_EQ(work_row(menu, 2), "Dora's Turn");
+    // clang-format off
     const std::vector<std::string> entries = {
         MENU_ROW_4, row_of({{2, "Speech(PWR10-30)"}, {22, "Rest"}}),
         row_of({{2, "Employ"}, {22, "Scandal(PWR50, MNY50)"}}), row_of({{2, "Car"}, {22, "Bribe(PWR50)"}})};
+    // clang-format on
     for (int i = 0; i < 4; ++i) EXPECT_EQ(work_row(menu, 4 + i), entries[i]);
 }
 
@@ -490,11 +496,13 @@ struct quit_case {
     bool quits;
 };
 
+// clang-format off
 const quit_case QUIT_CASES[] = {
     {"y_quits", "y", true},       {"capital_y_quits", "Y", true}, {"n_goes_back", "n", false},
     {"capital_n_goes_back", "N", false}, {"space_goes_back", "<Space>", false},
     {"enter_goes_back", "<Enter>", false}, {"esc_goes_back", "<Esc>", false},
 };
+// clang-format on
 
 void PrintTo(const quit_case& c, std::ostream* os) { *os << c.name; }
 

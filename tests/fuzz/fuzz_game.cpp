@@ -28,11 +28,13 @@ namespace {
 constexpr size_t MAX_KEYS = 1000;
 
 // The keys the game reads, several times over for the commonest.
+// clang-format off
 const char* const KEYS[] = {
     "<Enter>", "<Enter>", "<C-Enter>", "<Esc>", "<BS>",   "<Space>", "<Space>", "<Up>",
     "<Down>",  "<Left>",  "<Right>",   "0",     "1",      "2",       "3",       "5",
     "9",       "y",       "Y",         "n",     "<Tab>",  "<F1>",    "<Home>",  "a",
 };
+// clang-format on
 constexpr int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
 // Days from one to sixty, the short campaigns (no bribes up to ten days)

@@ -94,6 +94,7 @@ TEST(BrowserKeys, GiveThePcKeyValues) {
 TEST(BrowserKeys, EveryKeyCanBeTypedAsTheKeyScriptTypesIt) {
     std::set<key_place> named;
     const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+    // clang-format off
     std::vector<std::string> codes = {"Backquote", "Minus", "Equal", "BracketLeft", "BracketRight",
                                       "Semicolon", "Quote", "Backslash", "Comma", "Period", "Slash",
                                       "Escape", "Backspace", "Tab", "Enter", "Space", "Insert",
@@ -101,6 +102,7 @@ TEST(BrowserKeys, EveryKeyCanBeTypedAsTheKeyScriptTypesIt) {
                                       "ArrowDown", "ArrowLeft", "ArrowRight", "NumpadDecimal",
                                       "NumpadEnter", "NumpadSubtract", "NumpadAdd",
                                       "NumpadMultiply", "NumpadDivide"};
+    // clang-format on
     for (char c : letters) codes.push_back(std::string("Key") + c);
     for (int d = 0; d <= 9; ++d) {
         codes.push_back("Digit" + std::to_string(d));

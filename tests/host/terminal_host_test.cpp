@@ -49,6 +49,7 @@ std::vector<uint16_t> decode(const std::vector<std::string>& pieces, bool flush_
 constexpr uint16_t K(int scan, int ch) { return static_cast<uint16_t>(scan << 8 | ch); }
 
 TEST(TerminalKeys, BytesBecomeThePcKeyValues) {
+    // clang-format off
     struct Case {
         const char* what;
         std::string bytes;
@@ -86,6 +87,7 @@ TEST(TerminalKeys, BytesBecomeThePcKeyValues) {
         {"a character the PC has not is dropped", "\xe2\x82\xac!", {K(2, '!')}},
         {"a stray byte is dropped", "\xff" "a", {K(30, 'a')}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(decode({c.bytes}, false), c.want) << c.what;
 }
 
@@ -282,6 +284,7 @@ void expect_pane_shows(tmux_session& tmux, const std::string& want, const std::s
 const std::string PERSON_WINS = "<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>y";
 
 TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
+    // clang-format off
     struct Case {
         const char* what;
         int seed;
@@ -298,6 +301,7 @@ TEST(TerminalHost, ThePaneShowsWhatTheHeadlessScreenLogReads) {
         {"the vote and the winner", 3, {"-w0", "-d2"}, "<Enter><Enter>x"},
         {"a person's win and the picture", 3, {"-w0", "-d2"}, PERSON_WINS},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string want = headless_screen(c.seed, c.args, c.keys);

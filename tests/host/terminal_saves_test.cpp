@@ -162,6 +162,7 @@ struct terminal_keep_case {
     void (*prove)(tmux_session& tmux, const std::string& saves);
 };
 
+// clang-format off
 const terminal_keep_case TERMINAL_CASES[] = {
     {"1", "the line after a game left names a command that works as typed, from any folder",
      [](tmux_session& tmux, const std::string& saves) {
@@ -234,6 +235,7 @@ const terminal_keep_case TERMINAL_CASES[] = {
              << "said once";
      }},
 };
+// clang-format on
 
 TEST(TerminalSaves, EveryEdgeOfSavingKeepsThePlayersFiles) {
     for (const terminal_keep_case& c : TERMINAL_CASES) {

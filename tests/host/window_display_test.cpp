@@ -140,6 +140,7 @@ TEST(WindowDisplay, ASilentServerIsToldFromAnAbsentAndALiveOneInTime) {
     const x_address silent_at_tcp{false, "", "127.0.0.1", silent_tcp.port()};
     const x_address silent_at_unix{true, silent_path, "", 0};
 
+    // clang-format off
     const struct {
         const char* what;
         std::function<std::vector<x_address>(int live_port)> where;
@@ -164,6 +165,7 @@ TEST(WindowDisplay, ASilentServerIsToldFromAnAbsentAndALiveOneInTime) {
          [&](int p) { return std::vector{nothing_unix, x_address{false, "", "127.0.0.1", p}, silent_at_tcp}; }, true,
          true, x_answer::answers, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int port = 0;

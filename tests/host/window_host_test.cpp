@@ -345,9 +345,11 @@ TEST_F(WindowHost, ResizedWindowsLetterboxThePicture) {
     // corner, where each size fits. (Below 640x480 a pixel is narrower
     // than a pixel of the screen and not every one can be told apart.)
     tool({"xdotool", "windowmove", std::to_string(g.window()), "0", "0"});
+    // clang-format off
     const struct {
         int w, h;
     } sizes[] = {{1000, 600}, {700, 760}, {900, 480}, {1021, 767}};
+    // clang-format on
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         tool({"xdotool", "windowsize", std::to_string(g.window()), std::to_string(s.w), std::to_string(s.h)});
@@ -481,6 +483,7 @@ TEST_F(WindowHost, FullscreenFromTheCommandLineAndWithF11AndAltEnter) {
 
 TEST_F(WindowHost, KeysFromTheKeyboardAreThePcKeys) {
     start_x();
+    // clang-format off
     const struct {
         const char* what;
         std::string type_ahead;
@@ -502,6 +505,7 @@ TEST_F(WindowHost, KeysFromTheKeyboardAreThePcKeys) {
         {"Ctrl+Enter ends the set-up screen as Enter does", "<Enter><Space>", {"ctrl+Return"},
          "<Enter><Space><C-Enter>", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> expected = headless_picture({"--seed=10", "-w0", "--keys=" + c.same_as});
@@ -713,8 +717,8 @@ TEST_F(WindowHost, AGameClosedInTheMiddleOfTheCampaignGoesOn) {
     const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
     ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(days_1_2); })) << read_file(save);
-    std::string why;
-    ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), why)) << why;
+    std::string error;
+    ASSERT_TRUE(send_wm_delete(x_->display(), g.window(), error)) << error;
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
     EXPECT_EQ(recording_in(save).end, app::recording_end::open) << "closing the window is no quit";
     EXPECT_NE(g.err().find("kavotia: the game is saved in " + save + "; continue it with: " KAVOTIA_BIN " --resume"),

@@ -11,6 +11,7 @@ namespace {
 using host::box;
 
 TEST(WindowLook, PictureIsTheLargestCentred4By3Box) {
+    // clang-format off
     const struct {
         int w, h;
         box want;
@@ -23,11 +24,13 @@ TEST(WindowLook, PictureIsTheLargestCentred4By3Box) {
         {1920, 1080, {240, 0, 1440, 1080}},
         {0, 0, {0, 0, 0, 0}},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(host::picture_box(c.w, c.h), c.want) << c.w << "x" << c.h;
 }
 
 TEST(WindowLook, PictureInTheOtherScalings) {
     using host::scaling;
+    // clang-format off
     const struct {
         scaling mode;
         int w, h;
@@ -42,6 +45,7 @@ TEST(WindowLook, PictureInTheOtherScalings) {
         {scaling::stretch, 321, 977, {0, 0, 321, 977}},
         {scaling::stretch, -5, 10, {0, 0, 0, 10}},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(host::picture_box(c.w, c.h, c.mode), c.want) << int(c.mode) << " " << c.w << "x" << c.h;
     EXPECT_EQ(host::scaling_named("whole"), scaling::whole);
@@ -51,6 +55,7 @@ TEST(WindowLook, PictureInTheOtherScalings) {
 }
 
 TEST(WindowLook, OpensAtTheLargestWholeSizeThatFitsTheDesktop) {
+    // clang-format off
     const struct {
         int desk_w, desk_h, w, h;
     } cases[] = {
@@ -61,6 +66,7 @@ TEST(WindowLook, OpensAtTheLargestWholeSizeThatFitsTheDesktop) {
         {3840, 2120, 2560, 1920},
         {800, 500, 581, 436},      // not even 640x480: the largest 4:3 that fits
     };
+    // clang-format on
     for (const auto& c : cases) {
         int w = 0, h = 0;
         host::opening_size(c.desk_w, c.desk_h, w, h);
@@ -92,6 +98,7 @@ TEST(WindowLook, CursorCoversItsScaledCell) {
 // one blended pixel where two meet, none at whole multiples, and the centre
 // of each block mostly its own pixel.
 TEST(WindowLook, EnlargementIsSharp) {
+    // clang-format off
     const struct {
         int in, out;
     } cases[] = {
@@ -99,6 +106,7 @@ TEST(WindowLook, EnlargementIsSharp) {
         {200, 480}, {200, 960}, {200, 1080}, {640, 800},   // 2.4, 4.8, 5.4, 1.25
         {640, 1066}, {200, 525}, {640, 1440}, {200, 241},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const host::scale_axis a = host::make_scale_axis(c.in, c.out);
         ASSERT_EQ(static_cast<int>(a.first.size()), c.out);
@@ -144,9 +152,11 @@ TEST(WindowLook, RedrawingTheChangedAreaGivesTheWholeNewPicture) {
     uint32_t shade[257];
     for (int i = 0; i <= 256; ++i) shade[i] = static_cast<uint32_t>(i);
     std::mt19937 rng(7);
+    // clang-format off
     const struct {
         int w, h;
     } sizes[] = {{640, 480}, {800, 600}, {1066, 800}, {321, 241}};
+    // clang-format on
     for (const auto& s : sizes) {
         const host::scale_axis cols = host::make_scale_axis(IMAGE_WIDTH, s.w);
         const host::scale_axis rows = host::make_scale_axis(IMAGE_HEIGHT, s.h);
@@ -161,11 +171,11 @@ TEST(WindowLook, RedrawingTheChangedAreaGivesTheWholeNewPicture) {
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) after[y * 640 + x] ^= 1;
 
-            std::vector<uint32_t> glass = draw_all(before, cols, rows, shade, s.w, s.h);
+            std::vector<uint32_t> drawn = draw_all(before, cols, rows, shade, s.w, s.h);
             host::box area;
             ASSERT_TRUE(host::changed_area(before, after, cols, rows, area));
-            host::draw_picture(after, cols, rows, shade, area, glass.data(), s.w);
-            EXPECT_EQ(glass, draw_all(after, cols, rows, shade, s.w, s.h))
+            host::draw_picture(after, cols, rows, shade, area, drawn.data(), s.w);
+            EXPECT_EQ(drawn, draw_all(after, cols, rows, shade, s.w, s.h))
                 << s.w << "x" << s.h << ", change " << x0 << "," << y0 << " to " << x1 << "," << y1;
         }
         host::box area;
@@ -198,11 +208,13 @@ TEST(WindowLook, EverySizeIsDrawnAsTheFilterGivesIt) {
     for (int i = 0; i <= 256; ++i) shade[i] = static_cast<uint32_t>(i * 7 + 1);
     std::mt19937 rng(11);
     const host::pixel_plane plane = random_plane(rng);
+    // clang-format off
     const struct {
         int w, h;
         bool whole;
     } sizes[] = {{640, 480, true}, {1280, 960, true}, {1280, 200, true}, {640, 241, true},
                  {800, 600, false}, {1066, 800, false}};
+    // clang-format on
     for (const auto& s : sizes) {
         const host::scale_axis cols = host::make_scale_axis(IMAGE_WIDTH, s.w);
         const host::scale_axis rows = host::make_scale_axis(IMAGE_HEIGHT, s.h);

@@ -48,6 +48,7 @@ int32_t bar_height_the_long_way(int32_t value, int32_t total) {
 }
 
 TEST(Extended, BarHeightsOnEitherSideOfWholePixels) {
+    // clang-format off
     const struct {
         int32_t value, total, height;
     } bars[] = {
@@ -65,6 +66,7 @@ TEST(Extended, BarHeightsOnEitherSideOfWholePixels) {
         {INT32_MAX, INT32_MAX, 150}, {INT32_MAX - 1, INT32_MAX, 149}, {1, INT32_MAX, 0},
         {14316557, INT32_MAX, 0}, {14316558, INT32_MAX, 1}, {2133166993, 2147483550, 149},
     };
+    // clang-format on
     for (const auto& b : bars) {
         EXPECT_EQ(bar_height(b.value, b.total), b.height) << b.value << "/" << b.total;
         EXPECT_EQ(bar_height_the_long_way(b.value, b.total), b.height) << b.value << "/" << b.total;
@@ -86,6 +88,7 @@ TEST(Extended, ZerosSignsAndTheIntegerStore) {
     EXPECT_EQ(ext_compare(ext_from_double(-0.0), ext(0)), 0);
     EXPECT_EQ(ext_add(ext(5), ext(-5)).negative, 0);  // x - x is +0
     EXPECT_EQ(ext_add(ext_from_double(-0.0), ext_from_double(-0.0)).negative, 1);
+    // clang-format off
     const struct {
         double d;
         int32_t i;
@@ -95,6 +98,7 @@ TEST(Extended, ZerosSignsAndTheIntegerStore) {
         {0.99, 0},                  {-7.5, -7},                 {4e-320, 0},
         {INFINITY, INT32_MIN},      {-INFINITY, INT32_MIN},     {NAN, INT32_MIN},
     };
+    // clang-format on
     for (const auto& s : stores) EXPECT_EQ(ext_to_int32(ext_from_double(s.d)), s.i) << s.d;
 }
 
@@ -256,6 +260,7 @@ TEST(Extended, EdgesMatchTheCoprocessor) {
     // smallest numbers, denormals on both sides of the smallest normal,
     // neighbours of a power of two.
     const uint64_t top = 1ULL << 63;
+    // clang-format off
     const Extended edges[] = {
         {top + 1, 16383, 0},     {top + 1, 16384, 0},      {~0ULL, 16383, 0},
         {~0ULL, 16384, 0},       {top, 16383, 0},          {top, 16383, 1},
@@ -265,6 +270,7 @@ TEST(Extended, EdgesMatchTheCoprocessor) {
         {0, 0, 1},               {top, EXT_EXPONENT_SPECIAL, 0},
         {3ULL << 62, EXT_EXPONENT_SPECIAL, 1},
     };
+    // clang-format on
     int mismatches = 0;
     for (const Extended& a : edges) {
         for (const Extended& b : edges) mismatches += compare_with_coprocessor(a, b);

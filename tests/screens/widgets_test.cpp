@@ -57,6 +57,7 @@ struct menu_case {
     std::vector<std::pair<int, int>> markers;
 };
 
+// clang-format off
 const menu_case MENU_CASES[] = {
     {"one_choice_enter", 0, 20, "<Enter>", 0, {{1, 4}}},
     {"one_choice_moves_nothing", 0, 20, "<Down><Up><Right><Left><Enter>", 0,
@@ -84,6 +85,7 @@ const menu_case MENU_CASES[] = {
     {"esc_after_moves", 7, 20, "<Down><Right><Esc>", -1, {}},
     {"other_keys_ignored", 7, 20, "a<Down> <Tab><Enter>", 1, {}},
 };
+// clang-format on
 
 void PrintTo(const menu_case& c, std::ostream* os) { *os << c.name; }
 
@@ -132,6 +134,7 @@ struct number_case {
     std::vector<std::pair<int, std::string>> seen;
 };
 
+// clang-format off
 const number_case NUMBER_CASES[] = {
     {"digit_may_pass_max_then_enter_refused", 1, 27, "29<Enter><BS><Enter>", 2, "2",
      {{2, "29"}, {3, "29"}, {4, "2"}}},
@@ -150,6 +153,7 @@ const number_case NUMBER_CASES[] = {
     {"largest_maximum_never_wraps", 1, 32767, "32769<Enter><BS>7<Enter>", 32767, "32767",
      {{5, "32769"}, {6, "32769"}, {7, "3276"}}},
 };
+// clang-format on
 
 std::string shown_from(const std::string& screen, int col, int row) {
     const std::string line = screen_row(screen, row);

@@ -3,6 +3,7 @@
 // that replays natively to the same report, and a server killed in the
 // middle of a game that carries on with every key it had taken.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <filesystem>
@@ -535,12 +536,19 @@ TEST(OnlineServer, EveryLimitHasItsAnswer) {
         ASSERT_EQ(admin.refused.size(), 1u);
         EXPECT_EQ(admin.refused[0]["why"], "rate");
         EXPECT_EQ(admin.refused[0]["at"], 3);
+        // The allowance is the seat's, not the connection's: connecting
+        // again gives no new one.
+        page again;
+        ASSERT_TRUE(again.join(port, g.id, g.admin));
+        admin.read_a_while();
+        EXPECT_TRUE(admin.ws.closed());
+        EXPECT_EQ(again.refusal_of(SPACE), "rate");
         // The log's length.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-        EXPECT_EQ(admin.refusal_of(SPACE), "taken");
-        EXPECT_EQ(admin.refusal_of(SPACE), "taken");
+        EXPECT_EQ(again.refusal_of(SPACE), "taken");
+        EXPECT_EQ(again.refusal_of(SPACE), "taken");
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        EXPECT_EQ(admin.refusal_of(SPACE), "log-full");
+        EXPECT_EQ(again.refusal_of(SPACE), "log-full");
         // Connections from one address: this test's three, then no more.
         page w1, w2, w3;
         ASSERT_TRUE(w1.join(port, g.id, std::nullopt));
@@ -581,6 +589,25 @@ TEST(OnlineServer, EveryLimitHasItsAnswer) {
         EXPECT_EQ(server.stop(), 0);
         EXPECT_EQ(server.errors(), "kavotia-server: stopping on SIGTERM\n");
     }
+}
+
+TEST(OnlineServer, ALobbyBusyForAMomentRefusesOneNewGameNotTheNext) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path()));
+    // Another writer holds the lobby past the server's patience.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((state.path() + "/lobby.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const http_reply busy = http_call(server.port(), "POST", "/api/games", R"({"persons":1})");
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.data["error"], "storage");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // Once it lets go, games are made again.
+    const http_reply made = http_call(server.port(), "POST", "/api/games", R"({"persons":1})");
+    EXPECT_EQ(made.status, 201);
+    EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(OnlineServer, BehindAProxyTheLimitsGoByTheAddressItGives) {

@@ -39,14 +39,14 @@ std::string only_saved_game(const std::string& folder) {
 
 app::recording recording_in(const std::string& path) {
     app::recording rec;
-    std::string why;
-    if (!app::parse_recording(read_file(path), rec, why)) return {};
+    std::string error;
+    if (!app::parse_recording(read_file(path), rec, error)) return {};
     return rec;
 }
 
 std::vector<uint16_t> script_keys(const std::string& script) {
     std::vector<uint16_t> keys;
-    std::string why;
-    EXPECT_TRUE(app::parse_key_script(script, true, keys, why)) << why;
+    std::string error;
+    EXPECT_TRUE(app::parse_key_script(script, true, keys, error)) << error;
     return keys;
 }

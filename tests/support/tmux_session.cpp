@@ -55,12 +55,14 @@ void tmux_session::resize(int cols, int rows) const {
 }
 
 void tmux_session::send_script(const std::string& script) const {
+    // clang-format off
     static const std::vector<std::pair<std::string, std::string>> names{
         {"Enter", "Enter"}, {"C-Enter", "C-j"}, {"Esc", "Escape"}, {"BS", "BSpace"},
         {"Tab", "Tab"},     {"Space", "Space"}, {"Up", "Up"},      {"Down", "Down"},
         {"Left", "Left"},   {"Right", "Right"}, {"Home", "Home"},  {"End", "End"},
         {"PgUp", "PPage"},  {"PgDn", "NPage"},  {"Ins", "IC"},     {"Del", "DC"},
         {"F1", "F1"},       {"F10", "F10"},     {"lt", "<"}};
+    // clang-format on
     for (size_t i = 0; i < script.size(); ++i) {
         if (script[i] != '<') {
             type(std::string(1, script[i]));

@@ -15,6 +15,7 @@ protected:
 };
 
 TEST_F(Gfx, AddressFollowsTheInterleavedLayout) {
+    // clang-format off
     struct Case {
         int x, y;
         uint16_t offset;
@@ -26,6 +27,7 @@ TEST_F(Gfx, AddressFollowsTheInterleavedLayout) {
         // The address itself does not clip: x 640 is the start of the scanline two below.
         {640, 0, 80, 0x80},
     };
+    // clang-format on
     for (const Case& c : cases) {
         GfxAddress a = gfx_address(c.x, c.y);
         EXPECT_EQ(a.offset, c.offset) << c.x << "," << c.y;
@@ -34,6 +36,7 @@ TEST_F(Gfx, AddressFollowsTheInterleavedLayout) {
 }
 
 TEST_F(Gfx, ApplySetsTogglesAndClears) {
+    // clang-format off
     struct Case {
         int mode;
         uint8_t before, after;
@@ -41,6 +44,7 @@ TEST_F(Gfx, ApplySetsTogglesAndClears) {
         {0, 0x00, 0x10}, {0, 0x10, 0x10}, {1, 0x00, 0x10}, {1, 0x10, 0x00}, {1, 0xFF, 0xEF},
         {2, 0xFF, 0xEF}, {3, 0xFF, 0xEF}, {-1, 0x10, 0x00}, {2, 0x00, 0x00},
     };
+    // clang-format on
     for (const Case& c : cases) {
         display.image[100] = c.before;
         gfx_apply(c.mode, 100, 0x10);
@@ -135,6 +139,7 @@ TEST_F(Gfx, DrawingOffTheImageIsClipped) {
 // spans inside one byte, across byte edges, the whole width, clipped ones,
 // a single column or row, over a patterned image, in every mode.
 TEST_F(Gfx, BoxesAndFramesMatchDrawingPixelByPixel) {
+    // clang-format off
     struct Rect {
         int x1, y1, x2, y2;
     } rects[] = {
@@ -143,6 +148,7 @@ TEST_F(Gfx, BoxesAndFramesMatchDrawingPixelByPixel) {
         {30, 20, 50, 170},   {20, 30, 60, 180},  {100, 50, 100, 90}, {40, 7, 300, 7},  {16, 16, 23, 23},
         {0, 40, 330, 160},   {2, 42, 328, 158},  {639, 199, 639, 199}, {-20, 100, -1, 120}, {50, 60, 40, 70},
     };
+    // clang-format on
     uint8_t pattern[IMAGE_BYTES];
     for (int i = 0; i < IMAGE_BYTES; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
     uint8_t expected[IMAGE_BYTES];

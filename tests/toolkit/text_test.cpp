@@ -156,6 +156,7 @@ TEST_F(Text, BlanksEraseWhateverAnyDrawingLeftInTheirCells) {
     // teletype can reach without scrolling (all but the last of the bottom
     // row): nothing may stay lit there.
     const std::string pictures = std::string(KAVOTIA_DATA_DIR) + "/kavotia.cg2";
+    // clang-format off
     struct Drawing {
         const char* name;
         void (*draw)(const std::string& pictures);
@@ -180,6 +181,7 @@ TEST_F(Text, BlanksEraseWhateverAnyDrawingLeftInTheirCells) {
          }},
         {"the whole screen", [](const std::string&) { gfx_box(0, 0, 639, 199, GFX_SET); }},
     };
+    // clang-format on
     const std::string blanks(80, ' ');
     for (const Drawing& d : drawings) {
         std::memset(&display, 0, sizeof display);

@@ -215,7 +215,14 @@ async function main() {
       }
       const me = seats[t.seat], other = seats[1 - t.seat];
       const who = 'seat ' + (t.seat + 1);
-      if (turns === 0) await refused(other, 'Enter', 'a key typed out of turn');
+      if (turns === 0) {
+        // The list says which candidate the seat at its turn plays.
+        const plays = 'Seat ' + (t.seat + 1) + (t.seat === 0 ? ': Ann' : '') + ' (' + t.name + ')';
+        const named = await other.waitForFunction((p) => document.getElementById('online-people').textContent.includes(p),
+                                                  { timeout: 5000, polling: 100 }, plays).then(() => true, () => false);
+        check(named, 'the list names the candidate of the seat at its turn: ' + plays);
+        await refused(other, 'Enter', 'a key typed out of turn');
+      }
       if (turns === 1) {
         // The watcher comes late, and is in step at once; though given
         // another roster than the game's the first time (a cache gone

@@ -360,6 +360,15 @@ async function saves(browser, base) {
   check(/roster "kavotia\.dat", which the page does not have/.test(asked) &&
         await page.$eval('#ask', (e) => e.hidden), 'saves: a recording of another kavotia.dat asks for it: "' + asked + '"');
 
+  // A recording whose roster would stand over the page's own pictures is
+  // not opened.
+  const over = nativeRun(['--seed=1', '-lsome/../kavotia.cg2', '--keys=<Enter>', '--record=over.rec']);
+  await (await page.$('#open-file')).uploadFile(path.join(over.dir, 'over.rec'));
+  await page.waitForFunction(() => /cannot put in its place/.test(document.getElementById('status').textContent),
+                             { timeout: 5000 }).catch(() => null);
+  check(/cannot put in its place/.test(await page.$eval('#status', (e) => e.textContent)) &&
+        await page.$eval('#ask', (e) => e.hidden), 'saves: a roster named over the page\'s pictures is refused');
+
   // A roster the game cannot use: the page says the program's own line.
   await (await page.$('#roster')).uploadFile(path.join(ROSTERS, 'broken.dat'));
   await page.waitForFunction(() => /loaded/.test(document.getElementById('status').textContent));

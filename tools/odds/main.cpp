@@ -73,7 +73,7 @@ bool parse_number(const std::string& text, uint64_t most, uint64_t& n) {
     return n <= most;
 }
 
-// Returns -1 to go on, else the exit status.
+// Returns GO_ON, else the exit status to end with.
 int parse(int argc, char** argv, settings& s) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -129,7 +129,7 @@ int parse(int argc, char** argv, settings& s) {
             s.game_args.push_back(arg);
         }
     }
-    return -1;
+    return GO_ON;
 }
 
 // The progress bar on standard error: only on a terminal, and only once
@@ -211,8 +211,8 @@ struct roster_copy {
         file = folder + "/roster.dat";
         if (file.size() > ROSTER_PATH_CHARS) return false;
         keep_name(left.files[3], file);
-        std::string reason;
-        if (!app::write_file_whole(file, bytes, reason)) return false;
+        std::string error;
+        if (!app::write_file_whole(file, bytes, error)) return false;
         return true;
     }
 };
@@ -353,8 +353,8 @@ bool hold_standard_streams() {
     return out_open;
 }
 
-void say_lost(const char* what, const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "kavotia-odds: %s=%s: %s\n", what, app::escaped(path).c_str(), app::escaped(reason).c_str());
+void say_lost(const char* what, const std::string& path, const std::string& error) {
+    std::fprintf(stderr, "kavotia-odds: %s=%s: %s\n", what, app::escaped(path).c_str(), app::escaped(error).c_str());
 }
 
 }  // namespace
@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
     host::own_writes_fail_instead_of_ending();
     settings s;
     const int parsed = parse(argc, argv, s);
-    if (parsed >= 0) return parsed;
+    if (parsed != GO_ON) return parsed;
     const uint64_t count = uint64_t{s.last} - s.first + 1;
 
     // Before the first seed: the game's options, and no output in the
@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
     odds::game_setup setup;
     const int refused = odds::read_game_setup(s.game_args, setup);
     if (refused != GO_ON) return refused;
-    std::string message;
+    std::string error;
     auto env = [](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value != nullptr ? value : "");
@@ -381,8 +381,8 @@ int main(int argc, char** argv) {
     if (app::outputs_clash({{"the roster", setup.roster_file},
                             {"the pictures", setup.pictures_file},
                             {"the settings file", settings_file}},
-                           {{"--json", s.json}, {"--csv", s.csv}, {"--chart", s.chart}}, message, "kavotia-odds")) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+                           {{"--json", s.json}, {"--csv", s.csv}, {"--chart", s.chart}}, error, "kavotia-odds")) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     struct output {
@@ -394,9 +394,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < std::size(outputs); ++i) {
         output& o = outputs[i];
         if (o.path.empty()) continue;
-        std::string reason;
-        if (!o.file.open(o.path, reason)) {
-            say_lost(o.what, o.path, reason);
+        if (!o.file.open(o.path, error)) {
+            say_lost(o.what, o.path, error);
             return 2;
         }
         keep_name(left.files[i], o.file.fresh_path());
@@ -450,9 +449,9 @@ int main(int argc, char** argv) {
     // with the status of a lost output.
     odds::tally_finish(out.t);
     bool lost = false;
-    std::string reason = std::strerror(EBADF);
-    if (!stdout_open || !app::write_stream(stdout, odds::table_text(out.t, setup.roster, setup.days), reason)) {
-        std::fprintf(stderr, "kavotia-odds: the table (standard output): %s\n", app::escaped(reason).c_str());
+    error = std::strerror(EBADF);
+    if (!stdout_open || !app::write_stream(stdout, odds::table_text(out.t, setup.roster, setup.days), error)) {
+        std::fprintf(stderr, "kavotia-odds: the table (standard output): %s\n", app::escaped(error).c_str());
         lost = true;
     }
     if (!s.json.empty()) outputs[0].file.write(odds::table_json(out.t, setup.roster, setup.days));
@@ -469,8 +468,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < std::size(outputs); ++i) {
         output& o = outputs[i];
         if (!o.file.is_open()) continue;
-        if (!o.file.commit(reason)) {
-            say_lost(o.what, o.path, reason);
+        if (!o.file.commit(error)) {
+            say_lost(o.what, o.path, error);
             lost = true;
         }
         left.files[i][0] = '\0';

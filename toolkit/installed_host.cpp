@@ -1,5 +1,5 @@
 // The host under the toolkit, as the run installed it.
-#include "toolkit/machine.h"
+#include "toolkit/installed_host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +14,13 @@ namespace {
 
 // What the toolkit holds of a run besides the display and the data
 // folders: the host under it, the run's hooks, the keys not yet read.
-struct Machine {
+struct Installed {
     host::Host* host = nullptr;
     ToolkitHooks hooks{nullptr, nullptr, nullptr};
     std::deque<uint16_t> keys;
 };
 
-Machine state;
+Installed state;
 
 }  // namespace
 
@@ -30,14 +30,14 @@ void toolkit_install(host::Host* host, const ToolkitHooks& run_hooks) {
 }
 
 void toolkit_reset() {
-    state = Machine{};
+    state = Installed{};
     display = Display{};
     pic_reset();
     file_set_folders({});
     file_set_base("");
 }
 
-host::Host& machine() {
+host::Host& installed_host() {
     if (state.host == nullptr) {
         std::fputs("kavotia: the game asked for the machine before a host was installed\n", stderr);
         std::abort();
@@ -45,31 +45,31 @@ host::Host& machine() {
     return *state.host;
 }
 
-void machine_present() {
+void present_display() {
     host::cursor_state c{display.cursor_col, display.cursor_row, display.cursor_visible};
-    machine().present(display.image, c);
+    installed_host().present(display.image, c);
 }
 
-void machine_before_wait(frame_event event, uint16_t ticks) {
+void before_wait(frame_event event, uint16_t ticks) {
     if (state.hooks.before_wait != nullptr) state.hooks.before_wait();
-    machine_frame(event, ticks);
-    machine_present();
+    frame_hook(event, ticks);
+    present_display();
 }
 
-void machine_frame(frame_event event, uint16_t ticks) {
+void frame_hook(frame_event event, uint16_t ticks) {
     if (state.hooks.frame != nullptr) state.hooks.frame(event, ticks);
 }
 
-void machine_key_taken(uint16_t key) {
+void key_taken_hook(uint16_t key) {
     if (state.hooks.key_taken != nullptr) state.hooks.key_taken(key);
 }
 
-std::deque<uint16_t>& machine_key_queue() { return state.keys; }
+std::deque<uint16_t>& key_queue() { return state.keys; }
 
-void machine_sleep_ticks(uint32_t n) { machine_sleep_until(machine().now() + n); }
+void sleep_ticks(uint32_t n) { sleep_until(installed_host().now() + n); }
 
-void machine_sleep_until(uint32_t until) {
-    host::Host& h = machine();
+void sleep_until(uint32_t until) {
+    host::Host& h = installed_host();
     while (static_cast<int32_t>(h.now() - until) < 0) h.sleep(until, false);
 }
 

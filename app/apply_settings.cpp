@@ -1,5 +1,5 @@
-// The run's lasting choices: the settings file.
-#include "app/lasting.h"
+// The settings applied to a run, and saved from it.
+#include "app/apply_settings.h"
 
 #include <sys/stat.h>
 
@@ -35,10 +35,10 @@ std::string config_arg(const std::vector<std::string>& args) {
 // A settings file there that cannot be read whole, with the reason: what
 // of it was read must never replace all of it. (A folder or a device is no
 // such file: writing to it fails, and says so, as it is.)
-bool unreadable_settings(const std::string& path, std::string& why) {
+bool unreadable_settings(const std::string& path, std::string& error) {
     struct stat st {};
     std::string text;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_settings_file(path, text, why);
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_settings_file(path, text, error);
 }
 
 }  // namespace
@@ -56,26 +56,26 @@ int apply_settings(const std::vector<std::string>& args, options& opts, std::vec
     // rewritten: what of it was read would replace all of it.
     if (has_arg(args, "--save-settings")) {
         const std::string saved = settings_file_to_save(args);
-        std::string why;
-        if (unreadable_settings(saved, why)) {
+        std::string error;
+        if (unreadable_settings(saved, error)) {
             std::fprintf(stderr, "kavotia: --save-settings: %s: %s, so it is not rewritten\n", escaped(saved).c_str(),
-                         why.c_str());
+                         error.c_str());
             return 2;
         }
     }
     const std::string path = settings_file_for(args);
     if (path.empty()) return 0;
-    std::string text, why;
+    std::string text, error;
     bool absent = false;
-    if (!read_settings_file(path, text, why, &absent)) {
+    if (!read_settings_file(path, text, error, &absent)) {
         // The user's own file is there only once it is made; a file named
         // on the command line must be there, unless it is to be made now.
         if (!config_arg(args).empty() && !has_arg(args, "--save-settings")) {
-            std::fprintf(stderr, "kavotia: --config=%s: %s\n", escaped(path).c_str(), why.c_str());
+            std::fprintf(stderr, "kavotia: --config=%s: %s\n", escaped(path).c_str(), error.c_str());
             return 2;
         }
         // The user's own, there but unreadable: said, and played without.
-        if (!absent && config_arg(args).empty()) std::fprintf(stderr, "kavotia: %s: %s, not used\n", escaped(path).c_str(), why.c_str());
+        if (!absent && config_arg(args).empty()) std::fprintf(stderr, "kavotia: %s: %s, not used\n", escaped(path).c_str(), error.c_str());
         return 0;
     }
     std::vector<std::string> complaints;
@@ -119,15 +119,15 @@ bool save_settings(const std::vector<std::string>& args, const options& opts) {
     values.emplace_back("fullscreen", opts.fullscreen ? "yes" : "no");
     if (opts.width > 0) values.emplace_back("size", std::to_string(opts.width) + "x" + std::to_string(opts.height));
     values.emplace_back("scaling", opts.scaling);
-    std::string old_text, why;
+    std::string old_text, error;
     // One that cannot be read whole is kept; none yet is an empty one.
-    if (unreadable_settings(path, why)) {
-        say_output_failed("--save-settings", path, why + ", so it is not rewritten");
+    if (unreadable_settings(path, error)) {
+        say_output_failed("--save-settings", path, error + ", so it is not rewritten");
         return false;
     }
-    if (!read_settings_file(path, old_text, why)) old_text.clear();
-    if (write_settings_file(path, updated_settings(old_text, values), why)) return true;
-    say_output_failed("--save-settings", path, why);
+    if (!read_settings_file(path, old_text, error)) old_text.clear();
+    if (write_settings_file(path, updated_settings(old_text, values), error)) return true;
+    say_output_failed("--save-settings", path, error);
     return false;
 }
 

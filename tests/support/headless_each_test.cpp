@@ -12,7 +12,7 @@
 
 namespace {
 
-class headless_machine : public testing::EmptyTestEventListener {
+class headless_each_test : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         host_ = host::open_headless_host();
         toolkit_reset();
@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
     // The games these tests start in a window or a terminal save themselves
     // in a folder of this test program, never in the user's own.
     setenv("XDG_STATE_HOME", temp_dir().c_str(), 1);
-    testing::UnitTest::GetInstance()->listeners().Append(new headless_machine);
+    testing::UnitTest::GetInstance()->listeners().Append(new headless_each_test);
     return RUN_ALL_TESTS();
 }

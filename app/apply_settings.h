@@ -1,4 +1,4 @@
-// The run's lasting choices: the settings file read before the command line
+// The settings applied to a run: the settings file read before the command line
 // (which beats it), and written back for --save-settings.
 #pragma once
 

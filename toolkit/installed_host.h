@@ -8,20 +8,20 @@
 #include "toolkit/seam.h"
 
 // The host of this run.
-host::Host& machine();
+host::Host& installed_host();
 // Before every wait for a key or for ticks: the run's hooks (the event
-// and the n ticks of a timed wait for the frame log), then the picture on
-// the glass.
-void machine_before_wait(frame_event event, uint16_t ticks = 0);
+// and the n ticks of a timed wait for the frame log), then the display to
+// the host.
+void before_wait(frame_event event, uint16_t ticks = 0);
 // A frame of the game for the run's frame hook, without a wait.
-void machine_frame(frame_event event, uint16_t ticks = 0);
+void frame_hook(frame_event event, uint16_t ticks = 0);
 // A key press the game has taken from the queue.
-void machine_key_taken(uint16_t key);
+void key_taken_hook(uint16_t key);
 // The key queue, filled by the type-ahead and by the host.
-std::deque<uint16_t>& machine_key_queue();
-// Puts the image on the glass.
-void machine_present();
+std::deque<uint16_t>& key_queue();
+// Sends the display (its image and cursor) to the host.
+void present_display();
 // Lets n ticks of the host's clock pass, sleeping (never spinning).
-void machine_sleep_ticks(uint32_t n);
+void sleep_ticks(uint32_t n);
 // Sleeps until the host's clock reaches `until` (at once when it has).
-void machine_sleep_until(uint32_t until);
+void sleep_until(uint32_t until);
