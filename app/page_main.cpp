@@ -20,9 +20,15 @@ namespace {
 // says of the key the game takes next, number `position` of the game (0
 // first; -1: of the moment, whatever the key), as one of the modes below;
 // and whether it wants the text screen's checksum there.
+// clang-format off
 EM_JS(int, online_mode, (double position), { return kavotia_online.mode(position); });
+// clang-format on
+// clang-format off
 EM_JS(int, online_wants_sum, (double position), { return kavotia_online.wants_sum(position) ? 1 : 0; });
+// clang-format on
+// clang-format off
 EM_JS(void, online_screen_sum, (double position, double sum), { kavotia_online.screen_sum(position, sum); });
+// clang-format on
 
 // How a key is played.
 constexpr int LIVE = 0;        // shown, with every pause
@@ -111,7 +117,9 @@ std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) {
 
 // What the game says at each of its waits, as --display=text writes it,
 // for the page's live region and its messages panel (web/transcript.js).
+// clang-format off
 EM_JS(void, page_said, (const char* lines, size_t size), { kavotia_transcript.said(UTF8ToString(lines, size)); });
+// clang-format on
 
 void tell_said(std::string_view lines) { page_said(lines.data(), lines.size()); }
 

@@ -8,9 +8,11 @@
 
 namespace {
 
+// clang-format off
 EM_JS(int, process_umask, (), {
     return typeof process !== 'undefined' && process.umask ? process.umask() : 0o022;
 });
+// clang-format on
 
 __attribute__((constructor)) void ordinary_umask() { umask(static_cast<mode_t>(process_umask())); }
 

@@ -16,14 +16,17 @@
 
 namespace {
 
+// clang-format off
 EM_JS(void, page_present, (const uint8_t* image, int bytes, int col, int row, int visible), {
     kavotia_page.present(HEAPU8.subarray(image, image + bytes), col, row, visible != 0);
 });
+// clang-format on
 
 // The next key: for a keydown its KeyboardEvent.code into code, and the
 // modifier and lock bits as the result; for a key value the page hands
 // over as it is (a key played online), KEY_VALUE and the value; -1 when
 // none is waiting.
+// clang-format off
 EM_JS(int, page_take_key, (char* code, int size), {
     const key = kavotia_page.take_key();
     if (!key) return -1;
@@ -31,21 +34,28 @@ EM_JS(int, page_take_key, (char* code, int size), {
     stringToUTF8(key.code, code, size);
     return key.mods;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(double, page_clock_ms, (), { return kavotia_page.clock_ms(); });
+// clang-format on
 
 EM_ASYNC_JS(void, page_wait, (double deadline_ms, int wake_on_key), {
     await kavotia_page.wait(deadline_ms, wake_on_key != 0);
 });
 
+// clang-format off
 EM_JS(void, page_beep, (), { kavotia_page.beep(); });
+// clang-format on
 
 // A message pause begins: resolves at once, or, while the page holds
 // messages, on the key that goes on, which the page keeps for itself.
 EM_ASYNC_JS(void, page_message_pause, (), { await kavotia_page.message_pause(); });
 
 // Whether the page wants this run over (a new game asked for meanwhile).
+// clang-format off
 EM_JS(int, page_stop_asked, (), { return kavotia_page.stop_asked() ? 1 : 0; });
+// clang-format on
 
 // The status of a run the page stopped; only the page sees it.
 constexpr int STOPPED = 130;

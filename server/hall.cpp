@@ -72,6 +72,7 @@ bool decode_base64(const std::string& in, std::string& out) {
     size_t padding = 0;
     for (const char c : in) {
         int v;
+        // clang-format off
         if (c >= 'A' && c <= 'Z') v = c - 'A';
         else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
         else if (c >= '0' && c <= '9') v = c - '0' + 52;
@@ -80,6 +81,7 @@ bool decode_base64(const std::string& in, std::string& out) {
         else if (c == '=') { ++padding; continue; }
         else if (c == '\n' || c == '\r' || c == ' ') continue;
         else return false;
+        // clang-format on
         if (padding != 0) return false;
         bits = bits << 6 | static_cast<uint32_t>(v);
         count += 6;

@@ -156,6 +156,7 @@ TEST(OnlineServer, TheApiRefusesBadRequests) {
         const char* error;
     };
     const std::string big(3000, 'A');
+    // clang-format off
     const std::vector<request_case> cases = {
         {"not JSON", "{persons:2", 400, "bad-request"},
         {"an array", "[1]", 400, "bad-request"},
@@ -177,6 +178,7 @@ TEST(OnlineServer, TheApiRefusesBadRequests) {
         {"more persons than candidates", R"({"persons":3,"roster_content":"QSwgMSwgMSwgMSwgMSwgMQpCLCAxLCAxLCAxLCAxLCAxCg=="})",
          400, "bad-request"},
     };
+    // clang-format on
     for (const request_case& c : cases) {
         SCOPED_TRACE(c.name);
         const http_reply r = http_call(port, "POST", "/api/games", c.body);
@@ -241,6 +243,7 @@ TEST(OnlineServer, BadMessagesCloseOnlyTheirConnection) {
         std::string text;
         const char* bye;    // the reason it is closed with
     };
+    // clang-format off
     const std::vector<message_case> cases = {
         {"not JSON", false, "{\"t\":", "malformed"},
         {"an array", false, "[]", "malformed"},
@@ -272,6 +275,7 @@ TEST(OnlineServer, BadMessagesCloseOnlyTheirConnection) {
         {"chat too long", true, json({{"t", "chat"}, {"text", std::string(201, 'a')}}).dump(), "malformed"},
         {"name too long", true, json({{"t", "name"}, {"name", std::string(25, 'a')}}).dump(), "malformed"},
     };
+    // clang-format on
     for (const message_case& c : cases) {
         SCOPED_TRACE(c.name);
         page p;
