@@ -38,7 +38,8 @@ std::string config_arg(const std::vector<std::string>& args) {
 bool unreadable_settings(const std::string& path, std::string& error) {
     struct stat st {};
     std::string text;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_settings_file(path, text, error);
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           !read_settings_file(path, text, error);
 }
 
 }  // namespace
@@ -75,7 +76,8 @@ int apply_settings(const std::vector<std::string>& args, options& opts, std::vec
             return 2;
         }
         // The user's own, there but unreadable: said, and played without.
-        if (!absent && config_arg(args).empty()) std::fprintf(stderr, "kavotia: %s: %s, not used\n", escaped(path).c_str(), error.c_str());
+        if (!absent && config_arg(args).empty())
+            std::fprintf(stderr, "kavotia: %s: %s, not used\n", escaped(path).c_str(), error.c_str());
         return 0;
     }
     std::vector<std::string> complaints;

@@ -36,8 +36,7 @@ constexpr std::array<named_key, 27> NAMED_KEYS{{
 bool iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -76,8 +75,8 @@ bool read_script_file(const std::string& path, std::string& text, std::string& e
     }
 }
 
-bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_t>& keys,
-                      std::string& error, std::vector<size_t>* ends) {
+bool parse_key_script(std::string_view script, bool in_file, std::vector<uint16_t>& keys, std::string& error,
+                      std::vector<size_t>* ends) {
     for (size_t i = 0; i < script.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(script[i]);
         if (in_file && (c == '\n' || c == '\r')) continue;

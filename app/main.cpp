@@ -13,9 +13,13 @@ namespace {
 
 #ifdef KAVOTIA_HAVE_WINDOW
 std::unique_ptr<host::Host> open_window(const app::options& opts, std::string& error) {
-    const host_module_options options{
-        sizeof(host_module_options), opts.fullscreen, opts.palette.c_str(), opts.width, opts.height,
-        opts.scaling.c_str(), 0};
+    const host_module_options options{sizeof(host_module_options),
+                                      opts.fullscreen,
+                                      opts.palette.c_str(),
+                                      opts.width,
+                                      opts.height,
+                                      opts.scaling.c_str(),
+                                      0};
     return host::open_module_host("kavotia-window.so", options, error);
 }
 #endif

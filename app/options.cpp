@@ -47,18 +47,19 @@ parse_result take_recording(options& opts, bool seed_option, std::string& error)
     const recording& rec = opts.recorded;
     if (seed_option) return bad("--seed: the seed comes from the recording of " + option);
     if (resuming && rec.end == recording_end::finished)
-        return bad(option + ": the game was played to its end and cannot be continued; --replay=" +
-                   opts.resume + " shows it again");
+        return bad(option + ": the game was played to its end and cannot be continued; --replay=" + opts.resume +
+                   " shows it again");
     if (rec.version == 1) {
         // The first recordings held no game options: those on the command
         // line are the game's, as when it was recorded.
         if (resuming)
-            return bad(option + ": a recording without the game's options can be replayed (with "
+            return bad(option +
+                       ": a recording without the game's options can be replayed (with "
                        "them) but not continued");
     } else {
         if (!opts.game_args.empty())
-            return bad(opts.game_args.front() + ": the game's options come from the recording of " +
-                       option + "; leave them out");
+            return bad(opts.game_args.front() + ": the game's options come from the recording of " + option +
+                       "; leave them out");
         opts.game_args = rec.args;
     }
     opts.seed_given = true;
@@ -171,8 +172,7 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             if (v != "white" && v != "green" && v != "amber" && v != "paper")
                 return bad("expected white, green, amber or paper");
             opts.palette = v;
-        } else if (std::find(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS), arg) !=
-                   std::end(VALUE_OPTIONS)) {
+        } else if (std::find(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS), arg) != std::end(VALUE_OPTIONS)) {
             return bad("needs a value after \"=\"");
         } else if (arg.rfind("--", 0) == 0) {
             // No game option begins with two dashes: a typing error.

@@ -10,26 +10,26 @@
 namespace app {
 
 struct options {
-    std::string display;            // "window", "terminal", "none", or "" for the default
+    std::string display;  // "window", "terminal", "none", or "" for the default
     bool seed_given = false;
     uint32_t seed = 0;
-    std::vector<uint16_t> keys;     // type-ahead from --keys and --keys-file
+    std::vector<uint16_t> keys;           // type-ahead from --keys and --keys-file
     std::vector<std::string> keys_files;  // --keys-file=FILE, each given
-    std::string screen_log;         // --screen-log=FILE
-    std::string screenshot;         // --screenshot=FILE
-    std::string frame_log;          // --frame-log=FILE
-    std::string frame_images;       // --frame-images=FOLDER
-    std::string report;             // --report=FILE ("-" for standard output)
-    std::string record;             // --record=FILE
-    std::string replay;             // --replay=FILE
-    std::string resume;             // --resume=FILE, or the save --resume chose
-    bool resume_latest = false;     // --resume alone: the save chosen is said
+    std::string screen_log;               // --screen-log=FILE
+    std::string screenshot;               // --screenshot=FILE
+    std::string frame_log;                // --frame-log=FILE
+    std::string frame_images;             // --frame-images=FOLDER
+    std::string report;                   // --report=FILE ("-" for standard output)
+    std::string record;                   // --record=FILE
+    std::string replay;                   // --replay=FILE
+    std::string resume;                   // --resume=FILE, or the save --resume chose
+    bool resume_latest = false;           // --resume alone: the save chosen is said
     // --resume alone found no unfinished game (the usage error says where):
     // a window, where nobody reads standard error, may begin a new one.
     bool nothing_to_resume = false;
-    bool no_save = false;           // --no-save
-    bool hold = false;              // --hold: message pauses last until a key (--no-hold: not)
-    bool speak = false;             // --speak: the transcript spoken through speech-dispatcher
+    bool no_save = false;  // --no-save
+    bool hold = false;     // --hold: message pauses last until a key (--no-hold: not)
+    bool speak = false;    // --speak: the transcript spoken through speech-dispatcher
     // The recording of --replay or --resume: its keys are played before
     // the type-ahead, its seed and its arguments decide the game.
     recording recorded;

@@ -41,21 +41,20 @@ bool identity(const std::string& path, file_id& id) {
 }  // namespace
 
 void say_output_failed(std::string_view option, std::string_view path, std::string_view error) {
-    const std::string line =
-        "kavotia: " + std::string(option) + "=" + escaped(path) + ": " + escaped(error) + "\n";
+    const std::string line = "kavotia: " + std::string(option) + "=" + escaped(path) + ": " + escaped(error) + "\n";
     std::fputs(line.c_str(), stderr);
 }
 
-bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs,
-                   std::string& error, std::string_view program) {
+bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs, std::string& error,
+                   std::string_view program) {
     for (size_t o = 0; o < outputs.size(); ++o) {
         file_id out;
         if (!identity(outputs[o].path, out)) continue;
         auto clash = [&](const named_file& other, const char* as) {
             file_id id;
             if (!identity(other.path, id) || !(id == out)) return false;
-            error = std::string(program) + ": " + outputs[o].what + "=" + escaped(outputs[o].path) + ": is " +
-                      as + other.what + " (" + escaped(other.path) + ")";
+            error = std::string(program) + ": " + outputs[o].what + "=" + escaped(outputs[o].path) + ": is " + as +
+                    other.what + " (" + escaped(other.path) + ")";
             return true;
         };
         for (const named_file& in : inputs)
@@ -116,8 +115,10 @@ bool file_beside::put(std::string_view bytes) {
     while (error_ == 0 && !bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error_ = n < 0 ? errno : EIO;
-        else bytes.remove_prefix(static_cast<size_t>(n));
+        if (n <= 0)
+            error_ = n < 0 ? errno : EIO;
+        else
+            bytes.remove_prefix(static_cast<size_t>(n));
     }
     return error_ == 0;
 }

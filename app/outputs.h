@@ -33,8 +33,8 @@ struct named_file {
 // compared as files (device and inode: links and "./" count), not as
 // strings. On a clash, message holds the usage error's line, said by
 // program.
-bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs,
-                   std::string& error, std::string_view program = "kavotia");
+bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs, std::string& error,
+                   std::string_view program = "kavotia");
 
 // A file written into a fresh file beside it and renamed over it once
 // whole, so that a failed or abandoned write leaves the older file as it

@@ -107,13 +107,11 @@ private:
 
     app::catch_up_host inner_;
     int mode_ = CATCH_UP;
-    size_t handed_ = 0;    // the keys the page has handed to the game
-    double summed_ = -1;   // the position whose checksum was told last
+    size_t handed_ = 0;   // the keys the page has handed to the game
+    double summed_ = -1;  // the position whose checksum was told last
 };
 
-std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) {
-    return host::open_browser_host();
-}
+std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) { return host::open_browser_host(); }
 
 // What the game says at each of its waits, as --display=text writes it,
 // for the page's live region and its messages panel (web/transcript.js).
@@ -123,9 +121,7 @@ EM_JS(void, page_said, (const char* lines, size_t size), { kavotia_transcript.sa
 
 void tell_said(std::string_view lines) { page_said(lines.data(), lines.size()); }
 
-std::unique_ptr<host::Host> open_online(const app::options&, std::string&) {
-    return std::make_unique<online_host>();
-}
+std::unique_ptr<host::Host> open_online(const app::options&, std::string&) { return std::make_unique<online_host>(); }
 
 int page_run(const char* lines, app::host_opener open) {
     std::vector<std::string> args{"kavotia"};

@@ -93,7 +93,8 @@ bool parse_keys(std::string_view text, recording& rec, std::string& error) {
     used = used == std::string_view::npos ? 0 : used + 1;
     std::string_view body = keys.substr(0, used);
     rec.end = recording_end_of(body);
-    if (rec.end != recording_end::open) body.remove_suffix((rec.end == recording_end::quit ? QUIT_MARK : FINISHED_MARK).size());
+    if (rec.end != recording_end::open)
+        body.remove_suffix((rec.end == recording_end::quit ? QUIT_MARK : FINISHED_MARK).size());
     keys = rec.end == recording_end::open ? keys : body;
     // A "<" opens a named key; one that the file ends before closing was
     // being written when the game stopped.
@@ -125,8 +126,8 @@ bool is_continued_recording(std::string_view head) {
 recording_end recording_end_of(std::string_view tail) {
     const size_t used = tail.find_last_not_of("\r\n");
     tail = tail.substr(0, used == std::string_view::npos ? 0 : used + 1);
-    for (auto [mark, end] : {std::pair{QUIT_MARK, recording_end::quit},
-                             std::pair{FINISHED_MARK, recording_end::finished}})
+    for (auto [mark, end] :
+         {std::pair{QUIT_MARK, recording_end::quit}, std::pair{FINISHED_MARK, recording_end::finished}})
         if (tail.size() >= mark.size() && tail.substr(tail.size() - mark.size()) == mark) return end;
     return recording_end::open;
 }
@@ -143,7 +144,8 @@ std::string data_changes(const data_hashes& recorded, const data_hashes& now, co
         changed += (changed.empty() ? "" : " and ") + std::string("the pictures (") + escaped(pictures) + ")";
     if (changed.empty()) return "";
     const bool both = recorded.roster != now.roster && recorded.pictures != now.pictures;
-    return changed + (both ? " are not those" : " is not the one") + " the game was played with, so it may play another game";
+    return changed + (both ? " are not those" : " is not the one") +
+           " the game was played with, so it may play another game";
 }
 
 std::string file_hash(const std::string& path) {
@@ -218,7 +220,7 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
         }
         if (line[i] != '"') {
             error = "has an argument that does not begin with \" at character " + std::to_string(i + 1) +
-                  " of its args line";
+                    " of its args line";
             return false;
         }
         std::string arg;
@@ -310,8 +312,8 @@ bool parse_recording(std::string_view text, recording& rec, std::string& error) 
             return true;
         }
         if (line.rfind(std::string(name) + " ", 0) != 0) {
-            error = "has \"" + std::string(line.substr(0, 40)) + "\" where its " + std::string(name) +
-                  " line should be";
+            error =
+                "has \"" + std::string(line.substr(0, 40)) + "\" where its " + std::string(name) + " line should be";
             return false;
         }
         value = line.substr(name.size() + 1);

@@ -27,18 +27,18 @@ struct data_hashes {
 };
 
 struct recording {
-    int version = 3;                 // 1: the old "seed=N" and keys; 2: no folder, no data line
+    int version = 3;  // 1: the old "seed=N" and keys; 2: no folder, no data line
     uint32_t seed = 0;
-    std::vector<std::string> args;   // the game's own arguments, as given
-    std::string folder;              // the folder the game was started in ("": not known)
-    bool has_data = false;           // the data line is there
-    data_hashes data;                // the data line's hashes
-    size_t keys_before_data = 0;     // the keys before the data line
-    std::vector<uint16_t> keys;      // every whole key, in the order read
-    std::vector<size_t> key_ends;    // the offset in the file just after each key
-    size_t keys_start = 0;           // the offset where the keys begin
+    std::vector<std::string> args;  // the game's own arguments, as given
+    std::string folder;             // the folder the game was started in ("": not known)
+    bool has_data = false;          // the data line is there
+    data_hashes data;               // the data line's hashes
+    size_t keys_before_data = 0;    // the keys before the data line
+    std::vector<uint16_t> keys;     // every whole key, in the order read
+    std::vector<size_t> key_ends;   // the offset in the file just after each key
+    size_t keys_start = 0;          // the offset where the keys begin
     recording_end end = recording_end::open;
-    size_t size = 0;                 // the bytes read
+    size_t size = 0;  // the bytes read
 };
 
 // Reads a recording from its text. A last line cut off in the middle of a

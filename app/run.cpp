@@ -56,32 +56,32 @@ struct run_state {
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
-    app::frame_log frames;                   // --frame-log and --frame-images
-    app::transcript said;                    // what the game said, for --display=text and --speak
-    std::unique_ptr<app::speech> voice;      // --speak, once it speaks
+    app::frame_log frames;               // --frame-log and --frame-images
+    app::transcript said;                // what the game said, for --display=text and --speak
+    std::unique_ptr<app::speech> voice;  // --speak, once it speaks
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
     bool default_save = false;
-    std::string saves_dir;                   // the saves folder, when the run uses it
-    std::string save_error;                  // why the game could not be saved
-    std::string saves_line;                  // said when the terminal is back
+    std::string saves_dir;   // the saves folder, when the run uses it
+    std::string save_error;  // why the game could not be saved
+    std::string saves_line;  // said when the terminal is back
     size_t keys_taken = 0;
-    size_t keys_replayed = 0;                // the recorded keys played again first
+    size_t keys_replayed = 0;  // the recorded keys played again first
     ended_by end = ended_by::host;
     std::vector<lost_output> lost_while_shown;
-    std::vector<std::string> notes;          // said once the display is closed
-    std::string folder;                      // where the game's relative names start
-    bool data_noted = false;                 // the roster and pictures read, their hashes taken
-    bool data_in_file = false;               // the recording holds its data line (or is of version 2)
-    bool gone_on = true;                     // the resumed file is cut to its last replayed key
-    bool save_failed = false;                // the game's save could not be made (said at once)
+    std::vector<std::string> notes;  // said once the display is closed
+    std::string folder;              // where the game's relative names start
+    bool data_noted = false;         // the roster and pictures read, their hashes taken
+    bool data_in_file = false;       // the recording holds its data line (or is of version 2)
+    bool gone_on = true;             // the resumed file is cut to its last replayed key
+    bool save_failed = false;        // the game's save could not be made (said at once)
     int screens = 0;
-    app::screen_memo screen_memo;  // the screen before, for the screen log
-    std::vector<std::string> args;  // the command line, for --save-settings
+    app::screen_memo screen_memo;       // the screen before, for the screen log
+    std::vector<std::string> args;      // the command line, for --save-settings
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
-    std::string screen_log_failed;  // why the screen log lost text, once it did
-    bool output_lost = false;       // an output could not be written
-    std::string nothing_to_resume;  // --resume alone found nothing: why, said as a new game begins
+    std::string screen_log_failed;      // why the screen log lost text, once it did
+    bool output_lost = false;           // an output could not be written
+    std::string nothing_to_resume;      // --resume alone found nothing: why, said as a new game begins
 };
 
 run_state run;
@@ -94,8 +94,10 @@ void start_recording() {
 
 // Said on standard error now, or once the display is closed.
 void note(const std::string& line) {
-    if (run.interactive && run.host) run.notes.push_back(line);
-    else std::fprintf(stderr, "%s\n", line.c_str());
+    if (run.interactive && run.host)
+        run.notes.push_back(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // A roster the game could not use, said with its file, line and field
@@ -238,8 +240,7 @@ void note_key_taken(uint16_t key) {
 // The image holds text the person has had no key to read: it changed after
 // the last key the game took.
 bool unread_text_on_screen() {
-    if (run.image_at_key.size() == IMAGE_BYTES &&
-        std::memcmp(run.image_at_key.data(), scr_image(), IMAGE_BYTES) == 0)
+    if (run.image_at_key.size() == IMAGE_BYTES && std::memcmp(run.image_at_key.data(), scr_image(), IMAGE_BYTES) == 0)
         return false;
     const std::string text = app::screen_text(scr_image(), scr_marks());
     return text.find_first_not_of(" \n#") != std::string::npos;
@@ -287,7 +288,8 @@ bool may_be_interactive(const app::host_openers& hosts) {
     const std::string& d = run.opts.display;
     if (d == "none" || hosts.browser != nullptr) return false;
     if (d == "window" || d == "terminal") return true;
-    return (hosts.window != nullptr && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) ||
+    return (hosts.window != nullptr &&
+            (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) ||
            (hosts.terminal != nullptr && isatty(0) && isatty(1));
 }
 
@@ -313,11 +315,10 @@ void close_recording(int status) {
         run.record = app::recorder{};
         if (run.end == ended_by::host) return;
         const std::string last = app::last_text_line(app::screen_text(scr_image(), scr_marks()));
-        run.lost_while_shown.push_back(
-            {"--resume", run.opts.resume,
-             "the game ended after " + std::to_string(run.keys_taken) + " of its " +
-                 std::to_string(run.keys_replayed) + " recorded keys" + (last.empty() ? "" : " (" + last + ")") +
-                 ", so it is left as it was"});
+        run.lost_while_shown.push_back({"--resume", run.opts.resume,
+                                        "the game ended after " + std::to_string(run.keys_taken) + " of its " +
+                                            std::to_string(run.keys_replayed) + " recorded keys" +
+                                            (last.empty() ? "" : " (" + last + ")") + ", so it is left as it was"});
         return;
     }
     start_recording();
@@ -376,12 +377,9 @@ bool can_write_into(const std::string& path) {
 
 // The files the run writes, as the same-file check names them.
 std::vector<app::named_file> output_files() {
-    return {{"--screen-log", run.opts.screen_log},
-            {"--frame-log", run.opts.frame_log},
-            {"--record", run.opts.record},
-            {"--resume", run.opts.no_save ? std::string() : run.opts.resume},
-            {"--screenshot", run.opts.screenshot},
-            {"--report", run.opts.report}};
+    return {{"--screen-log", run.opts.screen_log}, {"--frame-log", run.opts.frame_log},
+            {"--record", run.opts.record},         {"--resume", run.opts.no_save ? std::string() : run.opts.resume},
+            {"--screenshot", run.opts.screenshot}, {"--report", run.opts.report}};
 }
 
 std::unique_ptr<host::Host> open_chosen(app::host_opener open, const char* name, std::string& error) {
@@ -405,8 +403,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
     // The default: a window where there is a desktop, else the terminal
     // when standard input and output are one, else nothing to show.
     std::string host_error;
-    if (hosts.window != nullptr &&
-        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+    if (hosts.window != nullptr && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
         if (auto h = hosts.window(run.opts, host_error)) return h;
         std::fprintf(stderr, "kavotia: not in a window: %s\n", app::escaped(host_error).c_str());
     }
@@ -448,12 +445,8 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args, const 
     if (app::apply_settings(args, run.opts, game_defaults) != 0) return 2;
     std::string error;
     switch (app::parse_options(args, run.opts, error)) {
-        case app::parse_result::help:
-            std::fputs(app::help_text().c_str(), stdout);
-            return 0;
-        case app::parse_result::version:
-            std::printf("kavotia %s\n", KAVOTIA_VERSION);
-            return 0;
+        case app::parse_result::help: std::fputs(app::help_text().c_str(), stdout); return 0;
+        case app::parse_result::version: std::printf("kavotia %s\n", KAVOTIA_VERSION); return 0;
         case app::parse_result::usage_error:
             // Continued from the desktop's menu with nothing to continue:
             // the window says so and a new game begins, rather than a
@@ -485,8 +478,10 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args, const 
     // A recorded game finds its files from the folder it was played in,
     // wherever it is replayed or resumed.
     run.folder = app::recorded_folder(run.opts);
-    if (!run.folder.empty()) file_set_base(run.folder);
-    else run.folder = app::current_folder();
+    if (!run.folder.empty())
+        file_set_base(run.folder);
+    else
+        run.folder = app::current_folder();
     // The settings' game options go before the command line's, unless a
     // recording brings the options its game was played with.
     if (!app::game_args_recorded(run.opts))
@@ -499,8 +494,7 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     host::own_writes_fail_instead_of_ending();
     if (!run.opts.screen_log.empty()) {
         run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
-        if (run.screen_log)
-            std::setvbuf(run.screen_log.get(), screen_log_buffer, _IOFBF, sizeof screen_log_buffer);
+        if (run.screen_log) std::setvbuf(run.screen_log.get(), screen_log_buffer, _IOFBF, sizeof screen_log_buffer);
     }
     run.frames.open(run.opts.frame_log, run.opts.frame_images);
     std::string error;
@@ -518,7 +512,8 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.voice = std::make_unique<app::speech>();
         if (!run.voice->open(error)) {
             run.voice.reset();
-            std::fprintf(stderr, "kavotia: --speak: %s; the game goes on without speech\n", app::escaped(error).c_str());
+            std::fprintf(stderr, "kavotia: --speak: %s; the game goes on without speech\n",
+                         app::escaped(error).c_str());
         }
     }
     if (!run.interactive && run.default_save) {
@@ -573,8 +568,11 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
     std::vector<app::named_file> outputs = output_files();
     // The settings file is read, or written with --save-settings, and is
     // never the game resumed.
-    if (run.opts.save_settings) outputs.push_back({"--save-settings", app::settings_file_to_save(run.args)});
-    else (run.opts.no_save && !run.opts.resume.empty() ? outputs : all).push_back({"--config", app::settings_file_for(run.args)});
+    if (run.opts.save_settings)
+        outputs.push_back({"--save-settings", app::settings_file_to_save(run.args)});
+    else
+        (run.opts.no_save && !run.opts.resume.empty() ? outputs : all)
+            .push_back({"--config", app::settings_file_for(run.args)});
     std::string error;
     if (app::outputs_clash(all, outputs, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -590,17 +588,14 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
 
 // What the run ends with once its outputs are written: a run that would
 // have ended well ends with the status of a lost output.
-int status_after_outputs(int status) {
-    return run.output_lost && status == 0 ? app::EXIT_OUTPUT_FAILED : status;
-}
+int status_after_outputs(int status) { return run.output_lost && status == 0 ? app::EXIT_OUTPUT_FAILED : status; }
 
 int run_finish(int status) {
     write_screen_log();
     if (run.screen_log) {
         if (std::fclose(run.screen_log.release()) != 0 && run.screen_log_failed.empty())
             run.screen_log_failed = std::strerror(errno);
-        if (!run.screen_log_failed.empty())
-            output_failed("--screen-log", run.opts.screen_log, run.screen_log_failed);
+        if (!run.screen_log_failed.empty()) output_failed("--screen-log", run.opts.screen_log, run.screen_log_failed);
     }
     if (run.frames.is_open()) {
         add_frame("end", -1);

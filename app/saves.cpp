@@ -203,8 +203,7 @@ std::string program_to_type() {
         // The first kavotia the shell would find must be this one.
         struct stat st {};
         const std::string candidate = dir + "/kavotia";
-        if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(candidate.c_str(), X_OK) != 0)
-            continue;
+        if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(candidate.c_str(), X_OK) != 0) continue;
         if (dir[0] == '/' && st.st_dev == me.st_dev && st.st_ino == me.st_ino) return "kavotia";
         break;
     }

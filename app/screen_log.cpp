@@ -58,8 +58,7 @@ uint64_t load8(const uint8_t* p) {
 // One row of cells as text, the trailing blanks left off, added to line;
 // no cell from column end on is marked. With codes, the cells marked as
 // holding a glyph of their code read as it.
-void row_text(const uint8_t* image, const uint8_t* marks, const uint8_t* codes, int row, int end,
-              std::string& line) {
+void row_text(const uint8_t* image, const uint8_t* marks, const uint8_t* codes, int row, int end, std::string& line) {
     const cell_texts& t = texts();
     // Past the last cell that may be lit, the row is blanks to its end.
     if (marks != nullptr)
@@ -108,8 +107,7 @@ std::string screen_text(const uint8_t* image, const uint8_t (*marks)[TEXT_COLUMN
     for (int row = 0; row < TEXT_ROWS; ++row) {
         const uint8_t* row_marks = marks != nullptr ? marks[row] : nullptr;
         // Not a pixel lit in the row: an empty line, nothing to read.
-        if (row_marks == nullptr || !all_blank(row_marks))
-            row_text(image, row_marks, nullptr, row, TEXT_COLUMNS, text);
+        if (row_marks == nullptr || !all_blank(row_marks)) row_text(image, row_marks, nullptr, row, TEXT_COLUMNS, text);
         text += '\n';
     }
     return text;

@@ -16,9 +16,9 @@ namespace app {
 struct screen_memo {
     bool known = false;
     uint64_t stamps[TEXT_ROWS] = {};
-    std::string text;                         // a heading, then the lines, each with its "\n"
+    std::string text;                          // a heading, then the lines, each with its "\n"
     uint32_t line_starts[TEXT_ROWS + 1] = {};  // in text, and the end of the last
-    std::string spare;                        // where the next screen is read into
+    std::string spare;                         // where the next screen is read into
 };
 
 // Every row of the image's text grid, one line each, the cells read back

@@ -4,7 +4,6 @@
 #include "app/outputs.h"
 #include "app/text_file.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,8 +69,7 @@ bool apply(settings& s, const std::string& key, const std::string& value, std::s
         s.fullscreen = b;
     } else if (key == "size") {
         window_size size;
-        if (!parse_window_size(value, size))
-            return error = "expected WIDTHxHEIGHT, from 320x240 to 16384x16384", false;
+        if (!parse_window_size(value, size)) return error = "expected WIDTHxHEIGHT, from 320x240 to 16384x16384", false;
         s.size = size;
     } else if (key == "scaling") {
         if (!one_of(value, {"fit", "whole", "stretch"})) return error = "expected fit, whole or stretch", false;

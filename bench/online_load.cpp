@@ -141,10 +141,14 @@ void next_key(game_run& g) {
             return schedule(g, std::chrono::microseconds(2000));
         }
         g.waits = 0;
-        if (g.whose == "seat") g.plan = {RIGHT, DOWN, ENTER};
-        else if (g.whose == "anyone") g.plan = {KEY_X};
-        else if (g.whose == "creator") g.plan = {SPACE, DOWN, SPACE, ENTER};
-        else return;
+        if (g.whose == "seat")
+            g.plan = {RIGHT, DOWN, ENTER};
+        else if (g.whose == "anyone")
+            g.plan = {KEY_X};
+        else if (g.whose == "creator")
+            g.plan = {SPACE, DOWN, SPACE, ENTER};
+        else
+            return;
         g.plan_next = 0;
         g.turn_at = g.log;
     }
@@ -202,7 +206,8 @@ void on_message(page_conn& p, const json& m) {
                 g.pending = false;
                 g.log = g.pending_at + 1;
                 ++L->accepted;
-                L->latencies_ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - g.sent).count());
+                L->latencies_ms.push_back(
+                    std::chrono::duration<double, std::milli>(clock_type::now() - g.sent).count());
                 schedule(g, pace());
             }
         }
@@ -243,7 +248,7 @@ void read_next(page_conn& p) {
 }
 
 http::response<http::string_body> http_call(const std::string& method, const std::string& target,
-                                             const std::string& body = "") {
+                                            const std::string& body = "") {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(L->port)));
@@ -337,8 +342,7 @@ int main(int argc, char** argv) {
     }
     const long rss_start = status_kb(server, "VmRSS:");
     for (int i = 0; i < games; ++i) {
-        const auto res = http_call("POST", "/api/games",
-                                   json({{"persons", 2}, {"days", days}, {"wait", 0}}).dump());
+        const auto res = http_call("POST", "/api/games", json({{"persons", 2}, {"days", days}, {"wait", 0}}).dump());
         const json made = json::parse(res.body(), nullptr, false);
         if (res.result_int() != 201) {
             std::fprintf(stderr, "online_load: a game was not made: %s\n", res.body().c_str());
@@ -376,8 +380,11 @@ int main(int argc, char** argv) {
     state.start = start;
     for (auto& g : state.games)
         for (auto& p : g->pages) {
-            send(*p, {{"t", "hello"}, {"build", kavotia_build_id()}, {"game", g->id},
-                      {"token", p->token.empty() ? json(nullptr) : json(p->token)}, {"have", 0}});
+            send(*p, {{"t", "hello"},
+                      {"build", kavotia_build_id()},
+                      {"game", g->id},
+                      {"token", p->token.empty() ? json(nullptr) : json(p->token)},
+                      {"have", 0}});
             read_next(*p);
         }
     while (state.finished < state.games.size() && state.io.run_one_for(std::chrono::seconds(30)) > 0) {
@@ -405,8 +412,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &self);
     const double client_cpu = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
                               static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
-    std::printf("online load: %d games of %d days, 2 seats and %d watchers each (%zu connections), %s\n", games,
-                days, watchers, connections,
+    std::printf("online load: %d games of %d days, 2 seats and %d watchers each (%zu connections), %s\n", games, days,
+                watchers, connections,
                 state.rate > 0 ? (std::to_string(state.rate) + " key/s a game").c_str() : "as fast as taken");
     std::printf("  games finished %zu of %d in %.1f s; keys accepted %zu, refused %zu; pages closed %zu\n",
                 state.finished, games, seconds, state.accepted, state.refused, state.closed);
@@ -417,11 +424,12 @@ int main(int argc, char** argv) {
                 for (auto& line : g->trace) std::printf("   %s\n", line.c_str());
             }
     std::printf("  a campaign took %.1f s at first, %.1f s at the median, %.1f s at last\n",
-                percentile(state.finish_times, 0), percentile(state.finish_times, 0.5), percentile(state.finish_times, 1.0));
+                percentile(state.finish_times, 0), percentile(state.finish_times, 0.5),
+                percentile(state.finish_times, 1.0));
     for (const auto& [why, n] : state.refused_why) std::printf("  refused as %s: %d\n", why.c_str(), n);
     std::printf("  keys out of order or lost: %zu; pages or recordings that differ: %zu\n", state.errors, mismatched);
-    std::printf("  server CPU %.2f s (%.0f%% of one core): %.0f accepted keys/s per core\n", cpu,
-                100 * cpu / seconds, cpu > 0 ? static_cast<double>(state.accepted) / cpu : 0.0);
+    std::printf("  server CPU %.2f s (%.0f%% of one core): %.0f accepted keys/s per core\n", cpu, 100 * cpu / seconds,
+                cpu > 0 ? static_cast<double>(state.accepted) / cpu : 0.0);
     const double p99 = percentile(state.latencies_ms, 0.99);
     std::printf("  key sent to the last page of its game: p50 %.2f ms, p99 %.2f ms%s, max %.2f ms\n",
                 percentile(state.latencies_ms, 0.5), p99,

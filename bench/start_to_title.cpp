@@ -32,13 +32,14 @@ bool any_lit(Display* d, Window w) {
     // The window's pixels as the server keeps them (a plain copy on its
     // side, unlike a picture by bit planes, which it would have to take
     // apart first and which would make each look take milliseconds).
-    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     bool lit = false;
     for (int y = 0; y < a.height && !lit; ++y) {
         if (image->bits_per_pixel == 32) {
-            const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line);
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line);
             for (int x = 0; x < a.width && !lit; ++x) lit = (row[x] & 0x808080) != 0;
         } else {
             for (int x = 0; x < a.width && !lit; ++x) lit = (XGetPixel(image, x, y) & 0x808080) != 0;
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
     }
     std::sort(times.begin(), times.end());
     std::sort(mapped.begin(), mapped.end());
-    std::printf("%.1f %.1f %d %d %.1f\n", times[times.size() / 2], times.back(), black, runs, mapped[mapped.size() / 2]);
+    std::printf("%.1f %.1f %d %d %.1f\n", times[times.size() / 2], times.back(), black, runs,
+                mapped[mapped.size() / 2]);
     XCloseDisplay(d);
     return 0;
 }

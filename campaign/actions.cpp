@@ -29,8 +29,7 @@ int16_t act_speech(int16_t performance) {
     int32_t reach = c.campaigners < 2 * c.cars ? c.campaigners : 2 * c.cars;
     // First roll, the strength and the gain.
     int16_t r = roll(10);
-    int32_t gain = performance ? performance_gain(reach, r + c.attraction * 2)
-                               : speech_gain(reach, r, c.intellect);
+    int32_t gain = performance ? performance_gain(reach, r + c.attraction * 2) : speech_gain(reach, r, c.intellect);
     // Second roll: 3 or more, and the audience did not respond.
     if (roll(campaign.weather + 3) >= 3) return 0;
     // The gain goes to the support of its kind.

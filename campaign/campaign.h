@@ -6,10 +6,10 @@
 #include <cstdint>
 
 constexpr int MAX_CANDIDATES = 8;
-constexpr int NAME_CHARS = 19;        // a name keeps at most this many
-constexpr int FIELD_CHARS = 49;       // a roster field keeps at most this many
+constexpr int NAME_CHARS = 19;   // a name keeps at most this many
+constexpr int FIELD_CHARS = 49;  // a roster field keeps at most this many
 constexpr int ROSTER_PATH_CHARS = 255;
-constexpr int RESOURCE_LIMIT = 999;   // cars, campaigners, posters
+constexpr int RESOURCE_LIMIT = 999;  // cars, campaigners, posters
 
 struct Candidate {
     char name[NAME_CHARS + 1];

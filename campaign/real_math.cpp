@@ -27,21 +27,17 @@ int32_t gain_of(int32_t reach, Extended strength) {
 }
 
 // v x c, truncated toward zero.
-int32_t times(int32_t v, double c) {
-    return ext_to_int32(ext_mul(ext_from_int32(v), ext_from_double(c)));
-}
+int32_t times(int32_t v, double c) { return ext_to_int32(ext_mul(ext_from_int32(v), ext_from_double(c))); }
 
 }  // namespace
 
 int32_t speech_gain(int32_t reach, int32_t r, int32_t intellect) {
-    const Extended strength = ext_add(
-        ext_from_int32(r), ext_mul(ext_from_int32(intellect), ext_from_double(ONE_AND_HALF)));
+    const Extended strength =
+        ext_add(ext_from_int32(r), ext_mul(ext_from_int32(intellect), ext_from_double(ONE_AND_HALF)));
     return gain_of(reach, strength);
 }
 
-int32_t performance_gain(int32_t reach, int32_t strength) {
-    return gain_of(reach, ext_from_int32(strength));
-}
+int32_t performance_gain(int32_t reach, int32_t strength) { return gain_of(reach, ext_from_int32(strength)); }
 
 int32_t times_one_and_half(int32_t v) { return times(v, ONE_AND_HALF); }
 

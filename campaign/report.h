@@ -8,11 +8,11 @@
 #include "campaign/campaign.h"
 
 struct RunResults {
-    int16_t survey_taken;             // the survey was shown
-    int32_t survey[MAX_CANDIDATES];   // its values after the six transfers
-    int16_t vote_taken;               // the vote was tallied
-    int32_t vote[MAX_CANDIDATES];     // the raw tallied values
-    int16_t winner;                   // -1 until the vote names one
+    int16_t survey_taken;            // the survey was shown
+    int32_t survey[MAX_CANDIDATES];  // its values after the six transfers
+    int16_t vote_taken;              // the vote was tallied
+    int32_t vote[MAX_CANDIDATES];    // the raw tallied values
+    int16_t winner;                  // -1 until the vote names one
     // What each candidate did over the campaign (not in the report): the
     // times of each action taken (speeches, performances, campaigners
     // employed, cars rented, posters printed, rests, bribes offered), rivals'

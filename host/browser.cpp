@@ -40,9 +40,8 @@ EM_JS(int, page_take_key, (char* code, int size), {
 EM_JS(double, page_clock_ms, (), { return kavotia_page.clock_ms(); });
 // clang-format on
 
-EM_ASYNC_JS(void, page_wait, (double deadline_ms, int wake_on_key), {
-    await kavotia_page.wait(deadline_ms, wake_on_key != 0);
-});
+EM_ASYNC_JS(void, page_wait, (double deadline_ms, int wake_on_key),
+            { await kavotia_page.wait(deadline_ms, wake_on_key != 0); });
 
 // clang-format off
 EM_JS(void, page_beep, (), { kavotia_page.beep(); });

@@ -13,8 +13,8 @@ struct colour {
 };
 
 struct phosphor {
-    colour lit;     // a pixel at 1
-    colour dark;    // a pixel at 0
+    colour lit;   // a pixel at 1
+    colour dark;  // a pixel at 0
 };
 
 // The palettes by name, the first being the default.

@@ -70,10 +70,9 @@ const libpng* the_libpng() {
 }
 #else
 const libpng* the_libpng() {
-    static const libpng calls{png_create_write_struct, png_create_info_struct, png_destroy_write_struct,
-                              png_set_longjmp_fn,      png_get_io_ptr,         png_set_write_fn,
-                              png_set_IHDR,            png_write_info,         png_write_row,
-                              png_write_end};
+    static const libpng calls{
+        png_create_write_struct, png_create_info_struct, png_destroy_write_struct, png_set_longjmp_fn, png_get_io_ptr,
+        png_set_write_fn,        png_set_IHDR,           png_write_info,           png_write_row,      png_write_end};
     return &calls;
 }
 #endif

@@ -107,10 +107,10 @@ private:
     int cursor_drawn_ = -1;  // the cursor's visibility as last set, -1 unknown
     int drawn_col_ = -1, drawn_row_ = -1;
     bool too_small_ = false;
-    bool holding_ = false;       // a message pause is held until a key
-    bool sign_in_title_ = false; // the sign went to the terminal's title
-    int left_ = 0, top_ = 0;  // where the 80x25 screen stands, centred
-    std::string last_screen_;  // put on the ordinary screen once given back
+    bool holding_ = false;        // a message pause is held until a key
+    bool sign_in_title_ = false;  // the sign went to the terminal's title
+    int left_ = 0, top_ = 0;      // where the 80x25 screen stands, centred
+    std::string last_screen_;     // put on the ordinary screen once given back
 
     key_decoder decoder_;
     int64_t escape_since_ns_ = 0;
@@ -159,8 +159,8 @@ bool terminal_host::start(std::string& error) {
     }
     def_prog_mode();
 
-    std::string restore = terminfo_string("sgr0") + terminfo_string("cnorm") +
-                          terminfo_string("Se") + terminfo_string("rmcup");
+    std::string restore =
+        terminfo_string("sgr0") + terminfo_string("cnorm") + terminfo_string("Se") + terminfo_string("rmcup");
     set_restore_sequence(restore);
     if (char* ss = tigetstr("Ss"); ss != nullptr && ss != reinterpret_cast<char*>(-1))
         if (char* s = tiparm(ss, 1)) cursor_shape_ = s;
@@ -191,8 +191,7 @@ terminal_host::~terminal_host() {
 // Resizing, suspending and resuming: the screen drawn anew.
 void terminal_host::attend_screen() {
     char drain[64];
-    while (read(wake_read_, drain, sizeof drain) > 0) {
-    }
+    while (read(wake_read_, drain, sizeof drain) > 0) {}
     if (g_suspend) {
         g_suspend = 0;
         suspend();
@@ -241,9 +240,8 @@ void terminal_host::fit_to_size() {
     shown_valid_ = false;
     drawn_col_ = drawn_row_ = -1;
     if (too_small_) {
-        std::string line = "kavotia needs a terminal of " + std::to_string(COLUMNS) + "x" +
-                           std::to_string(ROWS) + "; this one is " + std::to_string(COLS) + "x" +
-                           std::to_string(LINES) + ".";
+        std::string line = "kavotia needs a terminal of " + std::to_string(COLUMNS) + "x" + std::to_string(ROWS) +
+                           "; this one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
         mvwaddnstr(stdscr, 0, 0, line.c_str(), COLS);
         // What is typed here goes nowhere: the way out is said.
         if (LINES > 1) mvwaddnstr(stdscr, 1, 0, "Make it larger to go on, or press Ctrl+C to leave.", COLS);
@@ -303,8 +301,8 @@ void terminal_host::draw() {
         }
     shown_valid_ = true;
     // The terminal's cursor stands where the last refresh left stdscr's.
-    const bool visible = cursor_.visible && cursor_.col >= 0 && cursor_.col < COLUMNS &&
-                         cursor_.row >= 0 && cursor_.row < ROWS;
+    const bool visible =
+        cursor_.visible && cursor_.col >= 0 && cursor_.col < COLUMNS && cursor_.row >= 0 && cursor_.row < ROWS;
     bool moved = false;
     if (visible) {
         wmove(stdscr, top_ + cursor_.row, left_ + cursor_.col);
@@ -322,10 +320,9 @@ void terminal_host::draw() {
 
 void terminal_host::present(const uint8_t* image, const cursor_state& cursor) {
     attend_screen();
-    const bool cursor_changed = cursor.visible != cursor_.visible || cursor.col != cursor_.col ||
-                                cursor.row != cursor_.row;
-    if (have_image_ && !cursor_changed && std::memcmp(image, image_.data(), IMAGE_BYTES) == 0)
-        return;
+    const bool cursor_changed =
+        cursor.visible != cursor_.visible || cursor.col != cursor_.col || cursor.row != cursor_.row;
+    if (have_image_ && !cursor_changed && std::memcmp(image, image_.data(), IMAGE_BYTES) == 0) return;
     for (int row = 0; row < ROWS; ++row)
         for (int col = 0; col < COLUMNS; ++col) {
             uint8_t now[8], before[8];
@@ -352,8 +349,10 @@ void terminal_host::keep_last_screen(const uint8_t* image) {
         size_t line_kept = 0;
         for (int col = 0; col < COLUMNS; ++col) {
             const char32_t ch = looks_[row * COLUMNS + col].ch;
-            if (glyphs_.unicode() || ch < 128) append_utf8(ch, line);
-            else line += '?';
+            if (glyphs_.unicode() || ch < 128)
+                append_utf8(ch, line);
+            else
+                line += '?';
             if (ch != U' ') line_kept = line.size();
         }
         line.resize(line_kept);

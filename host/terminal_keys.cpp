@@ -91,7 +91,7 @@ uint16_t keypad_key(char final) {
         return key_value(DIGIT_SCANS[digit], '0' + digit);
     }
     switch (final) {
-        case 'M': return key_value(SCAN_ENTER, CH_ENTER);   // keypad Enter
+        case 'M': return key_value(SCAN_ENTER, CH_ENTER);  // keypad Enter
         case 'j': return key_value(55, '*');
         case 'k': return key_value(78, '+');
         case 'l': return key_for_char(',');
@@ -206,8 +206,9 @@ const std::unordered_map<char32_t, uint8_t>& cp437_codes() {
 
 uint16_t key_for_code_point(char32_t c) {
     switch (c) {
-        case 0: return key_value(3, 0);     // Ctrl+Space, Ctrl+@
-        case 8: case 127: return key_value(SCAN_BACKSPACE, CH_BACKSPACE);
+        case 0: return key_value(3, 0);  // Ctrl+Space, Ctrl+@
+        case 8:
+        case 127: return key_value(SCAN_BACKSPACE, CH_BACKSPACE);
         case 28: return key_value(43, 28);  // Ctrl+backslash
         case 29: return key_value(27, 29);  // Ctrl+]
         case 30: return key_value(7, 30);   // Ctrl+^
@@ -235,9 +236,7 @@ void key_decoder::feed(const char* bytes, size_t n, std::deque<uint16_t>& keys) 
             size_t length = 0;
             uint16_t key = 0;
             switch (read_escape(buf, i, length, key)) {
-                case escape_result::incomplete:
-                    held_ = buf.substr(i);
-                    return;
+                case escape_result::incomplete: held_ = buf.substr(i); return;
                 case escape_result::not_a_sequence:
                     keys.push_back(ESC_KEY);
                     i += 1;

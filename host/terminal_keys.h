@@ -23,9 +23,7 @@ class key_decoder {
 public:
     // Decodes what it can of bytes (after what was held back) into keys.
     void feed(const char* bytes, size_t n, std::deque<uint16_t>& keys);
-    void feed(const std::string& bytes, std::deque<uint16_t>& keys) {
-        feed(bytes.data(), bytes.size(), keys);
-    }
+    void feed(const std::string& bytes, std::deque<uint16_t>& keys) { feed(bytes.data(), bytes.size(), keys); }
     // Something is held back waiting for the rest of a sequence.
     bool escape_pending() const { return !held_.empty(); }
     // Nothing more came: what is held back is taken as typed (a lone Esc

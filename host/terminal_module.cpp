@@ -10,8 +10,8 @@ namespace {
 
 std::unique_ptr<host::Host> open_terminal(const host_module_options& options, std::string& error) {
     // A field past what the program gave is not asked for.
-    const bool text_only = options.size >= offsetof(host_module_options, text_only) + sizeof options.text_only &&
-                           options.text_only != 0;
+    const bool text_only =
+        options.size >= offsetof(host_module_options, text_only) + sizeof options.text_only && options.text_only != 0;
     return text_only ? host::open_text_host(error) : host::open_terminal_host(error);
 }
 

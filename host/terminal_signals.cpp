@@ -121,16 +121,13 @@ void install_signal_handlers(int wake_fd) {
     crash.sa_sigaction = on_crash;
     crash.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&crash.sa_mask);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
-        sigaction(CRASH_SIGNALS[i], &crash, &g_old_crash[i]);
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) sigaction(CRASH_SIGNALS[i], &crash, &g_old_crash[i]);
 }
 
 void uninstall_signal_handlers() {
     release_stop_signals();
-    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i)
-        sigaction(OTHER_SIGNALS[i], &g_old_other[i], nullptr);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
-        sigaction(CRASH_SIGNALS[i], &g_old_crash[i], nullptr);
+    for (size_t i = 0; i < std::size(OTHER_SIGNALS); ++i) sigaction(OTHER_SIGNALS[i], &g_old_other[i], nullptr);
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) sigaction(CRASH_SIGNALS[i], &g_old_crash[i], nullptr);
     g_resized = 0;
     g_suspend = 0;
     g_continued = 0;

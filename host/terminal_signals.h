@@ -8,9 +8,9 @@
 
 namespace host {
 
-extern volatile sig_atomic_t g_active;       // the terminal is in the game's modes
+extern volatile sig_atomic_t g_active;  // the terminal is in the game's modes
 extern volatile sig_atomic_t g_resized;
-extern volatile sig_atomic_t g_suspend;      // Ctrl+Z
+extern volatile sig_atomic_t g_suspend;  // Ctrl+Z
 extern volatile sig_atomic_t g_continued;
 extern int g_wake_fd;  // the write end of the pipe that wakes a sleep
 

@@ -89,8 +89,7 @@ private:
 
 void text_terminal_host::attend() {
     char drain[64];
-    while (read(wake_read_, drain, sizeof drain) > 0) {
-    }
+    while (read(wake_read_, drain, sizeof drain) > 0) {}
     g_resized = 0;
     g_continued = 0;
     if (g_suspend) {

@@ -26,7 +26,8 @@ void game_input_modes(termios& modes) {
 }
 
 void stop_until_continued() {
-    struct sigaction stop {}, ours {};
+    struct sigaction stop {
+    }, ours{};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTSTP, &stop, &ours);

@@ -25,8 +25,7 @@ void stop_until_continued();
 // held-back Esc is noted at now_ns, and once it has waited long enough (or
 // the input is gone) becomes the Esc key. Sets gone when the other end is
 // gone (on a terminal, a hang-up; elsewhere, the end of the input too).
-void read_input(key_decoder& decoder, std::deque<uint16_t>& keys, int64_t now_ns, int64_t& escape_since_ns,
-                bool& gone);
+void read_input(key_decoder& decoder, std::deque<uint16_t>& keys, int64_t now_ns, int64_t& escape_since_ns, bool& gone);
 
 // How long an Esc waits for the rest of a sequence before it counts as
 // the Esc key: short enough not to be felt, long enough for a terminal's
@@ -38,7 +37,6 @@ constexpr int64_t ESCAPE_WAIT_NS = 25000000;  // 25 ms
 // escape_since_ns is due too. Returns false, without waiting, once `until`
 // has come; else waits for input on input_fd (none when below 0), for
 // wake_fd, for a signal, or for the time, and returns true.
-bool wait_once(uint32_t until, int64_t now_ns, bool escape_pending, int64_t escape_since_ns, int input_fd,
-               int wake_fd);
+bool wait_once(uint32_t until, int64_t now_ns, bool escape_pending, int64_t escape_since_ns, int input_fd, int wake_fd);
 
 }  // namespace host

@@ -71,8 +71,7 @@ public:
         catch_stop_signals(wake_from_signal, nullptr);
         thread_ = std::thread([] {
             char c = 0;
-            while (::read(g_signal_pipe[0], &c, 1) < 0 && errno == EINTR) {
-            }
+            while (::read(g_signal_pipe[0], &c, 1) < 0 && errno == EINTR) {}
             if (c != 's') return;  // the window closes
             SDL_Event ev{};
             ev.type = SDL_USEREVENT;
@@ -200,8 +199,8 @@ private:
     // and the image and cursor drawn on it.
     sdl_ptr<SDL_Surface> picture_surface_;
     std::unique_ptr<Uint32[]> picture_pixels_;  // the surface's, each drawn before it is shown
-    bool picture_valid_ = false;  // false: draw it all again
-    bool resend_ = false;       // send the whole surface to the display again
+    bool picture_valid_ = false;                // false: draw it all again
+    bool resend_ = false;                       // send the whole surface to the display again
     box picture_{0, 0, 0, 0};
     scale_axis cols_, rows_;
     pixel_plane shown_, latest_;
@@ -210,16 +209,16 @@ private:
 
     bool fullscreen_ = false;
     SDL_Rect windowed_{0, 0, 640, 480};  // the window's place before fullscreen
-    int ended_ = 0;  // the exit status once the window was closed
+    int ended_ = 0;                      // the exit status once the window was closed
 
     TickClock clock_{};
     static constexpr uint64_t freq_ = 1000000000;  // counter() units a second
     uint64_t frame_period_ = 0, next_frame_ = 0;
     uint64_t blink_half_ = 1;
     uint64_t title_reset_ = 0, bell_off_ = 0;  // 0: nothing pending
-    std::string title_note_;  // what became of the last screenshot, or the run's note
-    bool note_until_key_ = false;  // the run's note: shown until the first key
-    bool holding_ = false;    // a message pause is held until a key
+    std::string title_note_;                   // what became of the last screenshot, or the run's note
+    bool note_until_key_ = false;              // the run's note: shown until the first key
+    bool holding_ = false;                     // a message pause is held until a key
 
     std::deque<uint16_t> keys_;
 };
@@ -376,7 +375,8 @@ void window_host::sleep(uint32_t until, bool wake_on_key) {
         int ms = -1;
         if (wake != UINT64_MAX) {
             const uint64_t left = wake > t ? wake - t : 0;
-            ms = static_cast<int>(std::max<uint64_t>(std::min<uint64_t>((left * 1000 + freq_ - 1) / freq_, INT_MAX), 1));
+            ms =
+                static_cast<int>(std::max<uint64_t>(std::min<uint64_t>((left * 1000 + freq_ - 1) / freq_, INT_MAX), 1));
         }
         if (next_event(ev, ms)) handle(ev);
     }
@@ -409,8 +409,7 @@ void window_host::farewell(const char* text) {
         // Long enough to read; a key or the close button closes it sooner.
         const uint32_t until = now() + 91;  // 5 s
         while (keys_.empty() && static_cast<int32_t>(now() - until) < 0) sleep(until, true);
-    } catch (const run_end&) {
-    }
+    } catch (const run_end&) {}
 }
 
 void window_host::show_note(const char* text) {
@@ -443,7 +442,9 @@ bool window_host::next_event(SDL_Event& ev, int ms) {
     const bool kept = watch_.call(
         [](void* p) {
             auto* w = static_cast<wait*>(p);
-            w->got = w->ms == 0 ? SDL_PollEvent(w->ev) : w->ms < 0 ? SDL_WaitEvent(w->ev) : SDL_WaitEventTimeout(w->ev, w->ms);
+            w->got = w->ms == 0  ? SDL_PollEvent(w->ev)
+                     : w->ms < 0 ? SDL_WaitEvent(w->ev)
+                                 : SDL_WaitEventTimeout(w->ev, w->ms);
         },
         &w);
     return kept && w.got != 0;
@@ -464,36 +465,29 @@ void window_host::end(int status) {
 
 void window_host::handle(const SDL_Event& ev) {
     switch (ev.type) {
-    case SDL_QUIT:
-        // The desktop's session ends, or the last window went: as closed.
-        end(1);
-    case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
+        case SDL_QUIT:
+            // The desktop's session ends, or the last window went: as closed.
             end(1);
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            picture_valid_ = false;
-            frame_due_ = true;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: end(1);
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    picture_valid_ = false;
+                    frame_due_ = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    resend_ = true;
+                    frame_due_ = true;
+                    break;
+                default: break;
+            }
             break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            resend_ = true;
-            frame_due_ = true;
-            break;
-        default:
-            break;
-        }
-        break;
-    case SDL_KEYDOWN:
-        key_pressed(ev.key);
-        break;
-    case SDL_SYSWMEVENT:
-        watch_.seen(ev.syswm.msg);
-        break;
-    default:
-        break;
+        case SDL_KEYDOWN: key_pressed(ev.key); break;
+        case SDL_SYSWMEVENT: watch_.seen(ev.syswm.msg); break;
+        default: break;
     }
 }
 
@@ -505,18 +499,17 @@ void window_host::key_pressed(const SDL_KeyboardEvent& ev) {
     }
     const window_key k = map_window_key(ev.keysym.scancode, ev.keysym.mod);
     switch (k.use) {
-    case key_use::game:
-        // A held key repeats, as the PC's typematic did.
-        keys_.push_back(k.value);
-        break;
-    case key_use::fullscreen:
-        if (!ev.repeat) toggle_fullscreen();
-        break;
-    case key_use::screenshot:
-        if (!ev.repeat) save_screenshot();
-        break;
-    case key_use::none:
-        break;
+        case key_use::game:
+            // A held key repeats, as the PC's typematic did.
+            keys_.push_back(k.value);
+            break;
+        case key_use::fullscreen:
+            if (!ev.repeat) toggle_fullscreen();
+            break;
+        case key_use::screenshot:
+            if (!ev.repeat) save_screenshot();
+            break;
+        case key_use::none: break;
     }
 }
 
@@ -622,9 +615,12 @@ void window_host::save_screenshot() {
         int error = 0;
         while (done < png.size() && error == 0) {
             const ssize_t k = ::write(fd, png.data() + done, png.size() - done);
-            if (k > 0) done += static_cast<size_t>(k);
-            else if (k < 0 && errno != EINTR) error = errno;
-            else if (k == 0) error = EIO;
+            if (k > 0)
+                done += static_cast<size_t>(k);
+            else if (k < 0 && errno != EINTR)
+                error = errno;
+            else if (k == 0)
+                error = EIO;
         }
         if (::close(fd) != 0 && error == 0) error = errno;
         if (error != 0) {
@@ -646,7 +642,8 @@ void window_host::lay_out(int w, int h) {
     picture_surface_.reset();
     picture_pixels_.reset(new (std::nothrow) Uint32[static_cast<size_t>(std::max(w, 1)) * std::max(h, 1)]);
     if (picture_pixels_)
-        picture_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(picture_pixels_.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888));
+        picture_surface_.reset(
+            SDL_CreateRGBSurfaceWithFormatFrom(picture_pixels_.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888));
     // Copied as it is: every pixel is opaque, and blending them costs.
     if (picture_surface_) SDL_SetSurfaceBlendMode(picture_surface_.get(), SDL_BLENDMODE_NONE);
     picture_ = picture_box(w, h, scaling_);

@@ -29,8 +29,7 @@ bool bell::ring() {
     // The PC speaker's bell: about 900 Hz for a fifth of a second.
     std::vector<int16_t> tone(RATE / 5);
     const int half_wave = RATE / (2 * 896);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = (i / half_wave) % 2 ? 3000 : -3000;
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = (i / half_wave) % 2 ? 3000 : -3000;
     SDL_ClearQueuedAudio(device_);
     SDL_QueueAudio(device_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t)));
     SDL_PauseAudioDevice(device_, 0);

@@ -73,7 +73,8 @@ attempt try_address(const x_address& a, clock_type::time_point deadline) {
         if (a.path.empty() || a.path.size() >= sizeof un.sun_path) return attempt::refused;
         std::memcpy(un.sun_path, a.path.data(), a.path.size());
         if (a.path[0] == '@') un.sun_path[0] = '\0';
-        const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + a.path.size() + (a.path[0] == '@' ? 0 : 1));
+        const auto len =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + a.path.size() + (a.path[0] == '@' ? 0 : 1));
         return try_socket(AF_UNIX, reinterpret_cast<const sockaddr*>(&un), len, deadline);
     }
     addrinfo hints{};

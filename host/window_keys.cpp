@@ -117,8 +117,7 @@ window_key map_window_key(SDL_Scancode key, uint16_t mods) {
     // The window's own keys come first, whatever else is held.
     if (key == SDL_SCANCODE_F11) return {key_use::fullscreen, 0};
     if (key == SDL_SCANCODE_F12) return {key_use::screenshot, 0};
-    if (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER))
-        return {key_use::fullscreen, 0};
+    if (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)) return {key_use::fullscreen, 0};
     // Keys held with the system key belong to the desktop.
     if (mods & KMOD_GUI) return {};
 

@@ -95,8 +95,8 @@ void unpack_image(const uint8_t* image, pixel_plane& plane) {
     }
 }
 
-bool changed_area(const pixel_plane& before, const pixel_plane& after, const scale_axis& cols,
-                  const scale_axis& rows, box& area) {
+bool changed_area(const pixel_plane& before, const pixel_plane& after, const scale_axis& cols, const scale_axis& rows,
+                  box& area) {
     int x0 = IMAGE_WIDTH, x1 = 0, y0 = IMAGE_HEIGHT, y1 = 0;
     for (int y = 0; y < IMAGE_HEIGHT; ++y) {
         const uint8_t* a = before.data() + y * IMAGE_WIDTH;
@@ -118,8 +118,8 @@ bool changed_area(const pixel_plane& before, const pixel_plane& after, const sca
     return true;
 }
 
-void draw_picture(const pixel_plane& plane, const scale_axis& cols, const scale_axis& rows,
-                  const uint32_t shade[257], const box& area, uint32_t* pixels, int pitch) {
+void draw_picture(const pixel_plane& plane, const scale_axis& cols, const scale_axis& rows, const uint32_t shade[257],
+                  const box& area, uint32_t* pixels, int pitch) {
     const int x_end = std::min<int>(area.x + area.w, static_cast<int>(cols.first.size()));
     const int y_end = std::min<int>(area.y + area.h, static_cast<int>(rows.first.size()));
     for (int y = std::max(area.y, 0); y < y_end; ++y) {

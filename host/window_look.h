@@ -57,13 +57,13 @@ void unpack_image(const uint8_t* image, pixel_plane& plane);
 
 // The part of the picture (picture coordinates) to draw again when the
 // image goes from `before` to `after`; false when they are the same.
-bool changed_area(const pixel_plane& before, const pixel_plane& after, const scale_axis& cols,
-                  const scale_axis& rows, box& area);
+bool changed_area(const pixel_plane& before, const pixel_plane& after, const scale_axis& cols, const scale_axis& rows,
+                  box& area);
 
 // Draws the part `area` (picture coordinates) of the enlarged plane into
 // 32-bit pixels, row `pitch` pixels apart, (0, 0) being the picture's top
 // left corner. shade[0..256] is the colour from dark (0) to lit (256).
-void draw_picture(const pixel_plane& plane, const scale_axis& cols, const scale_axis& rows,
-                  const uint32_t shade[257], const box& area, uint32_t* pixels, int pitch);
+void draw_picture(const pixel_plane& plane, const scale_axis& cols, const scale_axis& rows, const uint32_t shade[257],
+                  const box& area, uint32_t* pixels, int pitch);
 
 }  // namespace host

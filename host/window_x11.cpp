@@ -57,9 +57,7 @@ int on_io_error(Display*) {
     return 0;
 }
 
-void on_io_exit(Display*, void*) {
-    connection_lost = true;
-}
+void on_io_exit(Display*, void*) { connection_lost = true; }
 
 int on_x_error(Display* display, XErrorEvent* error) {
     // Once the window is gone, whatever still touches it fails; let it.
@@ -155,8 +153,8 @@ void x11_watch::set_background(const SDL_Surface* picture) {
     auto put_image = reinterpret_cast<put_image_fn>(SDL_LoadFunction(xlib_, "XPutImage"));
     auto set_background = reinterpret_cast<set_background_fn>(SDL_LoadFunction(xlib_, "XSetWindowBackgroundPixmap"));
     auto free_data = reinterpret_cast<free_fn>(SDL_LoadFunction(xlib_, "XFree"));
-    if (!get_attributes || !create_image || !create_pixmap || !free_pixmap || !create_gc || !free_gc ||
-        !put_image || !set_background || !free_data)
+    if (!get_attributes || !create_image || !create_pixmap || !free_pixmap || !create_gc || !free_gc || !put_image ||
+        !set_background || !free_data)
         return;
     Display* display = static_cast<Display*>(display_);
     XWindowAttributes a;
@@ -164,9 +162,9 @@ void x11_watch::set_background(const SDL_Surface* picture) {
         a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF ||
         a.width != picture->w || a.height != picture->h)
         return;
-    XImage* image = create_image(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
-                                 static_cast<char*>(picture->pixels), static_cast<unsigned>(picture->w),
-                                 static_cast<unsigned>(picture->h), 32, picture->pitch);
+    XImage* image =
+        create_image(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, static_cast<char*>(picture->pixels),
+                     static_cast<unsigned>(picture->w), static_cast<unsigned>(picture->h), 32, picture->pitch);
     if (image == nullptr) return;
     if (image->bits_per_pixel == 32) {
         const Pixmap pixmap = create_pixmap(display, watched, static_cast<unsigned>(a.width),
@@ -222,8 +220,8 @@ bool x11_watch::unmanaged() const {
     int format = 0;
     unsigned long items = 0, left = 0;
     unsigned char* data = nullptr;
-    const int status = get_property(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                    &format, &items, &left, &data);
+    const int status = get_property(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &items, &left, &data);
     if (data) free_data(data);
     return status == Success && items == 0;
 #else

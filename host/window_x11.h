@@ -50,9 +50,9 @@ public:
 
 private:
     void* xlib_ = nullptr;
-    void* previous_ = nullptr;     // the error handler before ours
-    void* previous_io_ = nullptr;  // the I/O error handler before ours, once watched
-    void* display_ = nullptr;   // the window's X display, once watched
+    void* previous_ = nullptr;      // the error handler before ours
+    void* previous_io_ = nullptr;   // the I/O error handler before ours, once watched
+    void* display_ = nullptr;       // the window's X display, once watched
     unsigned long background_ = 0;  // the pixmap behind the window, if any
 };
 

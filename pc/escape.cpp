@@ -43,4 +43,3 @@ std::string escaped(std::string_view text) {
     }
     return out;
 }
-

@@ -26,8 +26,10 @@ Extended default_nan() { return {INTEGER_BIT | QUIET_BIT, EXT_EXPONENT_SPECIAL, 
 // significand; always quiet.
 Extended pass_nan(Extended a, Extended b) {
     Extended n = a;
-    if (!is_nan(a)) n = b;
-    else if (is_nan(b) && (b.significand | QUIET_BIT) > (a.significand | QUIET_BIT)) n = b;
+    if (!is_nan(a))
+        n = b;
+    else if (is_nan(b) && (b.significand | QUIET_BIT) > (a.significand | QUIET_BIT))
+        n = b;
     n.significand |= QUIET_BIT;
     return n;
 }
@@ -131,11 +133,9 @@ u128 integer_sqrt(u128 n, u128& remainder) {
 
 Extended ext_from_int32(int32_t v) {
     if (v == 0) return zero(0);
-    const uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(v))
-                                     : static_cast<uint64_t>(v);
+    const uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(v)) : static_cast<uint64_t>(v);
     const int shift = std::countl_zero(magnitude);
-    return {magnitude << shift, static_cast<uint16_t>(EXT_EXPONENT_BIAS + 63 - shift),
-            static_cast<uint16_t>(v < 0)};
+    return {magnitude << shift, static_cast<uint16_t>(EXT_EXPONENT_BIAS + 63 - shift), static_cast<uint16_t>(v < 0)};
 }
 
 Extended ext_from_double(double d) {
@@ -152,11 +152,9 @@ Extended ext_from_double(double d) {
         if (fraction == 0) return zero(negative);
         // A denormal double is a normal extended number.
         const int shift = std::countl_zero(fraction);
-        return {fraction << shift, static_cast<uint16_t>(EXT_EXPONENT_BIAS - 1011 - shift),
-                negative};
+        return {fraction << shift, static_cast<uint16_t>(EXT_EXPONENT_BIAS - 1011 - shift), negative};
     }
-    return {(INTEGER_BIT >> 11 | fraction) << 11,
-            static_cast<uint16_t>(exponent - 1023 + EXT_EXPONENT_BIAS), negative};
+    return {(INTEGER_BIT >> 11 | fraction) << 11, static_cast<uint16_t>(exponent - 1023 + EXT_EXPONENT_BIAS), negative};
 }
 
 Extended ext_add(Extended a, Extended b) {
@@ -177,8 +175,7 @@ Extended ext_add(Extended a, Extended b) {
     const Unpacked y = unpack(b);
     // Both significands from bit 126 down, the smaller moved to the larger's scale.
     const u128 big = static_cast<u128>(x.significand) << 63;
-    const u128 small = shift_right_sticky(static_cast<u128>(y.significand) << 63,
-                                          x.exponent - y.exponent);
+    const u128 small = shift_right_sticky(static_cast<u128>(y.significand) << 63, x.exponent - y.exponent);
     if (a.negative == b.negative) return round_and_pack(a.negative, x.exponent + 1, big + small);
     const u128 difference = big - small;
     if (difference == 0) return zero(0);
@@ -252,8 +249,10 @@ int ext_compare(Extended a, Extended b) {
     if (is_zero(a) && is_zero(b)) return 0;
     if (a.negative != b.negative) return a.negative ? -1 : 1;
     int order = 0;
-    if (a.exponent != b.exponent) order = a.exponent < b.exponent ? -1 : 1;
-    else if (a.significand != b.significand) order = a.significand < b.significand ? -1 : 1;
+    if (a.exponent != b.exponent)
+        order = a.exponent < b.exponent ? -1 : 1;
+    else if (a.significand != b.significand)
+        order = a.significand < b.significand ? -1 : 1;
     return a.negative ? -order : order;
 }
 

@@ -18,8 +18,7 @@ uint64_t glyph_key(const uint8_t rows[8]) {
 }
 
 bool is_log_code(int code) {
-    return (code >= 32 && code <= 126) || (code >= 128 && code <= 175) ||
-           (code >= 224 && code <= 254);
+    return (code >= 32 && code <= 126) || (code >= 128 && code <= 175) || (code >= 224 && code <= 254);
 }
 
 namespace {

@@ -38,4 +38,3 @@ uint16_t key_for_char(unsigned char c) {
     }
     return 0;
 }
-

@@ -27,8 +27,8 @@ void setup_candidates() {
         const Candidate& c = campaign.candidates[i];
         scr_goto(1, i + 2);
         scr_printf("%s", tag(c));
-        scr_printf("%-10s Intellect%3dAttraction%3d    Income%3d     Youth%3dConscience%2d", c.name,
-                   c.intellect, c.attraction, c.income, c.youth, c.conscience);
+        scr_printf("%-10s Intellect%3dAttraction%3d    Income%3d     Youth%3dConscience%2d", c.name, c.intellect,
+                   c.attraction, c.income, c.youth, c.conscience);
     }
     // The marker starts on the first candidate.
     int selected = 0;

@@ -16,8 +16,8 @@ namespace {
 
 constexpr int SETTINGS_COL = 30;
 constexpr int MARKER_COL = 28;
-constexpr int PATH_COL = 36;            // where "File: " ends
-constexpr int PATH_SHOWN_CHARS = 42;    // the most of a path the row shows, up to column 77
+constexpr int PATH_COL = 36;                           // where "File: " ends
+constexpr int PATH_SHOWN_CHARS = 42;                   // the most of a path the row shows, up to column 77
 constexpr int PATH_TAIL_CHARS = PATH_SHOWN_CHARS - 3;  // after "..."
 constexpr int PATH_BLANK_LAST_COL = 78;
 

@@ -15,7 +15,7 @@ constexpr int PANEL_NAME_COL = 62;
 constexpr int PANEL_LABEL_COL = 60;
 constexpr int PANEL_NAME_CHARS = 80 - PANEL_NAME_COL;  // 18: up to the last column
 constexpr int LIST_COL_STEP = 15;
-constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;     // 14: short of the right column's marker
+constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;  // 14: short of the right column's marker
 
 // Blanks the panel's part of a row (columns 59 to 79), so that a shorter
 // name or a value of fewer digits leaves nothing of the one before.
@@ -30,9 +30,7 @@ void panel_figure(int row, const char* label, int16_t value) {
     scr_printf("%3d", value);
 }
 
-Candidate& current_candidate() {
-    return campaign.candidates[campaign.current];
-}
+Candidate& current_candidate() { return campaign.candidates[campaign.current]; }
 
 // The candidates' names in the grid that menu_select(1, 5, count - 1, 15)
 // forms, each just right of its marker cell.
@@ -171,8 +169,7 @@ int16_t bribe() {
     if (act_bribe(amount)) {
         scr_puts_at(0, 7, "You got more support of citizen !");
     } else {
-        scr_puts_at(0, 7,
-                    "Your bribery has come to light! \nyou must be confined at home for 7 days...");
+        scr_puts_at(0, 7, "Your bribery has come to light! \nyou must be confined at home for 7 days...");
     }
     message_pause();
     return 0;

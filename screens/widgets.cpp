@@ -8,9 +8,7 @@
 
 namespace {
 
-bool is_enter(signed char c) {
-    return c == CH_ENTER || c == CH_LINE_FEED;
-}
+bool is_enter(signed char c) { return c == CH_ENTER || c == CH_LINE_FEED; }
 
 // How many digits the decimal form of a value shows: none for 0.
 int digits_shown(int32_t value) {

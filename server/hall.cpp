@@ -213,8 +213,12 @@ bool hall::load_game(const lobby_game& row) {
     g->admin_hash = row.admin_hash;
     for (const lobby_seat& s : row.seats) g->seats.push_back({s.token_hash, s.name, nullptr});
     for (const lobby_chat& line : lobby_->chat(row.id, CHAT_KEPT))
-        g->chat.push_back(dump({{"t", "chat"}, {"from", line.from}, {"seat", line.seat < 0 ? json() : json(line.seat)},
-                                {"role", line.role}, {"text", line.text}, {"time", line.time}}));
+        g->chat.push_back(dump({{"t", "chat"},
+                                {"from", line.from},
+                                {"seat", line.seat < 0 ? json() : json(line.seat)},
+                                {"role", line.role},
+                                {"text", line.text},
+                                {"time", line.time}}));
     std::string text, why;
     app::recording rec;
     bool good = read_whole(recording_path(row.id), text) && app::parse_recording(text, rec, why) && rec.version >= 2;
@@ -247,7 +251,8 @@ size_t hall::live_games() const {
 
 http_answer hall::create_game(const std::string& body, const std::string& address) {
     const json j = json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return error_answer(400, "bad-request", "The request is not a JSON object.");
+    if (j.is_discarded() || !j.is_object())
+        return error_answer(400, "bad-request", "The request is not a JSON object.");
     auto integer = [&](const char* name, int low, int high, int fallback, int& out) {
         const auto it = j.find(name);
         if (it == j.end() || it->is_null()) {
@@ -280,8 +285,8 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
         if (!content->is_string() || !decode_base64(content->get<std::string>(), roster))
             return error_answer(400, "bad-request", "\"roster_content\" must be a roster file in base64.");
         if (roster.size() > settings_.max_roster)
-            return error_answer(413, "too-large", "The roster is larger than " + std::to_string(settings_.max_roster) +
-                                                      " bytes.");
+            return error_answer(413, "too-large",
+                                "The roster is larger than " + std::to_string(settings_.max_roster) + " bytes.");
     } else {
         const std::string name = has_named && named->is_string() ? named->get<std::string>() : "kavotia.dat";
         if (has_named && !named->is_string()) return error_answer(400, "bad-request", "\"roster\" must be a name.");
@@ -325,8 +330,8 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
     }
     if (persons > g->view.candidates) {
         std::remove(roster_path(g->id).c_str());
-        return error_answer(400, "bad-request", "The roster has only " + std::to_string(g->view.candidates) +
-                                                    " candidates.");
+        return error_answer(400, "bad-request",
+                            "The roster has only " + std::to_string(g->view.candidates) + " candidates.");
     }
     std::string why;
     if (!g->record.create(recording_path(g->id), true, why)) {
@@ -357,15 +362,16 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
     made.push_back(now);
     const std::string id = g->id;
     games_[id] = std::move(g);
-    return {201, "application/json",
-            dump({{"game", id}, {"admin", link_for(id, admin_token)}, {"seats", seat_links}, {"watch", link_for(id, "")}}),
-            ""};
+    return {
+        201, "application/json",
+        dump({{"game", id}, {"admin", link_for(id, admin_token)}, {"seats", seat_links}, {"watch", link_for(id, "")}}),
+        ""};
 }
 
 std::string hall::turn_message(const game& g) const {
     const game_view& v = g.view;
-    json turn = {{"t", "turn"}, {"at", g.keys.size()}, {"seat", nullptr}, {"candidate", nullptr},
-                 {"name", nullptr}, {"crc", v.crc}};
+    json turn = {{"t", "turn"},          {"at", g.keys.size()}, {"seat", nullptr},
+                 {"candidate", nullptr}, {"name", nullptr},     {"crc", v.crc}};
     const char* whose = "over";
     if (v.status == 3 && g.state != game_state::finished && g.state != game_state::closed) {
         switch (v.reads) {
@@ -396,10 +402,19 @@ http_answer hall::game_info(const std::string& id) {
     turn.erase("t");
     turn.erase("crc");
     return {200, "application/json",
-            dump({{"game", g.id}, {"state", state_name(g.state)}, {"persons", g.persons}, {"days", g.days},
-                  {"wait", g.wait}, {"show_actions", g.show_actions}, {"keys", g.keys.size()},
-                  {"created", g.created}, {"last_key", g.last_key}, {"seats", seats},
-                  {"admin_here", g.admin != nullptr}, {"watchers", g.watchers}, {"turn", turn}}),
+            dump({{"game", g.id},
+                  {"state", state_name(g.state)},
+                  {"persons", g.persons},
+                  {"days", g.days},
+                  {"wait", g.wait},
+                  {"show_actions", g.show_actions},
+                  {"keys", g.keys.size()},
+                  {"created", g.created},
+                  {"last_key", g.last_key},
+                  {"seats", seats},
+                  {"admin_here", g.admin != nullptr},
+                  {"watchers", g.watchers},
+                  {"turn", turn}}),
             ""};
 }
 
@@ -569,7 +584,9 @@ void hall::take_key(peer& p, uint64_t at, uint16_t key) {
                 return refuse(p, at, key, "not-your-turn",
                               "It is " + (v.name.empty() ? std::string("another's") : v.name + "'s") + " turn.");
             if (v.reads == READS_QUIT && (getch_value(key) == 'y' || getch_value(key) == 'Y'))
-                return refuse(p, at, key, "quit", "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
+                return refuse(
+                    p, at, key, "quit",
+                    "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
             break;
     }
     const game_view after = referee_play(g.setup, g.keys, &key);
@@ -600,8 +617,8 @@ void hall::accept(game& g, uint16_t key, const game_view& after) {
     if (after.status == 0) {
         g.record.write_end(app::recording_end::finished);
     }
-    const bool turned = before.reads != after.reads || before.current != after.current || before.day != after.day ||
-                        after.status != 3;
+    const bool turned =
+        before.reads != after.reads || before.current != after.current || before.day != after.day || after.status != 3;
     if (turned) broadcast(g, turn_message(g));
     if (g.state == game_state::setup && after.reads != READS_CREATOR) set_state(g, game_state::playing);
     if (after.status == 0) set_state(g, game_state::finished);
@@ -617,11 +634,17 @@ void hall::take_chat(peer& p, const std::string& text) {
     if (a.chats < 1) return;
     a.chats -= 1;
     lobby_chat line{now_seconds(), p.seat, role_name(p.role), "", text};
-    if (p.role == peer::role_kind::admin) line.from = "Creator";
-    else line.from = g.seats[p.seat].name.empty() ? "Seat " + std::to_string(p.seat + 1) : g.seats[p.seat].name;
+    if (p.role == peer::role_kind::admin)
+        line.from = "Creator";
+    else
+        line.from = g.seats[p.seat].name.empty() ? "Seat " + std::to_string(p.seat + 1) : g.seats[p.seat].name;
     lobby_->add_chat(g.id, line);
-    const std::string msg = dump({{"t", "chat"}, {"from", line.from}, {"seat", p.seat < 0 ? json() : json(p.seat)},
-                                  {"role", line.role}, {"text", text}, {"time", line.time}});
+    const std::string msg = dump({{"t", "chat"},
+                                  {"from", line.from},
+                                  {"seat", p.seat < 0 ? json() : json(p.seat)},
+                                  {"role", line.role},
+                                  {"text", text},
+                                  {"time", line.time}});
     g.chat.push_back(msg);
     if (g.chat.size() > CHAT_KEPT) g.chat.pop_front();
     broadcast(g, msg);

@@ -74,7 +74,7 @@ struct game {
     std::vector<seat_state> seats;
     std::vector<peer*> pages;  // every page greeted into this game
     int watchers = 0;
-    std::deque<std::string> chat;  // the last lines, as sent
+    std::deque<std::string> chat;      // the last lines, as sent
     std::map<int, allowance> allowed;  // by seat; the creator's at -1
 };
 

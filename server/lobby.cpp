@@ -76,12 +76,15 @@ lobby::lobby(const std::string& path) {
     sqlite3_busy_timeout(db_, 2000);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
-    exec("CREATE TABLE IF NOT EXISTS games (id TEXT PRIMARY KEY, created INTEGER, last_key INTEGER,"
-         " persons INTEGER, days INTEGER, wait INTEGER, show_actions INTEGER, state TEXT, admin_hash TEXT)");
-    exec("CREATE TABLE IF NOT EXISTS seats (game TEXT, seat INTEGER, token_hash TEXT, name TEXT,"
-         " PRIMARY KEY (game, seat))");
-    exec("CREATE TABLE IF NOT EXISTS chat (game TEXT, time INTEGER, seat INTEGER, role TEXT,"
-         " sender TEXT, text TEXT)");
+    exec(
+        "CREATE TABLE IF NOT EXISTS games (id TEXT PRIMARY KEY, created INTEGER, last_key INTEGER,"
+        " persons INTEGER, days INTEGER, wait INTEGER, show_actions INTEGER, state TEXT, admin_hash TEXT)");
+    exec(
+        "CREATE TABLE IF NOT EXISTS seats (game TEXT, seat INTEGER, token_hash TEXT, name TEXT,"
+        " PRIMARY KEY (game, seat))");
+    exec(
+        "CREATE TABLE IF NOT EXISTS chat (game TEXT, time INTEGER, seat INTEGER, role TEXT,"
+        " sender TEXT, text TEXT)");
     exec("CREATE INDEX IF NOT EXISTS chat_of_game ON chat (game)");
 }
 
@@ -106,11 +109,22 @@ void lobby::exec(const char* sql) {
 void lobby::add_game(const lobby_game& g) {
     transaction t(db_);
     statement(prepare("INSERT INTO games VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"))
-        .bind(1, g.id).bind(2, g.created).bind(3, g.last_key).bind(4, g.persons).bind(5, g.days)
-        .bind(6, g.wait).bind(7, int64_t{g.show_actions}).bind(8, g.state).bind(9, g.admin_hash).step();
+        .bind(1, g.id)
+        .bind(2, g.created)
+        .bind(3, g.last_key)
+        .bind(4, g.persons)
+        .bind(5, g.days)
+        .bind(6, g.wait)
+        .bind(7, int64_t{g.show_actions})
+        .bind(8, g.state)
+        .bind(9, g.admin_hash)
+        .step();
     for (size_t k = 0; k < g.seats.size(); ++k)
         statement(prepare("INSERT INTO seats VALUES (?1, ?2, ?3, ?4)"))
-            .bind(1, g.id).bind(2, static_cast<int64_t>(k)).bind(3, g.seats[k].token_hash).bind(4, g.seats[k].name)
+            .bind(1, g.id)
+            .bind(2, static_cast<int64_t>(k))
+            .bind(3, g.seats[k].token_hash)
+            .bind(4, g.seats[k].name)
             .step();
     t.commit();
 }
@@ -132,18 +146,29 @@ void lobby::set_last_keys(const std::vector<std::pair<std::string, int64_t>>& ti
 
 void lobby::set_seat_token(const std::string& id, int seat, const std::string& hash) {
     statement(prepare("UPDATE seats SET token_hash = ?3 WHERE game = ?1 AND seat = ?2"))
-        .bind(1, id).bind(2, int64_t{seat}).bind(3, hash).step();
+        .bind(1, id)
+        .bind(2, int64_t{seat})
+        .bind(3, hash)
+        .step();
 }
 
 void lobby::set_seat_name(const std::string& id, int seat, const std::string& name) {
     statement(prepare("UPDATE seats SET name = ?3 WHERE game = ?1 AND seat = ?2"))
-        .bind(1, id).bind(2, int64_t{seat}).bind(3, name).step();
+        .bind(1, id)
+        .bind(2, int64_t{seat})
+        .bind(3, name)
+        .step();
 }
 
 void lobby::add_chat(const std::string& id, const lobby_chat& line) {
     statement(prepare("INSERT INTO chat VALUES (?1, ?2, ?3, ?4, ?5, ?6)"))
-        .bind(1, id).bind(2, line.time).bind(3, int64_t{line.seat}).bind(4, line.role).bind(5, line.from)
-        .bind(6, line.text).step();
+        .bind(1, id)
+        .bind(2, line.time)
+        .bind(3, int64_t{line.seat})
+        .bind(4, line.role)
+        .bind(5, line.from)
+        .bind(6, line.text)
+        .step();
 }
 
 void lobby::remove_game(const std::string& id) {
@@ -156,8 +181,9 @@ void lobby::remove_game(const std::string& id) {
 
 std::vector<lobby_game> lobby::games() {
     std::vector<lobby_game> all;
-    statement s(prepare("SELECT id, created, last_key, persons, days, wait, show_actions, state, admin_hash"
-                        " FROM games ORDER BY created"));
+    statement s(
+        prepare("SELECT id, created, last_key, persons, days, wait, show_actions, state, admin_hash"
+                " FROM games ORDER BY created"));
     while (s.step()) {
         lobby_game g;
         g.id = s.text(0);
@@ -179,11 +205,11 @@ std::vector<lobby_game> lobby::games() {
 
 std::vector<lobby_chat> lobby::chat(const std::string& id, int count) {
     std::vector<lobby_chat> lines;
-    statement s(prepare("SELECT time, seat, role, sender, text FROM (SELECT rowid AS r, * FROM chat WHERE game = ?1"
-                        " ORDER BY rowid DESC LIMIT ?2) ORDER BY r"));
+    statement s(
+        prepare("SELECT time, seat, role, sender, text FROM (SELECT rowid AS r, * FROM chat WHERE game = ?1"
+                " ORDER BY rowid DESC LIMIT ?2) ORDER BY r"));
     s.bind(1, id).bind(2, int64_t{count});
-    while (s.step())
-        lines.push_back({s.number(0), static_cast<int>(s.number(1)), s.text(2), s.text(3), s.text(4)});
+    while (s.step()) lines.push_back({s.number(0), static_cast<int>(s.number(1)), s.text(2), s.text(3), s.text(4)});
     return lines;
 }
 

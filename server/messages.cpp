@@ -82,8 +82,7 @@ std::string read_client_message(std::string_view text, client_message& msg) {
         if (game == nullptr || !game->is_string()) return "hello: \"game\" is not a string";
         if (token == nullptr || !(token->is_null() || token->is_string()))
             return "hello: \"token\" is neither a string nor null";
-        if (have == nullptr || !whole(*have, MAX_POSITION, msg.have))
-            return "hello: \"have\" is not a count of keys";
+        if (have == nullptr || !whole(*have, MAX_POSITION, msg.have)) return "hello: \"have\" is not a count of keys";
         msg.build = build->get<std::string>();
         msg.game = game->get<std::string>();
         if (!hex_of(msg.game, 16)) return "hello: \"game\" is not a game id";

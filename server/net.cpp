@@ -195,7 +195,8 @@ private:
         const std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(n);
         if (!closing_) {
-            if (!ws_.got_text()) close_with("malformed", "A binary message.");
+            if (!ws_.got_text())
+                close_with("malformed", "A binary message.");
             else {
                 try {
                     c_.games.on_message(*this, text);
@@ -275,8 +276,8 @@ private:
     }
 
     void on_read(beast::error_code ec) {
-        if (ec == http::error::body_limit) return answer({413, "application/json",
-                                                          R"({"error":"too-large","text":"Too large."})", ""}, false);
+        if (ec == http::error::body_limit)
+            return answer({413, "application/json", R"({"error":"too-large","text":"Too large."})", ""}, false);
         if (ec) return;
         http::request<http::string_body> req = parser_->release();
         if (!slot_) {
@@ -284,8 +285,7 @@ private:
             beast::error_code e;
             const auto remote = stream_.socket().remote_endpoint(e);
             address = e ? "?" : remote.address().to_string();
-            if (c_.s.trust_proxy && !req["X-Real-IP"].empty())
-                address = std::string(req["X-Real-IP"]);
+            if (c_.s.trust_proxy && !req["X-Real-IP"].empty()) address = std::string(req["X-Real-IP"]);
             slot_ = std::make_shared<address_slot>(c_, address);
         }
         if (websocket::is_upgrade(req)) {
@@ -382,8 +382,8 @@ int serve(hall& h, const settings& s) {
         return 1;
     }
     const tcp::endpoint bound = acceptor.local_endpoint();
-    const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
-                                                      : bound.address().to_string();
+    const std::string shown =
+        bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
     std::printf("kavotia-server: listening on http://%s:%u/\n", shown.c_str(), bound.port());
     std::fflush(stdout);
     accept_next(acceptor, c);

@@ -48,7 +48,7 @@ public:
 
 private:
     static constexpr int SIGNALS[] = {SIGPIPE, SIGXFSZ};
-    struct sigaction old_[std::size(SIGNALS)] {};
+    struct sigaction old_[std::size(SIGNALS)]{};
 };
 
 void append_key(std::string& script, uint16_t key) {

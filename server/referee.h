@@ -18,15 +18,15 @@ struct game_setup {
 
 // Where the game stands after its keys.
 struct game_view {
-    int status = 3;          // 3: it waits for a key; 0: it came to its end; else another end
-    int16_t reads = 0;       // whose key it waits for (KeyReader)
-    int16_t current = 0;     // the candidate whose turn it is
+    int status = 3;       // 3: it waits for a key; 0: it came to its end; else another end
+    int16_t reads = 0;    // whose key it waits for (KeyReader)
+    int16_t current = 0;  // the candidate whose turn it is
     int16_t day = 0;
-    int candidates = 0;      // of the roster
-    int persons = 0;         // candidates marked as persons
-    int seat = -1;           // the seat of candidate current, when a person's
-    std::string name;        // candidate current's name
-    uint32_t crc = 0;        // of the text screen (run_screen_checksum)
+    int candidates = 0;  // of the roster
+    int persons = 0;     // candidates marked as persons
+    int seat = -1;       // the seat of candidate current, when a person's
+    std::string name;    // candidate current's name
+    uint32_t crc = 0;    // of the text screen (run_screen_checksum)
 };
 
 // Plays the keys, and then `extra` when it is not null, from the start.

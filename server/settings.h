@@ -10,25 +10,25 @@ namespace server {
 struct settings {
     std::string address = "127.0.0.1";
     uint16_t port = 8080;
-    std::string site;    // the page's files (the web build's site)
-    std::string data;    // the rosters offered, and the pictures
-    std::string state;   // the recordings, the rosters of the games, the lobby
+    std::string site;          // the page's files (the web build's site)
+    std::string data;          // the rosters offered, and the pictures
+    std::string state;         // the recordings, the rosters of the games, the lobby
     bool trust_proxy = false;  // the address of a connection from X-Real-IP
 
-    size_t max_message = 4096;          // bytes of one WebSocket message
-    size_t max_roster = 64 * 1024;      // bytes of a roster sent with a new game
-    double keys_per_second = 20;        // per seat (twice as many at once)
+    size_t max_message = 4096;      // bytes of one WebSocket message
+    size_t max_roster = 64 * 1024;  // bytes of a roster sent with a new game
+    double keys_per_second = 20;    // per seat (twice as many at once)
     int connections_per_address = 32;
     int watchers_per_game = 100;
-    int games_per_hour = 20;            // made from one address
+    int games_per_hour = 20;  // made from one address
     int live_games = 2000;
-    size_t max_keys = 20000;            // of one game's log
-    double hello_timeout = 5;           // seconds
-    size_t send_queue = 1 << 20;        // bytes waiting for a page that does not read
-    double unstarted_hours = 24;        // a set-up never left, then closed
-    double idle_hours = 72;             // no key for so long, then closed
-    double keep_days = 30;              // closed or ended, then removed
-    int sync_ms = 50;                   // the keys written are synced to the disk this often
+    size_t max_keys = 20000;      // of one game's log
+    double hello_timeout = 5;     // seconds
+    size_t send_queue = 1 << 20;  // bytes waiting for a page that does not read
+    double unstarted_hours = 24;  // a set-up never left, then closed
+    double idle_hours = 72;       // no key for so long, then closed
+    double keep_days = 30;        // closed or ended, then removed
+    int sync_ms = 50;             // the keys written are synced to the disk this often
 };
 
 }  // namespace server

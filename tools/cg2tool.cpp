@@ -189,8 +189,7 @@ int cmd_pack(const std::vector<std::string>& args) {
 int cmd_unpack(const std::vector<std::string>& args) {
     if (args.size() != 3) throw usage_error{"unpack needs a picture file, an index and an output file"};
     const std::string& index_text = args[1];
-    if (index_text.empty() || index_text.size() > 9 ||
-        index_text.find_first_not_of("0123456789") != std::string::npos)
+    if (index_text.empty() || index_text.size() > 9 || index_text.find_first_not_of("0123456789") != std::string::npos)
         throw usage_error{"the index must be a number from 0: " + index_text};
     long index = std::stol(index_text);
     const std::string& out = args[2];

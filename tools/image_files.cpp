@@ -44,7 +44,9 @@ public:
     }
 
 private:
-    static bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+    static bool is_space(uint8_t c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    }
 
     void skip_space_and_comments() {
         while (pos_ < data_.size()) {
@@ -99,8 +101,8 @@ std::string write_png_rows(FILE* file, int width, int height, int bit_depth, int
         return "cannot write the PNG";
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bit_depth, colour_type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bit_depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rows[y].data()));
     png_write_end(png, info);
@@ -120,8 +122,7 @@ std::vector<uint8_t> read_whole_file(const std::string& path) {
     std::vector<uint8_t> data;
     uint8_t buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        data.insert(data.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.insert(data.end(), buffer, buffer + got);
     if (std::ferror(file.get())) fail(path + ": " + errno_text());
     return data;
 }
@@ -129,8 +130,7 @@ std::vector<uint8_t> read_whole_file(const std::string& path) {
 void write_whole_file(const std::string& path, const std::vector<uint8_t>& data) {
     file_ptr file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) fail(path + ": " + errno_text());
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() ||
-        std::fflush(file.get()) != 0) {
+    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() || std::fflush(file.get()) != 0) {
         std::string reason = errno_text();
         file.reset();
         std::remove(path.c_str());  // leave no half-written file behind

@@ -58,7 +58,8 @@ protected:
     void SetUp() override {
         root_ = temp_dir();
         old_ = fs::current_path();
-        for (const char* d : {"here", "user/kavotia", "system/kavotia", "other/kavotia"}) fs::create_directories(root_ + "/" + d);
+        for (const char* d : {"here", "user/kavotia", "system/kavotia", "other/kavotia"})
+            fs::create_directories(root_ + "/" + d);
         fs::current_path(root_ + "/here");
         file_set_folders({root_ + "/user/kavotia", root_ + "/system/kavotia", root_ + "/other/kavotia"});
     }

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // A tiny program: text, a box, a wait, a key, then text over the box.
 void hello() {
     scr_puts_at(2, 1, "Hello, voters!");
@@ -36,9 +35,8 @@ void hello() {
 
 TEST(HeadlessRun, ScreenLogShowsEachWaitAndTheEnd) {
     std::string dir = temp_dir();
-    int status = run_play({"--display=none", "--keys=a<Up>", "--screen-log=" + dir + "/log",
-                           "--screenshot=" + dir + "/shot.png"},
-                          hello);
+    int status = run_play(
+        {"--display=none", "--keys=a<Up>", "--screen-log=" + dir + "/log", "--screenshot=" + dir + "/shot.png"}, hello);
     EXPECT_EQ(status, 0);
     std::string log = read_file(dir + "/log");
     std::vector<std::string> all = screens(log);
@@ -69,9 +67,8 @@ TEST(HeadlessRun, ScreenLogShowsEachWaitAndTheEnd) {
 TEST(HeadlessRun, RunningOutOfKeysStillWritesTheLastScreenAndTheShot) {
     std::string dir = temp_dir();
     testing::internal::CaptureStderr();
-    int status = run_play({"--display=none", "--keys=a", "--screen-log=" + dir + "/log",
-                           "--screenshot=" + dir + "/shot.png"},
-                          hello);
+    int status = run_play(
+        {"--display=none", "--keys=a", "--screen-log=" + dir + "/log", "--screenshot=" + dir + "/shot.png"}, hello);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 3);
     EXPECT_EQ(err, "kavotia: no more keys\n");
@@ -85,8 +82,9 @@ std::vector<std::string> seen_args;
 void note_nothing() {}
 
 TEST(HostOptions, AreTakenOutBeforeTheGameSeesTheRest) {
-    std::vector<std::string> all{"kavotia", "-d20", "--display=none", "--seed=42", "/s", "--keys=<Enter>",
-                                 "--fullscreen", "--palette=amber", "-lx--display", "-x", "--no-save"};
+    std::vector<std::string> all{"kavotia",        "-d20",         "--display=none",  "--seed=42",    "/s",
+                                 "--keys=<Enter>", "--fullscreen", "--palette=amber", "-lx--display", "-x",
+                                 "--no-save"};
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     std::vector<std::string> game_args;
@@ -132,8 +130,9 @@ TEST(HostOptions, HelpAndVersion) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_play({"--help"}, note_nothing), 0);
     std::string help = testing::internal::GetCapturedStdout();
-    for (const char* opt : {"--display=", "--seed=", "--keys=", "--keys-file=", "--screen-log=", "--screenshot=",
-                            "--report=", "--record=", "--replay=", "--frame-log=", "--frame-images=", "-l", "-w", "-d", "-s"})
+    for (const char* opt :
+         {"--display=", "--seed=", "--keys=", "--keys-file=", "--screen-log=", "--screenshot=", "--report=",
+          "--record=", "--replay=", "--frame-log=", "--frame-images=", "-l", "-w", "-d", "-s"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_play({"--version"}, note_nothing), 0);
@@ -179,4 +178,3 @@ TEST(RecordReplay, TheRecordedSeedIsTheOneUsed) {
 }
 
 }  // namespace
-

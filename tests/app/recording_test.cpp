@@ -87,15 +87,15 @@ TEST(Recording, MarksSayHowTheGameEnded) {
         EXPECT_EQ(rec.keys, script_keys(c.want)) << c.what;
         EXPECT_EQ(rec.args, std::vector<std::string>{"-d2"}) << c.what;
         ASSERT_EQ(rec.key_ends.size(), rec.keys.size()) << c.what;
-        EXPECT_EQ(app::recording_mark(c.end), c.end == recording_end::open       ? ""
+        EXPECT_EQ(app::recording_mark(c.end), c.end == recording_end::open   ? ""
                                               : c.end == recording_end::quit ? "<quit>\n"
                                                                              : "<end>\n");
     }
 }
 
 TEST(Recording, ACutOffEndLosesOnlyTheKeyBeingWritten) {
-    const std::string full =
-        app::recording_header(12, {"-w0"}, "/here") + "<Enter><Space>ab\n<data 0123456789abcdef ->\n<Down><x4838><lt>\nz";
+    const std::string full = app::recording_header(12, {"-w0"}, "/here") +
+                             "<Enter><Space>ab\n<data 0123456789abcdef ->\n<Down><x4838><lt>\nz";
     const recording whole = parsed(full);
     ASSERT_EQ(whole.keys.size(), 8u);
     for (size_t length = whole.keys_start; length <= full.size(); ++length) {
@@ -302,11 +302,11 @@ TEST(Saves, ResumeFindsTheUnfinishedGamePlayedLast) {
     const std::string a = "2024-01-01_00-00-01.rec", b = "2024-01-01_00-00-02.rec";
     put_save(dir, a, recording_end::open, 300);
     put_save(dir, b, recording_end::quit, 200);
-    put_save(dir, "2024-01-01_00-00-03.rec", recording_end::finished, 100);  // played to its end
-    write_file(dir + "/2024-01-01_00-00-04.rec", "not a recording");        // unreadable
+    put_save(dir, "2024-01-01_00-00-03.rec", recording_end::finished, 100);                         // played to its end
+    write_file(dir + "/2024-01-01_00-00-04.rec", "not a recording");                                // unreadable
     write_file(dir + "/2024-01-01_00-00-05.txt", app::recording_header(1, {}, "/") + "<Enter>\n");  // no save
-    write_file(dir + "/2024-01-01_00-00-06.rec", "seed=1\n<Enter>\n");      // without its options
-    put_save(dir, "mine.rec", recording_end::open, 0);                       // not a name the game gives
+    write_file(dir + "/2024-01-01_00-00-06.rec", "seed=1\n<Enter>\n");  // without its options
+    put_save(dir, "mine.rec", recording_end::open, 0);                  // not a name the game gives
     fs::last_write_time(dir + "/2024-01-01_00-00-06.rec", fs::file_time_type::clock::now());
     EXPECT_EQ(app::latest_unfinished_save(dir), dir + "/" + b);
     fs::remove(dir + "/" + b);

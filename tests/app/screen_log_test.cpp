@@ -63,8 +63,14 @@ TEST(ScreenLog, ReadsTheSameFromTheMarksAndTheScreenBeforeAsFromThePixels) {
                 case 1:
                 case 2: scr_puts_at(next(80), next(25), text.c_str()); break;
                 case 3:
-                case 4: scr_goto(next(80), next(25)); scr_blanks(next(120)); break;
-                case 5: scr_goto(next(80), next(25)); scr_printf("%s|%d", text.c_str(), next(1000)); break;
+                case 4:
+                    scr_goto(next(80), next(25));
+                    scr_blanks(next(120));
+                    break;
+                case 5:
+                    scr_goto(next(80), next(25));
+                    scr_printf("%s|%d", text.c_str(), next(1000));
+                    break;
                 case 6: gfx_box(next(640), next(200), next(640), next(200), next(3)); break;
                 case 7: gfx_frame(next(640) - 20, next(200) - 20, next(700), next(220), next(3)); break;
                 case 8: scr_clear_rows(next(30) - 2); break;

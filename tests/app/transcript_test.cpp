@@ -53,10 +53,8 @@ TEST(Transcript, SaysWhatIsNewAndOnlyThat) {
 TEST(Transcript, AChartIsSaidAsEachCandidatesNameAndNumber) {
     app::transcript t;
     const std::vector<std::string> names{"Ann", "Bob"};
-    const std::string chart = screen({{0, "    Points     Points"},
-                                      {1, "  45000     105000"},
-                                      {10, "   ###       ###"},
-                                      {24, " Ann       Bob"}});
+    const std::string chart = screen(
+        {{0, "    Points     Points"}, {1, "  45000     105000"}, {10, "   ###       ###"}, {24, " Ann       Bob"}});
     EXPECT_EQ(t.next(chart, nullptr, names), (lines{"Points:", "Ann 45000", "Bob 105000"}));
     EXPECT_EQ(t.next(chart, nullptr, names), lines{}) << "said once";
     const std::string vote = screen({{0, "  --Votes----Votes--"},

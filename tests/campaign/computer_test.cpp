@@ -235,9 +235,8 @@ TEST(CampaignComputer, FoulBranchRestsBelowFiftyStaminaAndStillBribes) {
     me().stamina = 40;
     // Step 4 does not rest (roll 5: 35 is not above 40); the foul attempt rests
     // to 60 and then bribes, which comes to light.
-    Rolls rolls(seed_where(5, [](const Draws& d) {
-        return d[0] % 50 == 5 && !fair_at(d, 1, 1) && d[3] % 3 == 2 && d[4] % 2 == 0;
-    }));
+    Rolls rolls(seed_where(
+        5, [](const Draws& d) { return d[0] % 50 == 5 && !fair_at(d, 1, 1) && d[3] % 3 == 2 && d[4] % 2 == 0; }));
     computer_turn();
     EXPECT_EQ(rolls.taken(), 5);
     EXPECT_EQ(me().stamina, 10);
@@ -252,7 +251,7 @@ TEST(CampaignComputer, ABribeNeverOffersADebt) {
     Rolls rolls(seed_where(5, [](const Draws& d) { return !fair_at(d, 1, 1) && d[3] % 3 == 1 && d[4] % 2 == 1; }));
     computer_turn();
     EXPECT_EQ(rolls.taken(), 5);
-    EXPECT_EQ(me().money, -20);       // offering -20 would have paid 20
+    EXPECT_EQ(me().money, -20);        // offering -20 would have paid 20
     EXPECT_EQ(me().bribe_support, 0);  // and added -40
     EXPECT_EQ(me().stamina, 50);
 }

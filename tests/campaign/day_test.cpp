@@ -108,9 +108,8 @@ TEST(CampaignDay, PressAnyKeyShowsItsPromptAndTakesOneKey) {
 TEST(CampaignDay, ChanceEventsAColdAndAContribution) {
     // Candidate 0 catches a cold, candidate 1 gets a contribution, candidate
     // 2 neither; one roll each, and the amount's roll right after the event.
-    events_seed = seed_where(4, [](const std::vector<int>& d) {
-        return d[0] % 30 == 1 && d[1] % 30 == 2 && d[3] % 30 > 2;
-    });
+    events_seed =
+        seed_where(4, [](const std::vector<int>& d) { return d[0] % 30 == 1 && d[1] % 30 == 2 && d[3] % 30 > 2; });
     const int amount = draws_after(events_seed, 3)[2] % 200 + 300;
     static int16_t stamina_after, money_after;
     static int rolls_taken;
@@ -128,8 +127,8 @@ TEST(CampaignDay, ChanceEventsAColdAndAContribution) {
         },
         0);
     EXPECT_EQ(rolls_taken, 4);
-    EXPECT_EQ(stamina_after, 0);               // 30 - 50, held at 0
-    EXPECT_EQ(money_after, 900 + amount);      // no cap until the evening
+    EXPECT_EQ(stamina_after, 0);           // 30 - 50, held at 0
+    EXPECT_EQ(money_after, 900 + amount);  // no cap until the evening
     std::vector<std::string> all = screens(log);
     ASSERT_EQ(all.size(), 3u);  // two pauses, then the end
     EXPECT_EQ(screen_row(all[0], 5), "Cand0 got a cold ...");
@@ -157,7 +156,7 @@ TEST(CampaignDay, EndOfTheDayPaysIncomeAndCountsDownConfinement) {
         EXPECT_EQ(only.money, c.money_after);
         EXPECT_EQ(only.confined_days, 5);
         EXPECT_EQ(campaign.day, 2);
-        EXPECT_EQ(rolls.taken(), 2);  // the weather and the one chance roll
+        EXPECT_EQ(rolls.taken(), 2);                   // the weather and the one chance roll
         EXPECT_EQ(row_text(2), padded("", 55) + "|");  // no "Cand0's Turn"
     }
 }

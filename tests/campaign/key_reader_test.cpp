@@ -17,7 +17,7 @@ struct reader_case {
     const char* name;
     std::vector<std::string> game_args;
     std::string keys;
-    int status;      // 3: the game waits for a key past the script
+    int status;  // 3: the game waits for a key past the script
     int16_t reads;
     int16_t current;  // for a candidate's reads
 };

@@ -79,4 +79,3 @@ TEST(CampaignOptions, ARosterPathUpTo255CharactersIsKeptWhole) {
     std::string path(255, 'p');
     EXPECT_EQ(with({"-l" + path}).roster_path, path);
 }
-

@@ -41,9 +41,8 @@ TEST(CampaignRandom, RollsAreDrawsModuloN) {
 }
 
 TEST(CampaignRealMath, SupportCutIsJustBelowThreeFifths) {
-    const int16_t cases[][2] = {{5, 2},   {10, 5},  {100, 59},  {-10, -5},     {1, 0},
-                                {7, 4},   {12, 7},  {99, 59},   {0, 0},        {15, 8},
-                                {-7, -4}, {3, 1},   {32767, 19660}, {-32768, -19660}};
+    const int16_t cases[][2] = {{5, 2},   {10, 5}, {100, 59}, {-10, -5}, {1, 0}, {7, 4},         {12, 7},
+                                {99, 59}, {0, 0},  {15, 8},   {-7, -4},  {3, 1}, {32767, 19660}, {-32768, -19660}};
     for (const auto& c : cases) EXPECT_EQ(support_cut(c[0]), c[1]) << c[0];
 }
 
@@ -63,11 +62,11 @@ TEST(CampaignRealMath, BarHeightIsTheShareTimes150) {
 TEST(CampaignRealMath, GainsAndTheComputersBonus) {
     // sqrt(reach) x strength, truncated; a speech's strength is r + intellect x 1.5.
     EXPECT_EQ(speech_gain(16, 0, 10), 60);
-    EXPECT_EQ(speech_gain(4, 3, 51), 159);   // strength 79.5, not truncated first
-    EXPECT_EQ(speech_gain(2, 0, 10), 21);    // 1.41421.. x 15
+    EXPECT_EQ(speech_gain(4, 3, 51), 159);  // strength 79.5, not truncated first
+    EXPECT_EQ(speech_gain(2, 0, 10), 21);   // 1.41421.. x 15
     EXPECT_EQ(speech_gain(0, 9, 99), 0);
     EXPECT_EQ(performance_gain(9, 45), 135);
-    EXPECT_EQ(performance_gain(3, 7), 12);   // 1.73205.. x 7
+    EXPECT_EQ(performance_gain(3, 7), 12);  // 1.73205.. x 7
     // A negative strength gives nothing rather than a loss.
     EXPECT_EQ(speech_gain(16, 2, -10), 0);
     EXPECT_EQ(performance_gain(16, -3), 0);

@@ -15,7 +15,6 @@ const std::string ROSTERS = std::string(FIXTURE_DIR) + "/rosters/";
 // Start, set-up, the survey's key, the vote's key and the closing screen's.
 const std::string ALL_COMPUTER = "--keys=<Enter><Enter>abc";
 
-
 bool any_screen(const std::string& log, const std::function<bool(const std::string&)>& test) {
     for (const std::string& s : screens(log))
         if (test(s)) return true;
@@ -39,8 +38,7 @@ TEST(CampaignRun, AThreeDayCampaignFromDayHeaderToElection) {
     const std::string& log = r.screen_log;
     // The headers of the three days, over the divider at column 55.
     for (int day = 1; day <= 3; ++day) {
-        EXPECT_TRUE(has_row(log, std::regex("== " + std::to_string(day) +
-                                            R"(\. day ==   ( Fine |Clouds| Rain ) *\|)")))
+        EXPECT_TRUE(has_row(log, std::regex("== " + std::to_string(day) + R"(\. day ==   ( Fine |Clouds| Rain ) *\|)")))
             << "day " << day;
     }
     EXPECT_FALSE(has_row(log, std::regex("== 4\\. day.*")));
@@ -50,7 +48,8 @@ TEST(CampaignRun, AThreeDayCampaignFromDayHeaderToElection) {
         return true;
     }));
     // Every candidate's turn, with its action named (-s).
-    for (const char* name : {"Ambrose", "Corvina", "Delacroix", "Fenwick", "Gallardo", "Haverly", "Ishikawa", "Kestrel"})
+    for (const char* name :
+         {"Ambrose", "Corvina", "Delacroix", "Fenwick", "Gallardo", "Haverly", "Ishikawa", "Kestrel"})
         EXPECT_TRUE(has_row(log, std::regex(std::string(name) + "'s Turn +\\|"))) << name;
     EXPECT_TRUE(has_row(log, std::regex("Car +\\|")));
     EXPECT_TRUE(has_row(log, std::regex("Employ +\\|")));
@@ -62,8 +61,8 @@ TEST(CampaignRun, AThreeDayCampaignFromDayHeaderToElection) {
     std::smatch m;
     std::string report = r.report;
     ASSERT_TRUE(std::regex_search(report, m, std::regex("\"winner\": ([0-7])")));
-    const std::vector<std::string> names = {"Ambrose", "Corvina", "Delacroix", "Fenwick",
-                                            "Gallardo", "Haverly", "Ishikawa", "Kestrel"};
+    const std::vector<std::string> names = {"Ambrose",  "Corvina", "Delacroix", "Fenwick",
+                                            "Gallardo", "Haverly", "Ishikawa",  "Kestrel"};
     const std::string winner = names[std::stoi(m[1])];
     EXPECT_TRUE(has_row(log, std::regex(".*  " + winner + " has been elected !  .*")));
     EXPECT_TRUE(has_row(log, std::regex(" {45}" + winner + " \\.\\.\\.")));

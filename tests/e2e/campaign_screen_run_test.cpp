@@ -140,8 +140,8 @@ TEST_F(WholeCampaign, GreetingWithThePictureInItsDoubleFrame) {
     ASSERT_GE(seed, 1);
     const std::string dir = data_dir();
     write_file(dir + "/r.dat", ROSTER);
-    const game_result g = run_game_binary({"--seed=" + std::to_string(seed), "--keys=" + TO_GREETING,
-                                           "-lr.dat", "-d6", "--screenshot=" + dir + "/greeting.png"},
+    const game_result g = run_game_binary({"--seed=" + std::to_string(seed), "--keys=" + TO_GREETING, "-lr.dat", "-d6",
+                                           "--screenshot=" + dir + "/greeting.png"},
                                           dir);
     EXPECT_EQ(g.status, 3);  // waiting for the last key
     const std::string screen = last_screen(g.screen_log);

@@ -34,8 +34,7 @@ TEST_P(GoldenRuns, SameScreenLogReportScreenshotAndFrameLog) {
     fs::remove_all(dir);
 
     const std::vector<std::pair<std::string, const std::string*>> outputs = {
-        {".log", &r.screen_log}, {".json", &r.report}, {".err", &r.err}, {".png", &shot},
-        {".frames", &frames}};
+        {".log", &r.screen_log}, {".json", &r.report}, {".err", &r.err}, {".png", &shot}, {".frames", &frames}};
     if (std::getenv("KAVOTIA_UPDATE_GOLDEN") != nullptr) {
         for (const auto& [suffix, text] : outputs) write_file(GOLDEN + c.name + suffix, *text);
         return;

@@ -61,8 +61,8 @@ std::string users_settings(const std::string& dir) {
 // neither a desktop nor a terminal is there, but reading the user's
 // settings file. Ended after ten seconds when it waits for ever.
 game_result run_as_typed(const std::string& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"timeout", "10", "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", KAVOTIA_BIN,
-                                  "--seed=3"};
+    std::vector<std::string> argv{"timeout",         "10",        "env",     "-u", "DISPLAY", "-u",
+                                  "WAYLAND_DISPLAY", KAVOTIA_BIN, "--seed=3"};
     return run_program(with(argv, args), dir);
 }
 

@@ -127,8 +127,8 @@ TEST(Odds, TheTableTheJsonAndTheChart) {
     // for each action, per campaign.
     for (const char* column : {"speeches", "perform.", "employs", "cars", "posters", "rests", "bribes", "scandals"})
         EXPECT_NE(r.out.find(column), std::string::npos) << column;
-    for (const char* deed : {"speeches", "performances", "employs", "cars", "posters", "rests", "bribes", "scandals",
-                             "confinements"})
+    for (const char* deed :
+         {"speeches", "performances", "employs", "cars", "posters", "rests", "bribes", "scandals", "confinements"})
         EXPECT_NE(json.find(std::string("\"") + deed + "_per_campaign\": "), std::string::npos) << deed;
     // The chart as it is shared: 4:3, dark ink on light paper, the bars
     // standing on the base line with the names below.

@@ -116,8 +116,7 @@ TEST(Outputs, AnOutputThatCannotBeWrittenIsSaidAndEndsWithStatus4) {
             const std::string dir = data_dir();
             fs::create_directory(dir + "/adir");
             // The roster cannot be used: the game ends by itself with 0.
-            const game_result r =
-                run_in(dir, {"-lnone.dat", "--keys=<Enter>", std::string(option) + "=" + p.path});
+            const game_result r = run_in(dir, {"-lnone.dat", "--keys=<Enter>", std::string(option) + "=" + p.path});
             EXPECT_EQ(r.status, p.status) << r.err;
             const std::string line = std::string("kavotia: ") + option + "=" + p.path + ": " + p.reason + "\n";
             // Beside the line that names the roster, when the game ran.
@@ -365,8 +364,7 @@ TEST(UsageError, LeavesNoFileBehind) {
                                     dir);
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        for (const char* f : {"/log", "/rec", "/rep"})
-            EXPECT_FALSE(std::ifstream(dir + f).good()) << bad << ": " << f;
+        for (const char* f : {"/log", "/rec", "/rep"}) EXPECT_FALSE(std::ifstream(dir + f).good()) << bad << ": " << f;
     }
 }
 

@@ -17,7 +17,7 @@ struct regression {
     const char* name;
     std::vector<std::string> args;  // fixtures named by their file under regressions/
     int status;
-    const char* last_screen_has;     // text on the last screen, or ""
+    const char* last_screen_has;  // text on the last screen, or ""
 };
 
 // clang-format off

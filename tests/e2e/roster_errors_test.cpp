@@ -53,7 +53,8 @@ TEST(RosterErrors, AMissingPictureFileIsSaidOnce) {
     std::filesystem::remove(dir + "/kavotia.cg2");
     // A person who wins sees both pictures: the title's and the greeting's.
     write_file(dir + "/r.dat", "Ann,50,50,30,20,5\n");
-    const game_result r = run_game_binary({"--seed=1", "-lr.dat", "-d1", "--keys=<Enter><Space><Enter><Right><Down><Enter>xyz"}, dir);
+    const game_result r =
+        run_game_binary({"--seed=1", "-lr.dat", "-d1", "--keys=<Enter><Space><Enter><Right><Down><Enter>xyz"}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "kavotia: kavotia.cg2: the picture file can't be found; the game goes on without its pictures\n");
 }

@@ -24,9 +24,7 @@ const std::vector<std::string> FOUR_DAYS{"-d4", "-w0", "-s", "-lkavotia.dat"};
 const std::string DAYS_1_2 = keys::begin({0}) + keys::REST + keys::REST + "x";
 const std::string DAYS_3_4 = keys::REST + keys::REST + "xyz";
 
-game_result play(const std::string& dir, std::vector<std::string> args) {
-    return run_game_binary(args, dir);
-}
+game_result play(const std::string& dir, std::vector<std::string> args) { return run_game_binary(args, dir); }
 
 TEST(Resume, AGameStoppedAnywhereGoesOnAsIfNeverStopped) {
     // clang-format off

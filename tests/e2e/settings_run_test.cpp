@@ -33,7 +33,8 @@ TEST(SettingsRun, AFileSetsTheDaysAndABadLineIsNamedByItsNumber) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(days_of(r), 4);
     EXPECT_NE(r.err.find("kavotia: " + dir + "/my.conf:4: wait = 7: expected a number from 0 to 3\n"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("kavotia: " + dir + "/my.conf:5: unknown key \"colour\"\n"), std::string::npos) << r.err;
     // The command line beats the file.
     r = run_game_binary(with(VOTE, {"--config=" + dir + "/my.conf", "-d6"}), dir);
@@ -95,13 +96,11 @@ TEST(Manual, HelpAndTheManualPageNameTheSameOptions) {
     ASSERT_EQ(help.status, 0);
     fs::remove_all(help.dir);
     // In --help an option starts a line, or follows ", " on it.
-    const std::set<std::string> in_help =
-        option_names(help.out, std::regex(R"((?:^|\n|, ) {0,2}(--?[a-z][a-z-]*))"));
+    const std::set<std::string> in_help = option_names(help.out, std::regex(R"((?:^|\n|, ) {0,2}(--?[a-z][a-z-]*))"));
     // In the page, an option is the tag of a .TP paragraph (with \- for -).
     std::string page = read_file(SOURCE_DIR "/docs/kavotia.6");
     page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-    const std::set<std::string> in_page =
-        option_names(page, std::regex(R"(\.TP\n\.B[IR]? (--?[a-z][a-z-]*))"));
+    const std::set<std::string> in_page = option_names(page, std::regex(R"(\.TP\n\.B[IR]? (--?[a-z][a-z-]*))"));
     EXPECT_EQ(in_help, in_page);
     EXPECT_TRUE(in_help.count("--save-settings") && in_help.count("-s")) << "the comparison reads nothing";
 }

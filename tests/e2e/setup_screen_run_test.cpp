@@ -10,7 +10,6 @@ namespace {
 
 const std::string ROSTERS = std::string(FIXTURE_DIR) + "/rosters/";
 
-
 // The screen at which the set-up screen first waits for a key.
 std::string setup_screen(const game_result& r) {
     for (const std::string& s : screens(r.screen_log))
@@ -48,8 +47,7 @@ TEST(SetupScreen, SpaceTogglesArrowsMoveAndStopAtTheEnds) {
     // Space on the first; down past the last; Space three times there; up
     // past the first; Space again; Ctrl+Enter.
     game_result r = run_game_binary(
-        {"--seed=1",
-         "--keys=<Enter><Space><Down><Down><Down><Space><Space><Space><Up><Up><Up><Up><Space><C-Enter>",
+        {"--seed=1", "--keys=<Enter><Space><Down><Down><Down><Space><Space><Space><Up><Up><Up><Up><Space><C-Enter>",
          "-l" + ROSTERS + "three.dat"});
     EXPECT_EQ(r.status, 3);  // the person's turn waits for keys
     EXPECT_EQ(report_numbers(r.report, "is_human"), (std::vector<int>{0, 0, 1}));
@@ -77,7 +75,8 @@ TEST(SetupScreen, SpaceTogglesArrowsMoveAndStopAtTheEnds) {
 }
 
 TEST(SetupScreen, ASingleCandidateDoesNotMove) {
-    game_result r = run_game_binary({"--seed=1", "--keys=<Enter><Down><Up><Space><Enter>", "-l" + ROSTERS + "solo.dat"});
+    game_result r =
+        run_game_binary({"--seed=1", "--keys=<Enter><Down><Up><Space><Enter>", "-l" + ROSTERS + "solo.dat"});
     EXPECT_EQ(r.status, 3);
     std::vector<std::string> all = screens(r.screen_log);
     ASSERT_GE(all.size(), 6u);
@@ -108,7 +107,8 @@ TEST(SetupScreen, ARosterThatCannotBeUsedEndsTheRunWithStatusZero) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.err);
         const std::string last = last_screen(r.screen_log);
-        for (size_t row = 0; row < c.rows.size(); ++row) EXPECT_EQ(screen_row(last, static_cast<int>(row)), c.rows[row]);
+        for (size_t row = 0; row < c.rows.size(); ++row)
+            EXPECT_EQ(screen_row(last, static_cast<int>(row)), c.rows[row]);
         EXPECT_EQ(screen_row(last, static_cast<int>(c.rows.size())), "");
         EXPECT_NE(r.report.find("\"exit_status\": 0"), std::string::npos);
         EXPECT_NE(r.report.find("\"candidates\": []"), std::string::npos);

@@ -30,9 +30,9 @@ extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 namespace {
 
 constexpr uint64_t MASTER_SEED = 0x6B61766F74696121ull;
-constexpr int GAMES = 3200;       // in all, over the parts below
-constexpr int PARTS = 8;          // one test (and one ctest entry) each
-constexpr int REPLAY_EVERY = 16;  // this often a game is played a second time
+constexpr int GAMES = 3200;                            // in all, over the parts below
+constexpr int PARTS = 8;                               // one test (and one ctest entry) each
+constexpr int REPLAY_EVERY = 16;                       // this often a game is played a second time
 constexpr auto GAME_BOUND = std::chrono::seconds(30);  // far beyond any game
 
 // splitmix64: the same games on every machine and library.
@@ -56,8 +56,8 @@ struct dice {
 // ---- rosters ---------------------------------------------------------------
 
 std::string random_name(dice& d) {
-    static const char* const NAMES[] = {"Ambrose", "Corvina", "Delacroix", "Fenwick", "Gallardo",
-                                        "Haverly", "Ishikawa", "Kestrel", "O'Neill-Smythe", ""};
+    static const char* const NAMES[] = {"Ambrose", "Corvina",  "Delacroix", "Fenwick",        "Gallardo",
+                                        "Haverly", "Ishikawa", "Kestrel",   "O'Neill-Smythe", ""};
     switch (d.below(5)) {
         case 0: {  // long, past the 19 characters a name keeps
             std::string s;
@@ -77,8 +77,8 @@ std::string random_name(dice& d) {
 }
 
 std::string random_number(dice& d) {
-    static const char* const ODD[] = {"", " ", "+", "-", "x", "0", "-0", "+7", " 50 ", "50 votes",
-                                      "32767", "-32768", "32768", "-32769", "99999999999", "007"};
+    static const char* const ODD[] = {"",     " ",        "+",     "-",      "x",     "0",      "-0",          "+7",
+                                      " 50 ", "50 votes", "32767", "-32768", "32768", "-32769", "99999999999", "007"};
     switch (d.below(4)) {
         case 0: return std::to_string(d.between(-32768, 32767));
         case 1: return d.pick(ODD);
@@ -99,7 +99,10 @@ std::string random_roster(dice& d) {
         const bool last = i == count - 1;
         if (last && d.chance(20)) {
             if (d.chance(50)) text += " ; the last";  // harmless at the end
-            if (d.chance(50)) text += "\x1a" "after the end,1,2,3,4,5\n";
+            if (d.chance(50))
+                text +=
+                    "\x1a"
+                    "after the end,1,2,3,4,5\n";
             break;  // no newline after the last record
         }
         text += eol;
@@ -107,7 +110,7 @@ std::string random_roster(dice& d) {
     if (broken) {
         switch (d.below(7)) {
             case 0: text += eol; break;                            // an empty line at the end
-            case 1: text.insert(0, "A,1,2,3" + eol); break;       // too few fields
+            case 1: text.insert(0, "A,1,2,3" + eol); break;        // too few fields
             case 2: text.insert(0, "A,1,2,3,4,5,6" + eol); break;  // too many
             case 3: text.insert(0, "A,1,2,3,4,5 ; joins" + eol); break;
             case 4: text.insert(text.size() / 2, ","); break;
@@ -129,8 +132,8 @@ const char* const ANY_KEY[] = {
     "Y",       "n",       "N",       "a",         "q",     "-",    "<Tab>",   "<F1>",    "<Home>", "<Del>",
     "<x0000>", "<x4800>", "<x0048>", "<x1C00>",  "<x000D>", "<x0A00>"};
 // clang-format on
-const char* const MENU_KEY[] = {"<Up>", "<Down>", "<Left>", "<Right>", "<Enter>", "<Enter>", "<Enter>",
-                                "1", "2", "5", "9", "0", "<BS>", "<Esc>", "n"};
+const char* const MENU_KEY[] = {"<Up>", "<Down>", "<Left>", "<Right>", "<Enter>", "<Enter>", "<Enter>", "1",
+                                "2",    "5",      "9",      "0",       "<BS>",    "<Esc>",   "n"};
 
 std::string random_keys(dice& d) {
     std::string keys;
@@ -145,8 +148,9 @@ std::string random_keys(dice& d) {
     }
     if (d.chance(5)) keys += "<Esc>";
     if (d.chance(4)) {
-        static const char* const PATHS[] = {"kavotia.dat", "nothere", "", ".", "kavotia.cg2",
-                                            "a/very/long/path/that/runs/on/and/on/past/forty/eight/letters/x"};
+        static const char* const PATHS[] = {
+            "kavotia.dat", "nothere",     "",
+            ".",           "kavotia.cg2", "a/very/long/path/that/runs/on/and/on/past/forty/eight/letters/x"};
         keys += std::string("<Down><Down><Space>") + d.pick(PATHS) + (d.chance(80) ? "<Enter>" : "<Esc>");
     }
     keys += d.chance(90) ? "<Enter>" : "<C-Enter>";
@@ -282,7 +286,8 @@ protected:
         ASSERT_GE(fd, 0);
         dup2(fd, 2);
         close(fd);
-        if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(saved_err_)));
+        if (__sanitizer_set_report_fd)
+            __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(saved_err_)));
         dog_ = std::make_unique<watchdog>(saved_err_);
     }
     void TearDown() override {
@@ -348,7 +353,8 @@ TEST_P(Soak, GamesEndByThemselvesAndKeepTheirRules) {
         }
         const std::vector<std::string> broken = report_check::broken_rules(end.report, end.status);
         for (const std::string& rule : broken) ADD_FAILURE() << "report: " << rule << "\n" << end.report;
-        if (!broken.empty() || (!roster_refused && end.err.size() > 40)) return;  // one game's faults are enough to read
+        if (!broken.empty() || (!roster_refused && end.err.size() > 40))
+            return;  // one game's faults are enough to read
         if (number % REPLAY_EVERY == 0) {
             const game_end again = play(c);
             EXPECT_EQ(again.status, end.status) << "played twice";
@@ -363,9 +369,10 @@ TEST_P(Soak, GamesEndByThemselvesAndKeepTheirRules) {
     EXPECT_GT(by_status[3], 0) << "no game ran out of keys";
     EXPECT_GT(voted, 0) << "no campaign reached its winner";
     EXPECT_GT(refused, 0) << "no roster was refused";
-    std::printf("soak part %d: %d games ended 0 (%d of them with a winner, %d at the roster), %d ended 1, "
-                "%d ended 3; %d had people playing; %d played twice\n",
-                part, by_status[0], voted, refused, by_status[1], by_status[3], humans, replays);
+    std::printf(
+        "soak part %d: %d games ended 0 (%d of them with a winner, %d at the roster), %d ended 1, "
+        "%d ended 3; %d had people playing; %d played twice\n",
+        part, by_status[0], voted, refused, by_status[1], by_status[3], humans, replays);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Soak, ::testing::Range(0, PARTS));

@@ -33,7 +33,8 @@ TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
 
     setenv("SPEECHD_ADDRESS", ("unix_socket:" + dir + "/socket").c_str(), 1);
     const std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    setenv("LSAN_OPTIONS", (lsan + (lsan.empty() ? "" : ":") + "suppressions=" FIXTURE_DIR "/speech_lsan.supp").c_str(), 1);
+    setenv("LSAN_OPTIONS", (lsan + (lsan.empty() ? "" : ":") + "suppressions=" FIXTURE_DIR "/speech_lsan.supp").c_str(),
+           1);
     const std::vector<std::string> game{"--seed=3", "-d2", "-w0",
                                         "--keys=<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz"};
     std::vector<std::string> spoken = game;
@@ -49,14 +50,17 @@ TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
     EXPECT_EQ(said.screen_log, silent.screen_log);
     // The server's log has each text as it came, a line "DATA:|text".
     std::string log;
-    const char* texts[] = {"You are off today...", "--- Survey of public opinion ---", "Points:",
-                           "Votes:", "Ambrose has been elected !", "CONGRATUATIONS on you Election !"};
-    EXPECT_TRUE(wait_for([&] {
-        log = read_file(dir + "/log/speech-dispatcher.log");
-        for (const char* t : texts)
-            if (log.find(std::string("DATA:|") + t) == std::string::npos) return false;
-        return true;
-    }, 10s)) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    const char* texts[] = {"You are off today...",       "--- Survey of public opinion ---", "Points:", "Votes:",
+                           "Ambrose has been elected !", "CONGRATUATIONS on you Election !"};
+    EXPECT_TRUE(wait_for(
+        [&] {
+            log = read_file(dir + "/log/speech-dispatcher.log");
+            for (const char* t : texts)
+                if (log.find(std::string("DATA:|") + t) == std::string::npos) return false;
+            return true;
+        },
+        10s))
+        << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
 }
 
 }  // namespace

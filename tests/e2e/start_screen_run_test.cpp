@@ -35,7 +35,7 @@ struct settings_case {
     const char* name;
     std::vector<std::string> args;
     std::string keys;
-    int selected;        // the row of the marker: 0 Wait, 1 Days, 2 File
+    int selected;                  // the row of the marker: 0 Wait, 1 Days, 2 File
     std::string wait, days, file;  // the lines' texts after "Wait: ", "Days: ", "File: "
 };
 
@@ -90,8 +90,7 @@ TEST_P(StartScreenSettings, ShowsTheSettings) {
     EXPECT_EQ(screen_row(screen, FILE_ROW), file) << screen;
     // Nothing of a long entry is left below the File line or past its end.
     EXPECT_EQ(screen_row(screen, FILE_ROW + 1), "") << screen;
-    EXPECT_EQ(screen_row(screen, PROMPT_ROW),
-              std::string(20, ' ') + "-- Space to Select, Enter to Start --");
+    EXPECT_EQ(screen_row(screen, PROMPT_ROW), std::string(20, ' ') + "-- Space to Select, Enter to Start --");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, StartScreenSettings, ::testing::ValuesIn(SETTINGS_CASES),
@@ -160,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, StartScreenLeave, ::testing::ValuesIn(LEAVE_CASES
 // Esc leaves the program from the start screen, whichever setting is
 // selected and whatever was changed: status 1, the whole screen blank.
 TEST(StartScreenEsc, LeavesWithStatusOne) {
-    for (const std::string keys : {"<Esc>", "<Down><Space><Esc>", "<Down><Down><Esc>",
-                                   "<Down><Down><Space>abc<Esc><Esc>"}) {
+    for (const std::string keys :
+         {"<Esc>", "<Down><Space><Esc>", "<Down><Down><Esc>", "<Down><Down><Space>abc<Esc><Esc>"}) {
         SCOPED_TRACE(keys);
         const play_result p = play_game("", 1, keys);
         EXPECT_EQ(p.game.status, 1);
@@ -187,8 +186,7 @@ TEST(StartScreenPicture, TitleShownWhenThePictureFileIsThere) {
     ASSERT_GE(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].find('#'), std::string::npos) << blocks[1];
     EXPECT_EQ(screen_row(blocks[1], WAIT_ROW), setting(true, "Wait: 2"));
-    EXPECT_NE(last_screen(without.screen_log).find("Error: kavotia.dat can't be found."),
-              std::string::npos);
+    EXPECT_NE(last_screen(without.screen_log).find("Error: kavotia.dat can't be found."), std::string::npos);
 }
 
 }  // namespace

@@ -130,8 +130,8 @@ const std::string TO_DAY_4 = begin({0}) + CAR + number(1) + EMPLOY + number(5) +
 
 bool rain_day_4(const report_view& r, long stamina) {
     const fields& a = person(r, 0);
-    return r.top.at("day") == 4 && r.top.at("weather") == 3 && a.at("stamina") == stamina &&
-           a.at("cars") == 1 && a.at("campaigners") == 5 && a.at("money") > 0;
+    return r.top.at("day") == 4 && r.top.at("weather") == 3 && a.at("stamina") == stamina && a.at("cars") == 1 &&
+           a.at("campaigners") == 5 && a.at("money") > 0;
 }
 
 // A campaign of 30 days to day 20: rests, and a key for the survey.
@@ -395,7 +395,6 @@ TEST_P(TurnMenu, Command) {
 INSTANTIATE_TEST_SUITE_P(Entries, TurnMenu, ::testing::ValuesIn(turn_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-
 // ---- Information on any candidate, and what the panel shows ------------
 
 // Three candidates: the lists have two rows to a column (Al and Bartholomew
@@ -405,7 +404,7 @@ const std::string THREE = "Al,5,32767,0,20,5\nBartholomew Beaumon,7,32767,0,20,5
 
 struct information_case {
     const char* name;
-    std::string choose;   // the keys in the list
+    std::string choose;  // the keys in the list
     std::string panel_name;
     std::string intellect;  // the panel's row 3 while it shows the chosen one
 };
@@ -538,9 +537,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, TurnMenuQuit, ::testing::ValuesIn(QUIT_CASES),
 
 TEST(TurnMenuMarker, MovesInBothColumns) {
     const std::string moves = "<Down><Down><Down><Down><Up><Right><Right><Left><Up><Up><Up><Up><Left>";
-    const std::vector<std::pair<int, int>> cells = {{1, 4},  {1, 5},  {1, 6},  {1, 7}, {21, 4},
-                                                    {1, 7},  {21, 7}, {21, 7}, {1, 7}, {1, 6},
-                                                    {1, 5},  {1, 4},  {1, 4},  {1, 4}};
+    const std::vector<std::pair<int, int>> cells = {{1, 4},  {1, 5}, {1, 6}, {1, 7}, {21, 4}, {1, 7}, {21, 7},
+                                                    {21, 7}, {1, 7}, {1, 6}, {1, 5}, {1, 4},  {1, 4}, {1, 4}};
     const play_result p = play_game(PAIR, 1, begin({0, 1}) + moves + QUIT);
     EXPECT_EQ(p.game.status, 1);
     const int first = find_screen(p.blocks, "Information");

@@ -21,8 +21,9 @@ std::vector<golden_case> read_cases() {
     // Two people print 42 and 8 posters: the vote is 21 to 4, whose bars
     // are 125 and 24 pixels in extended precision but 126 and 24 in quad.
     const std::string posters = "<Enter><Space><Down><Space><Enter><Right><Enter>42<Enter><Right><Enter>8<Enter>";
-    cases.push_back({"shares_21_of_25", {"--seed=1", "-d2", "-lshares.dat",
-                                         "--keys=" + posters + "<Enter><Right><Down><Enter><Right><Down><Enter><Enter><Enter><Enter>"}});
+    cases.push_back({"shares_21_of_25",
+                     {"--seed=1", "-d2", "-lshares.dat",
+                      "--keys=" + posters + "<Enter><Right><Down><Enter><Right><Down><Enter><Enter><Enter><Enter>"}});
     cases.push_back({"shares_survey", {"--seed=2", "-d4", "-s", "-lshares.dat", "--keys=" + posters + "<Enter>"}});
     return cases;
 }
@@ -37,9 +38,9 @@ struct run_output {
 [[maybe_unused]] run_output run_in(const std::vector<std::string>& program, const std::vector<std::string>& args) {
     const std::string dir = rosters_dir();
     std::vector<std::string> argv = program;
-    argv.insert(argv.end(), {"--display=none", "--screen-log=" + dir + "/.screen.log",
-                             "--report=" + dir + "/.report.json", "--screenshot=" + dir + "/.shot.png",
-                             "--frame-log=" + dir + "/.frames"});
+    argv.insert(argv.end(),
+                {"--display=none", "--screen-log=" + dir + "/.screen.log", "--report=" + dir + "/.report.json",
+                 "--screenshot=" + dir + "/.shot.png", "--frame-log=" + dir + "/.frames"});
     argv.insert(argv.end(), args.begin(), args.end());
     run_output out{run_program(argv, dir), {}, {}, {}};
     out.result.screen_log = read_file(dir + "/.screen.log");
@@ -114,14 +115,13 @@ TEST(WebNodePipes, ReadAndWrittenAsByTheNativeGame) {
         SCOPED_TRACE(c.what);
         game_result result[2];
         // The paths hold no blank: $P is split into its words.
-        const std::vector<std::string> programs = {KAVOTIA_BIN,
-                                                   std::string("node ") + KAVOTIA_NODE_JS};
+        const std::vector<std::string> programs = {KAVOTIA_BIN, std::string("node ") + KAVOTIA_NODE_JS};
         // Both in one folder, which a recording names.
         const std::string dir = data_dir();
         for (size_t i = 0; i < programs.size(); ++i)
-            result[i] = run_program({"/bin/bash", "-c", "rm -f game.rec copy.rec; set -o pipefail; P=\"" +
-                                                            programs[i] + "\"; " + c.script},
-                                    dir);
+            result[i] = run_program(
+                {"/bin/bash", "-c", "rm -f game.rec copy.rec; set -o pipefail; P=\"" + programs[i] + "\"; " + c.script},
+                dir);
         fs::remove_all(dir);
         const game_result &native = result[0], &web = result[1];
         EXPECT_EQ(native.status, 0) << native.err;

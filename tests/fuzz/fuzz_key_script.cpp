@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(rec.key_ends[i] > (i ? rec.key_ends[i - 1] : rec.keys_start) && rec.key_ends[i] <= text.size(),
                        "(the keys' ends in order)");
         app::recording again;
-        const std::string written = app::recording_header(rec.seed, rec.args, rec.folder) + formatted(rec.keys, true) + "\n" +
-                                    app::recording_mark(rec.end);
+        const std::string written = app::recording_header(rec.seed, rec.args, rec.folder) + formatted(rec.keys, true) +
+                                    "\n" + app::recording_mark(rec.end);
         FUZZ_CHECK(app::parse_recording(written, again, error), "(a recording written back)");
         FUZZ_CHECK(again.keys == rec.keys && again.end == rec.end, "(a recording read back)");
     } else {

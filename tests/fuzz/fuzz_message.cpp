@@ -24,8 +24,11 @@ size_t characters(const std::string& text) {
 json written(const server::client_message& m) {
     switch (m.kind) {
         case server::message_kind::hello:
-            return {{"t", "hello"}, {"build", m.build}, {"game", m.game},
-                    {"token", m.token ? json(*m.token) : json(nullptr)}, {"have", m.have}};
+            return {{"t", "hello"},
+                    {"build", m.build},
+                    {"game", m.game},
+                    {"token", m.token ? json(*m.token) : json(nullptr)},
+                    {"have", m.have}};
         case server::message_kind::key: return {{"t", "key"}, {"at", m.at}, {"key", m.key}};
         case server::message_kind::chat: return {{"t", "chat"}, {"text", m.text}};
         default: return {{"t", "name"}, {"name", m.text}};
@@ -42,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(m.at <= server::MAX_POSITION && m.have <= server::MAX_POSITION);
     if (m.kind == server::message_kind::hello) {
         FUZZ_CHECK(m.game.size() == 16 && m.game.find_first_not_of("0123456789abcdef") == std::string::npos);
-        FUZZ_CHECK(!m.token || (m.token->size() == 32 && m.token->find_first_not_of("0123456789abcdef") == std::string::npos));
+        FUZZ_CHECK(!m.token ||
+                   (m.token->size() == 32 && m.token->find_first_not_of("0123456789abcdef") == std::string::npos));
     }
     if (m.kind == server::message_kind::chat || m.kind == server::message_kind::name) {
         const size_t most = m.kind == server::message_kind::chat ? server::CHAT_CHARS : server::NAME_CHARS;

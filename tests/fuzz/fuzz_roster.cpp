@@ -16,7 +16,7 @@
 namespace {
 
 struct expected_roster {
-    int count = 0;                  // what load_roster returns
+    int count = 0;  // what load_roster returns
     std::vector<std::string> names;
     std::vector<std::array<int16_t, 5>> traits;  // intellect, attraction, income, youth, conscience
 };

@@ -174,8 +174,7 @@ TEST(TerminalCells, CellsShowGlyphsInverseGlyphsOrQuadrants) {
     // reads: the lowest code of its ranges.
     for (int code = 32; code < 127; ++code) {
         const int read_as = match_glyph(FONT_8X8[code]);
-        EXPECT_EQ(table.look(FONT_8X8[code]).ch, cp437_to_unicode(static_cast<uint8_t>(read_as)))
-            << code;
+        EXPECT_EQ(table.look(FONT_8X8[code]).ch, cp437_to_unicode(static_cast<uint8_t>(read_as))) << code;
     }
 
     // Without UTF-8 the terminal gets ASCII only.
@@ -189,8 +188,8 @@ TEST(TerminalCells, CellsShowGlyphsInverseGlyphsOrQuadrants) {
     struct Quarters {
         int lit;  // top left 1, top right 2, bottom left 4, bottom right 8
         char32_t want;
-    } quarters[] = {{0, U' '},  {1, U'\''}, {2, U'\''}, {3, U'"'},  {4, U'.'},  {8, U'.'},  {5, U'|'}, {10, U'|'},
-                    {6, U'/'},  {9, U'\\'}, {12, U'_'}, {7, U'#'},  {11, U'#'}, {13, U'#'}, {14, U'#'}, {15, U'#'}};
+    } quarters[] = {{0, U' '}, {1, U'\''}, {2, U'\''}, {3, U'"'}, {4, U'.'},  {8, U'.'},  {5, U'|'},  {10, U'|'},
+                    {6, U'/'}, {9, U'\\'}, {12, U'_'}, {7, U'#'}, {11, U'#'}, {13, U'#'}, {14, U'#'}, {15, U'#'}};
     for (const Quarters& q : quarters) {
         uint8_t cell[8];
         for (int r = 0; r < 8; ++r) {
@@ -251,8 +250,7 @@ std::string differences(const std::string& log_screen, const std::string& pane) 
             char32_t w = col < static_cast<int>(want[row].size()) ? want[row][col] : U' ';
             char32_t g = col < static_cast<int>(got[row].size()) ? got[row][col] : U' ';
             if (w == U'#' || w == g) continue;
-            if (++count <= 5)
-                out += "(" + std::to_string(col) + "," + std::to_string(row) + ") ";
+            if (++count <= 5) out += "(" + std::to_string(col) + "," + std::to_string(row) + ") ";
         }
     if (count > 0) out = std::to_string(count) + " cells differ, first at " + out;
     return out;
@@ -263,8 +261,7 @@ std::string headless_screen(int seed, const std::vector<std::string>& args, cons
     std::vector<std::string> all{"--seed=" + std::to_string(seed), "--keys=" + keys};
     all.insert(all.end(), args.begin(), args.end());
     game_result r = run_game_binary(all);
-    EXPECT_EQ(r.status, 3) << "the headless game should wait for a key at the end of: " << keys
-                           << "\n" << r.err;
+    EXPECT_EQ(r.status, 3) << "the headless game should wait for a key at the end of: " << keys << "\n" << r.err;
     return last_screen(r.screen_log);
 }
 
@@ -272,12 +269,15 @@ std::string headless_screen(int seed, const std::vector<std::string>& args, cons
 void expect_pane_shows(tmux_session& tmux, const std::string& want, const std::string& what,
                        std::chrono::milliseconds limit = 30s) {
     std::string pane;
-    bool same = wait_for([&] {
-        pane = tmux.capture();
-        return differences(want, pane).empty();
-    }, limit);
-    EXPECT_TRUE(same) << what << ": " << differences(want, pane) << "\n--- headless:\n" << want
-                      << "--- terminal:\n" << pane;
+    bool same = wait_for(
+        [&] {
+            pane = tmux.capture();
+            return differences(want, pane).empty();
+        },
+        limit);
+    EXPECT_TRUE(same) << what << ": " << differences(want, pane) << "\n--- headless:\n"
+                      << want << "--- terminal:\n"
+                      << pane;
 }
 
 // With seed 3 and two days, a person who rests on both days wins.
@@ -329,8 +329,7 @@ TEST(TerminalHost, TheFrameLogHasTheHeadlessLinesAndEachWaitIsWaitedOut) {
     std::vector<std::string> played = args;
     played.push_back("--frame-log=" + frames);
     tmux.start(tmux.game_command(played));
-    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }, 60s))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }, 60s)) << tmux.capture();
     EXPECT_EQ(real_frame_log_fault(read_file(frames), read_file(h.dir + "/headless.frames")), "");
 }
 
@@ -343,8 +342,7 @@ TEST(TerminalHost, AGameRecordedOnTheTerminalReplaysHeadless) {
     tmux.start(tmux.game_command({"-w0", "-d2", "--record=" + record, "--report=" + report}));
     ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
     tmux.send_script("<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz");
-    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }, 60s))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }, 60s)) << tmux.capture();
     const std::string played = read_file(report);
     ASSERT_NE(played.find("\"exit_status\": 0"), std::string::npos) << played;
     game_result replayed = run_game_binary({"--replay=" + record});
@@ -426,7 +424,9 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     EXPECT_TRUE(wait_for([&] {
         part = pane_part(tmux.capture(), 10, 3);
         return differences(want, part).empty();
-    })) << differences(want, part) << "\n" << tmux.capture();
+    })) << differences(want, part)
+        << "\n"
+        << tmux.capture();
 }
 
 // A shell in the pane, with job control, that runs the game and then notes
@@ -434,8 +434,8 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
 void start_game_in_shell(tmux_session& tmux, const std::vector<std::string>& args) {
     tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i");
     const std::string d = shell_quoted(tmux.dir());
-    tmux.type("stty -a > " + d + "/stty-before; " + tmux.game_command(args) + "; echo $? > " + d + "/status; stty -a > " + d +
-              "/stty; echo done > " + d + "/done");
+    tmux.type("stty -a > " + d + "/stty-before; " + tmux.game_command(args) + "; echo $? > " + d +
+              "/status; stty -a > " + d + "/stty; echo done > " + d + "/done");
     tmux.send("Enter");
 }
 
@@ -464,8 +464,8 @@ std::string stty_of(const tmux_session& tmux) {
 TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
     struct Case {
         const char* what;
-        int signal;             // sent to the game, or 0
-        const char* key;        // else typed in the pane
+        int signal;       // sent to the game, or 0
+        const char* key;  // else typed in the pane
         int status;
     } cases[] = {
         {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM},
@@ -495,10 +495,11 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
         EXPECT_TRUE(has_word(game_modes, "-echo") && has_word(game_modes, "-icanon")) << game_modes;
         EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "1 0");
 
-        if (c.signal != 0) ASSERT_EQ(kill(tmux.game_pid(), c.signal), 0);
-        else tmux.send(c.key);
-        ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); }))
-            << tmux.capture();
+        if (c.signal != 0)
+            ASSERT_EQ(kill(tmux.game_pid(), c.signal), 0);
+        else
+            tmux.send(c.key);
+        ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();
         EXPECT_EQ(std::atoi(read_file(tmux.dir() + "/status").c_str()), c.status);
         const std::string modes = read_file(tmux.dir() + "/stty");
         EXPECT_EQ(words(modes), words(read_file(tmux.dir() + "/stty-before"))) << "the modes as they were";
@@ -521,18 +522,25 @@ TEST(TerminalHost, AResizedGameLeavesNoneOfItsCellsOnTheShell) {
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal") != std::string::npos; }))
         << tmux.capture();
     tmux.resize(80, 25);
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; })) << tmux.capture();
     tmux.resize(120, 40);
     // Drawn again in the middle of the larger pane before it goes on.
     std::string part;
-    ASSERT_TRUE(wait_for([&] {
-        part = pane_part(tmux.capture(), 20, 7);
-        return differences(start, part).empty();
-    }, 30s)) << differences(start, part) << "\n" << tmux.capture();
+    ASSERT_TRUE(wait_for(
+        [&] {
+            part = pane_part(tmux.capture(), 20, 7);
+            return differences(start, part).empty();
+        },
+        30s))
+        << differences(start, part) << "\n"
+        << tmux.capture();
     tmux.send_script("<Enter><Enter>");  // to the survey's chart on the first day
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Survey") != std::string::npos ||
-                                      tmux.capture().find("survey") != std::string::npos; }, 30s))
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return tmux.capture().find("Survey") != std::string::npos ||
+                   tmux.capture().find("survey") != std::string::npos;
+        },
+        30s))
         << tmux.capture();
     tmux.send("C-c");
     ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();
@@ -544,8 +552,7 @@ TEST(TerminalHost, AResizedGameLeavesNoneOfItsCellsOnTheShell) {
 TEST(TerminalHost, TheLastScreenStaysOnTheShellWhenTheGameEndsByItself) {
     tmux_session tmux;
     start_game_in_shell(tmux, {"--seed=5"});
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; })) << tmux.capture();
     tmux.send_script("<Down><Down><Space>nosuch.dat<Enter><Enter>");
     ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();
     EXPECT_EQ(read_file(tmux.dir() + "/status"), "0\n");
@@ -592,8 +599,7 @@ TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {
     const std::string want = headless_screen(7, {}, "<Enter><Down><Space>");
     tmux_session tmux;
     start_game_in_shell(tmux, {"--seed=7"});
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; })) << tmux.capture();
     tmux.send_script("<Enter><Down>");
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Set up candidates") != std::string::npos; }))
         << tmux.capture();
@@ -623,8 +629,8 @@ TEST(TerminalHost, EscIsTakenWithoutADelay) {
         const auto sent = std::chrono::steady_clock::now();
         tmux.send("Escape");
         ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: kavotia.dat") != std::string::npos; }));
-        best = std::min(best, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - sent));
+        best = std::min(best,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent));
     }
     EXPECT_LT(best.count(), 400) << "Esc took " << best.count() << " ms";
 }
@@ -636,14 +642,13 @@ TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
     tmux.start(tmux.game_command({"--seed=5", "--record=" + record}));
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
     tmux.send_script("<Down><Down><Space>");
-    for (const char* key : {"a", "BSpace", "b", "C-h", "Up", "Left", "Home", "End", "F1", "F10", "PPage",
-                            "DC", "Tab", "C-a", "KP8"})
+    for (const char* key :
+         {"a", "BSpace", "b", "C-h", "Up", "Left", "Home", "End", "F1", "F10", "PPage", "DC", "Tab", "C-a", "KP8"})
         tmux.send(key);
     tmux.type("\xc3\xa9");  // é, typed in UTF-8
     tmux.send("C-j");       // Ctrl+Enter ends the line
     tmux.send("Escape");    // and Esc the game
-    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; })) << tmux.capture();
     std::string text = read_file(record);
     std::string keys;
     std::stringstream in(text);
@@ -658,7 +663,6 @@ TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
               "<x0082><C-Enter><Esc><quit>");
 }
 
-
 // The keys of a recording's key lines.
 std::string recorded_keys(const std::string& recording) {
     const size_t keys = recording.find("\nkeys\n");
@@ -670,8 +674,8 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     // vote's are held; the line under the picture says a key goes on.
     tmux_session tmux;
     const std::string record = tmux.dir() + "/game.rec", report = tmux.dir() + "/report.json";
-    tmux.start(tmux.game_command({"--hold", "-w0", "-d2", "-l" FIXTURE_DIR "/rosters/solo.dat",
-                                  "--record=" + record, "--report=" + report}),
+    tmux.start(tmux.game_command({"--hold", "-w0", "-d2", "-l" FIXTURE_DIR "/rosters/solo.dat", "--record=" + record,
+                                  "--report=" + report}),
                80, 26);
     ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
     tmux.send_script("<Enter><Space><Enter>");
@@ -701,21 +705,25 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
             tmux.type("y");
         }
         const std::string before = pane;
-        wait_for([&] {
-            if (ended()) return true;
-            pane = tmux.capture();
-            return pane != before;
-        }, 10s);
+        wait_for(
+            [&] {
+                if (ended()) return true;
+                pane = tmux.capture();
+                return pane != before;
+            },
+            10s);
         // What a screen shows while it is drawn is not a state to act on:
         // the pane once it has stayed the same a moment.
-        wait_for([&] {
-            if (ended()) return true;
-            std::this_thread::sleep_for(100ms);
-            const std::string now = tmux.capture();
-            const bool still = now == pane;
-            pane = now;
-            return still;
-        }, 10s);
+        wait_for(
+            [&] {
+                if (ended()) return true;
+                std::this_thread::sleep_for(100ms);
+                const std::string now = tmux.capture();
+                const bool still = now == pane;
+                pane = now;
+                return still;
+            },
+            10s);
     }
     ASSERT_TRUE(wait_for(ended, 10s)) << tmux.capture();
     EXPECT_TRUE(rest_stayed) << "the rest's message did not stay";
@@ -730,7 +738,6 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.report, played);
 }
-
 
 // The phrases of a screen of the screen log as a reader is told them:
 // parted by three blanks or more, by the divider and by graphics, without
@@ -778,14 +785,14 @@ TEST(TerminalHost, APlainTextGameSaysEveryMessageOfTheScreenLog) {
 
     tmux_session tmux;
     const std::string out = tmux.dir() + "/said.txt", status = tmux.dir() + "/status";
-    std::string script = "#!/bin/sh\ncd " + shell_quoted(data_dir()) + " || exit 99\n{ env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                         shell_quoted(KAVOTIA_BIN) + " --display=text --no-save";
+    std::string script = "#!/bin/sh\ncd " + shell_quoted(data_dir()) +
+                         " || exit 99\n{ env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + shell_quoted(KAVOTIA_BIN) +
+                         " --display=text --no-save";
     for (const std::string& a : game) script += " " + shell_quoted(a);
     script += "; echo $? > " + shell_quoted(status) + "; } | tee " + shell_quoted(out) + "\nsleep 60\n";
     write_file(tmux.dir() + "/text.sh", script);
     tmux.start("sh " + shell_quoted(tmux.dir() + "/text.sh"));
-    ASSERT_TRUE(wait_for([&] { return read_file(out).find("Enter to Start") != std::string::npos; }))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return read_file(out).find("Enter to Start") != std::string::npos; })) << tmux.capture();
     tmux.send_script(keys);
     ASSERT_TRUE(wait_for([&] { return !read_file(status).empty(); }, 30s)) << tmux.capture();
     EXPECT_EQ(read_file(status), "0\n");
@@ -808,8 +815,7 @@ TEST(TerminalHost, APlainTextGameSaysEveryMessageOfTheScreenLog) {
     }
     std::string list;
     for (const std::string& p : missing) list += "[" + p + "] ";
-    EXPECT_TRUE(missing.empty()) << missing.size() << " phrases not said: " << list
-                                 << "\n--- said:\n" << said;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " phrases not said: " << list << "\n--- said:\n" << said;
     // The charts as their numbers, a candidate a line.
     EXPECT_NE(said.find("Points:\nAmbrose "), std::string::npos) << said;
     EXPECT_NE(said.find("Votes:\nAmbrose "), std::string::npos) << said;

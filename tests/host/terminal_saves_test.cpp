@@ -74,10 +74,13 @@ TEST(TerminalSaves, AGameSavedInTheTerminalReplaysHeadlessFromItsFileAlone) {
     // All three played by the computer; a key now and then for the survey
     // and the vote.
     tmux.send_script("<Enter><Enter>");
-    ASSERT_TRUE(wait_for([&] {
-        tmux.send_script("x");
-        return tmux.tmux({"has-session", "-t", "main"}).status != 0;
-    }, 120s)) << tmux.capture();
+    ASSERT_TRUE(wait_for(
+        [&] {
+            tmux.send_script("x");
+            return tmux.tmux({"has-session", "-t", "main"}).status != 0;
+        },
+        120s))
+        << tmux.capture();
     const std::string played = read_file(report);
     ASSERT_NE(played.find("\"exit_status\": 0"), std::string::npos) << played;
     ASSERT_NE(played.find("\"days_total\": 10"), std::string::npos) << played;
@@ -103,8 +106,7 @@ TEST(TerminalSaves, AGameKilledInTheMiddleOfTheCampaignGoesOnFromItsLastKey) {
     const std::string save = only_saved_game(saves);
     ASSERT_FALSE(save.empty());
     // Every key the game read is in the file before the kill.
-    ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(DAYS_1_2); }))
-        << read_file(save);
+    ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(DAYS_1_2); })) << read_file(save);
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("3. day") != std::string::npos; })) << tmux.capture();
     ASSERT_EQ(kill(tmux.game_pid(), SIGKILL), 0);
     ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }));
@@ -122,8 +124,7 @@ TEST(TerminalSaves, AGameLeftWithEscAndYComesBackToTheQuitQuestion) {
     tmux_session tmux;
     start_shell(tmux);
     run_in_shell(tmux, FOUR_DAYS);
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }))
-        << tmux.capture();
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; })) << tmux.capture();
     const std::string before = keys::begin({0}) + keys::REST;
     tmux.send_script(before + "<Esc>y");
     ASSERT_EQ(shell_status(tmux), 1) << tmux.capture();

@@ -88,9 +88,7 @@ std::vector<uint8_t> read_png_bits(const std::string& path) {
     return png.grey;
 }
 
-int distance(host::colour a, host::colour b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+int distance(host::colour a, host::colour b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
 struct picture_check {
     int wrong = 0;   // samples that show the other colour
@@ -236,7 +234,8 @@ protected:
     void SetUp() override {
         // The sanitizers' leak check would count libdbus's own keeping.
         std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-        lsan += std::string(lsan.empty() ? "" : ":") + "suppressions=" FIXTURE_DIR "/window_lsan.supp:print_suppressions=0";
+        lsan +=
+            std::string(lsan.empty() ? "" : ":") + "suppressions=" FIXTURE_DIR "/window_lsan.supp:print_suppressions=0";
         setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     }
     void start_x(int w = 1024, int h = 768) {
@@ -302,8 +301,7 @@ TEST_F(WindowHost, TheWindowFirstShowsWithTheGamesFirstPicture) {
         std::memset(image, 0xFF, 80);
         h->present(image, host::cursor_state{});
         char c;
-        while (read(go_on[0], &c, 1) < 0 && errno == EINTR) {
-        }
+        while (read(go_on[0], &c, 1) < 0 && errno == EINTR) {}
         _exit(0);
     }
     close(go_on[0]);
@@ -371,8 +369,8 @@ TEST_F(WindowHost, ShowsTheGamesIcon) {
     g.start({"--seed=3"});
     ASSERT_NE(g.window(), 0u) << g.err();
     // _NET_WM_ICON: the width, the height, then ARGB pixels row by row.
-    std::string out = tool({"xprop", "-id", std::to_string(g.window()), "-f", "_NET_WM_ICON", "32c", " = $0+\n",
-                            "_NET_WM_ICON"});
+    std::string out =
+        tool({"xprop", "-id", std::to_string(g.window()), "-f", "_NET_WM_ICON", "32c", " = $0+\n", "_NET_WM_ICON"});
     const size_t eq = out.find('=');
     ASSERT_NE(eq, std::string::npos) << out;
     std::replace(out.begin(), out.end(), ',', ' ');
@@ -433,11 +431,12 @@ TEST_F(WindowHost, TheSettingsFileColoursTheWindowAndTheCommandLineBeatsIt) {
                 int wrong = 0;
                 for (int y = 0; y < 200; ++y)
                     for (int x = 0; x < 640; ++x) {
-                        const host::colour c = shot.at(static_cast<int>((x + 0.5) * 800 / 640),
-                                                       static_cast<int>((y + 0.5) * 480 / 200));
+                        const host::colour c =
+                            shot.at(static_cast<int>((x + 0.5) * 800 / 640), static_cast<int>((y + 0.5) * 480 / 200));
                         const host::phosphor ink = host::phosphor_named(palette);
                         const bool lit = distance(c, ink.lit) < distance(c, ink.dark);
-                        if (lit != (expected[y * 640 + x] != 0) || std::min(distance(c, ink.lit), distance(c, ink.dark)) > 96)
+                        if (lit != (expected[y * 640 + x] != 0) ||
+                            std::min(distance(c, ink.lit), distance(c, ink.dark)) > 96)
                             ++wrong;
                     }
                 r.wrong = wrong;
@@ -623,7 +622,10 @@ TEST_F(WindowHost, ADisplayThatNeverAnswersEndsTheRunInTime) {
     g.start({"--seed=18"});
     const int status = g.wait_exit(milliseconds(10000));
     const auto took = steady_clock::now() - started;
-    if (before) setenv("DISPLAY", kept.c_str(), 1); else unsetenv("DISPLAY");
+    if (before)
+        setenv("DISPLAY", kept.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
     EXPECT_EQ(status, 1) << g.err();
     EXPECT_LT(took, milliseconds(3000));
     EXPECT_EQ(g.err(), "kavotia: the X display " + silent.display() + " does not answer\n");
@@ -765,8 +767,14 @@ struct own_home {
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     }
     ~own_home() {
-        if (had_home) setenv("HOME", old_home.c_str(), 1); else unsetenv("HOME");
-        if (had_config) setenv("XDG_CONFIG_HOME", old_config.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+        if (had_home)
+            setenv("HOME", old_home.c_str(), 1);
+        else
+            unsetenv("HOME");
+        if (had_config)
+            setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
 };
 

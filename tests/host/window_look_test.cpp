@@ -120,7 +120,8 @@ TEST(WindowLook, EnlargementIsSharp) {
             if (a.first[i] != a.second[i] && a.weight[i] != 0) ++blends_at[a.second[i]];
         }
         for (int j = 0; j < c.in; ++j) {
-            EXPECT_LE(blends_at[j], whole ? 0 : 1) << c.in << "->" << c.out << " between pixels " << j - 1 << " and " << j;
+            EXPECT_LE(blends_at[j], whole ? 0 : 1)
+                << c.in << "->" << c.out << " between pixels " << j - 1 << " and " << j;
         }
         EXPECT_EQ(a.first.front(), 0);
         EXPECT_EQ(a.second.back(), c.in - 1);
@@ -226,10 +227,10 @@ TEST(WindowLook, EverySizeIsDrawnAsTheFilterGivesIt) {
 
 TEST(WindowLook, ImageUnpacksFromTheCgaBanks) {
     uint8_t image[16384] = {};
-    image[0] = 0x80;           // (0, 0)
-    image[0x2000] = 0x01;      // (7, 1)
-    image[0x3F3F] = 0x01;      // (639, 199)
-    image[80 + 1] = 0x40;      // (9, 2)
+    image[0] = 0x80;       // (0, 0)
+    image[0x2000] = 0x01;  // (7, 1)
+    image[0x3F3F] = 0x01;  // (639, 199)
+    image[80 + 1] = 0x40;  // (9, 2)
     host::pixel_plane p;
     host::unpack_image(image, p);
     int lit = 0;

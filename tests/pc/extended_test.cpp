@@ -229,8 +229,8 @@ int compare_with_coprocessor(Extended a, Extended b) {
         const Extended native = from_native(r.native);
         if (!same_bits(r.ours, native)) {
             ++mismatches;
-            ADD_FAILURE() << show(a) << " " << r.name << " " << show(b) << ": "
-                          << show(r.ours) << ", the coprocessor " << show(native);
+            ADD_FAILURE() << show(a) << " " << r.name << " " << show(b) << ": " << show(r.ours) << ", the coprocessor "
+                          << show(native);
         }
     }
     const int order = x < y ? -1 : x == y ? 0 : x > y ? 1 : EXT_UNORDERED;
@@ -302,8 +302,7 @@ TEST(Extended, TheGamesStepsMatchTheCoprocessor) {
     }
     for (int32_t total = 1; total <= 400; ++total) {
         for (int32_t value = -10; value <= total + 10; ++value) {
-            ASSERT_EQ(bar_height(value, total), native_bar_height(value, total))
-                << value << "/" << total;
+            ASSERT_EQ(bar_height(value, total), native_bar_height(value, total)) << value << "/" << total;
         }
     }
     std::mt19937 bits(3);

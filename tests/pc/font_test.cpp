@@ -10,7 +10,6 @@
 
 namespace {
 
-
 bool readable(int code) {
     return (code >= 32 && code <= 126) || (code >= 128 && code <= 175) || (code >= 224 && code <= 254);
 }
@@ -91,8 +90,7 @@ TEST(Cp437, StandardMapping) {
         {0xDB, U'\u2588'}, {0xE0, U'\u03B1'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xEE, U'\u03B5'},
         {0xF9, U'\u2219'}, {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
     };
-    for (const auto& [code, unicode] : cases)
-        EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(code)), unicode) << code;
+    for (const auto& [code, unicode] : cases) EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(code)), unicode) << code;
     // No two codes share a character (a slip in the table shows up here).
     std::set<char32_t> seen;
     for (int code = 1; code < 256; ++code)

@@ -129,7 +129,7 @@ struct number_case {
     int16_t max;
     const char* keys;
     int expected;
-    const char* shown;            // what stands from ASK_COL at the end
+    const char* shown;  // what stands from ASK_COL at the end
     // What stood from ASK_COL before key k, for chosen k.
     std::vector<std::pair<int, std::string>> seen;
 };

@@ -134,8 +134,7 @@ void ws_page::send_text(const std::string& text, bool binary) {
     d_->ws.binary(binary);
     d_->ws.async_write(asio::buffer(text), [&](beast::error_code, size_t) { done = true; });
     d_->io.restart();
-    while (!done && d_->io.run_one_for(std::chrono::seconds(5)) > 0) {
-    }
+    while (!done && d_->io.run_one_for(std::chrono::seconds(5)) > 0) {}
 }
 
 std::optional<json> ws_page::next(std::chrono::milliseconds limit) {
@@ -153,7 +152,8 @@ std::optional<json> ws_page::next(std::chrono::milliseconds limit) {
 std::optional<json> ws_page::next_of(const std::string& kind, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         std::optional<json> j = next(left);
         if (!j) return std::nullopt;
@@ -164,7 +164,8 @@ std::optional<json> ws_page::next_of(const std::string& kind, std::chrono::milli
 bool ws_page::wait_closed(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!d_->closed && std::chrono::steady_clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         next(left);
     }
     return d_->closed;
@@ -175,8 +176,11 @@ int ws_page::close_code() const { return d_->code; }
 std::string ws_page::close_reason() const { return d_->reason; }
 
 json hello(const std::string& game, const std::optional<std::string>& token, uint64_t have) {
-    return {{"t", "hello"}, {"build", kavotia_build_id()}, {"game", game},
-            {"token", token ? json(*token) : json(nullptr)}, {"have", have}};
+    return {{"t", "hello"},
+            {"build", kavotia_build_id()},
+            {"game", game},
+            {"token", token ? json(*token) : json(nullptr)},
+            {"have", have}};
 }
 
 std::string token_of(const std::string& link) {

@@ -23,7 +23,7 @@ public:
     void kill_hard();  // SIGKILL
     int stop();        // SIGTERM, then the exit status
     void send_signal(int sig);
-    bool running();    // not ended yet
+    bool running();  // not ended yet
     int port() const { return port_; }
     std::string errors() const;
 

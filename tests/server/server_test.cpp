@@ -186,7 +186,8 @@ TEST(OnlineServer, TheApiRefusesBadRequests) {
         EXPECT_EQ(r.data.value("error", ""), c.error) << r.body;
     }
     // A roster of its own: two candidates, read by the game's roster reader.
-    const made_game g = make_game(port, {{"persons", 2}, {"days", 3}, {"roster_content", "QSwgMSwgMSwgMSwgMSwgMQpCLCAxLCAxLCAxLCAxLCAxCg=="}});
+    const made_game g = make_game(
+        port, {{"persons", 2}, {"days", 3}, {"roster_content", "QSwgMSwgMSwgMSwgMSwgMQpCLCAxLCAxLCAxLCAxLCAxCg=="}});
     EXPECT_EQ(http_call(port, "GET", "/api/games/" + g.id + "/roster").body, "A, 1, 1, 1, 1, 1\nB, 1, 1, 1, 1, 1\n");
     const http_reply info = http_call(port, "GET", "/api/games/" + g.id);
     EXPECT_EQ(info.data["state"], "setup");
@@ -239,9 +240,9 @@ TEST(OnlineServer, BadMessagesCloseOnlyTheirConnection) {
     };
     struct message_case {
         const char* name;
-        bool greeted;       // sent after a good hello
+        bool greeted;  // sent after a good hello
         std::string text;
-        const char* bye;    // the reason it is closed with
+        const char* bye;  // the reason it is closed with
     };
     // clang-format off
     const std::vector<message_case> cases = {
@@ -482,7 +483,8 @@ TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
     EXPECT_EQ(http_call(server->port(), "GET", "/api/games/" + g.id).data["state"], "finished");
     app::recording parsed;
     std::string why;
-    ASSERT_TRUE(app::parse_recording(http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body, parsed, why));
+    ASSERT_TRUE(
+        app::parse_recording(http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body, parsed, why));
     EXPECT_EQ(parsed.keys, seat.keys);
     EXPECT_EQ(server->stop(), 0);
     EXPECT_EQ(server->errors(), "kavotia-server: stopping on SIGTERM\n");

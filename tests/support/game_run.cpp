@@ -296,7 +296,8 @@ std::string text_difference(const std::string& want, const std::string& got) {
     for (size_t i = first; i < end_a; ++i) out += "- " + a[i] + "\n";
     for (size_t j = first; j < end_b; ++j) out += "+ " + b[j] + "\n";
     for (size_t i = end_a; i < std::min(a.size(), end_a + CONTEXT); ++i) out += "  " + a[i] + "\n";
-    if (end_a == first && end_b == first) out += "(one ends there: " + std::to_string(a.size()) + " lines wanted, " +
-                                                 std::to_string(b.size()) + " got)\n";
+    if (end_a == first && end_b == first)
+        out +=
+            "(one ends there: " + std::to_string(a.size()) + " lines wanted, " + std::to_string(b.size()) + " got)\n";
     return out;
 }

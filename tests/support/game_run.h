@@ -7,12 +7,12 @@
 #include <vector>
 
 struct game_result {
-    int status = -1;          // exit status (128 + signal when killed)
-    std::string screen_log;   // --screen-log
-    std::string report;       // --report (JSON)
-    std::string err;          // standard error
-    std::string out;          // standard output
-    std::string dir;          // where it ran
+    int status = -1;         // exit status (128 + signal when killed)
+    std::string screen_log;  // --screen-log
+    std::string report;      // --report (JSON)
+    std::string err;         // standard error
+    std::string out;         // standard output
+    std::string dir;         // where it ran
 };
 
 // Runs the built kavotia with --display=none, a screen log and a report, in

@@ -55,8 +55,7 @@ play_result play_game(const std::string& roster, int seed, const std::string& ke
     return p;
 }
 
-int find_seed(const std::string& roster, const std::string& keys,
-              const std::vector<std::string>& more,
+int find_seed(const std::string& roster, const std::string& keys, const std::vector<std::string>& more,
               const std::function<bool(const play_result&)>& wanted, int first, int last) {
     for (int seed = first; seed <= last; ++seed) {
         if (wanted(play_game(roster, seed, keys, more))) return seed;

@@ -13,11 +13,11 @@
 // The end-of-run report, as far as the tests read it.
 struct report_view {
     bool valid = false;
-    std::map<std::string, long> top;               // seed, exit_status, days_total, day, weather, winner
+    std::map<std::string, long> top;  // seed, exit_status, days_total, day, weather, winner
     bool has_winner = false;
     std::vector<std::map<std::string, long>> candidates;  // every numeric field
     std::vector<std::string> names;
-    std::vector<long> survey, vote;                // empty when null
+    std::vector<long> survey, vote;  // empty when null
 };
 
 report_view parse_report(const std::string& json);
@@ -36,8 +36,7 @@ play_result play_game(const std::string& roster, int seed, const std::string& ke
 
 // The first seed in [first, last] for which the run meets the condition,
 // or -1. The search is the same on every run of the test.
-int find_seed(const std::string& roster, const std::string& keys,
-              const std::vector<std::string>& more,
+int find_seed(const std::string& roster, const std::string& keys, const std::vector<std::string>& more,
               const std::function<bool(const play_result&)>& wanted, int first = 1, int last = 400);
 
 // The index of the first screen at or after `from` that holds `text`, or -1.

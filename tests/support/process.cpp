@@ -84,8 +84,10 @@ bool wait_for(const std::function<bool()>& condition, milliseconds limit) {
 std::string shell_quoted(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }

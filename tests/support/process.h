@@ -40,8 +40,7 @@ std::string find_program(const std::string& name);
 
 // Checks the condition every 20 ms until it holds (true) or limit has passed
 // (false).
-bool wait_for(const std::function<bool()>& condition,
-              std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // s in single quotes for sh.
 std::string shell_quoted(const std::string& s);

@@ -75,7 +75,9 @@ private:
             if (pos_ >= s_.size()) return false;
             char e = s_[pos_++];
             switch (e) {
-                case '"': case '\\': case '/': out += e; break;
+                case '"':
+                case '\\':
+                case '/': out += e; break;
                 case 'n': out += '\n'; break;
                 case 't': out += '\t'; break;
                 case 'r': out += '\r'; break;
@@ -155,8 +157,8 @@ inline std::vector<std::string> broken_rules(const std::string& json, int status
     if (r.kind != value::object) return {"the report is not an object"};
 
     auto integer = [&](const value* v, const std::string& what, double lo, double hi) {
-        bool ok = v != nullptr && v->kind == value::number && v->num >= lo && v->num <= hi &&
-                  v->num == std::floor(v->num);
+        bool ok =
+            v != nullptr && v->kind == value::number && v->num >= lo && v->num <= hi && v->num == std::floor(v->num);
         rule(ok, what + " is a whole number in " + std::to_string(static_cast<int64_t>(lo)) + ".." +
                      std::to_string(static_cast<int64_t>(hi)));
         return ok ? static_cast<int64_t>(v->num) : int64_t{0};
@@ -187,8 +189,8 @@ inline std::vector<std::string> broken_rules(const std::string& json, int status
             rule(name != nullptr && name->kind == value::text && name->str.size() <= 19 &&
                      name->str.find('\0') == std::string::npos,
                  who + "has a name of at most 19 characters");
-            for (const char* f : {"money", "intellect", "stamina", "income", "attraction", "youth",
-                                  "speech_support", "performance_support", "poster_support", "bribe_support"})
+            for (const char* f : {"money", "intellect", "stamina", "income", "attraction", "youth", "speech_support",
+                                  "performance_support", "poster_support", "bribe_support"})
                 integer(c.get(f), who + f, -32768, 32767);
             for (const char* f : {"cars", "campaigners", "posters"}) integer(c.get(f), who + f, 0, 999);
             integer(c.get("conscience"), who + "conscience", 1, 10);

@@ -33,8 +33,8 @@ game_result tmux_session::tmux(const std::vector<std::string>& args) const {
 }
 
 void tmux_session::start(const std::string& command, int cols, int rows) {
-    game_result r = tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(cols), "-y",
-                          std::to_string(rows), command});
+    game_result r =
+        tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(cols), "-y", std::to_string(rows), command});
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -73,8 +73,10 @@ void tmux_session::send_script(const std::string& script) const {
         bool found = false;
         for (const auto& [n, key] : names)
             if (n == name) {
-                if (n == "lt") type("<");
-                else send(key);
+                if (n == "lt")
+                    type("<");
+                else
+                    send(key);
                 found = true;
             }
         if (!found) ADD_FAILURE() << "no tmux key for <" << name << ">";

@@ -21,8 +21,8 @@ x_server::x_server(int w, int h) {
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
         const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

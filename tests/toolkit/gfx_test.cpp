@@ -129,7 +129,7 @@ TEST_F(Gfx, DrawingOffTheImageIsClipped) {
 
     std::memset(display.image, 0, sizeof display.image);
     gfx_frame(-100000, -100000, 100000, 100000, 0);  // the whole outline lies off the image
-    gfx_box(10, 10, 5, 5, 0);                         // corners the wrong way round
+    gfx_box(10, 10, 5, 5, 0);                        // corners the wrong way round
     gfx_frame(100, 10, 50, 20, 0);
     EXPECT_EQ(count_lit(), 0);
 }

@@ -116,8 +116,8 @@ TEST_F(Pic, PicturesReachingOffTheImageDrawOnlyWhatIsOnIt) {
     for (int r = 0; r < 300; ++r) file.insert(file.end(), wide.begin(), wide.end());
     file.push_back(0);
     std::string path = file_of(file);
-    for (auto [x, y] : {std::pair{630, 0}, {-5, 10}, {-100000, 0}, {2147483647, 0}, {0, 195}, {0, -250},
-                        {3, -2147483647}}) {
+    for (auto [x, y] :
+         {std::pair{630, 0}, {-5, 10}, {-100000, 0}, {2147483647, 0}, {0, 195}, {0, -250}, {3, -2147483647}}) {
         std::memset(display.image, 0, sizeof display.image);
         EXPECT_EQ(pic_show(path.c_str(), 0, x, y), 1) << x << "," << y;
         for (int i = 0; i < IMAGE_BYTES; ++i) {

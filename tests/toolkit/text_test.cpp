@@ -190,7 +190,8 @@ TEST_F(Text, BlanksEraseWhateverAnyDrawingLeftInTheirCells) {
         scr_puts_at(0, 24, blanks.substr(1).c_str());
         for (int row = 0; row < 25; ++row)
             for (int col = 0; col < (row == 24 ? 79 : 80); ++col)
-                for (int i = 0; i < 8; ++i) ASSERT_EQ(cell_line(col, row, i), 0) << d.name << " at " << col << "," << row;
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_EQ(cell_line(col, row, i), 0) << d.name << " at " << col << "," << row;
     }
 }
 

@@ -20,8 +20,8 @@ namespace odds {
 
 namespace {
 
-constexpr int BASE_Y = 175;    // the bars stand on this scanline
-constexpr int TALLEST = 128;   // the height of the top of the scale
+constexpr int BASE_Y = 175;   // the bars stand on this scanline
+constexpr int TALLEST = 128;  // the height of the top of the scale
 constexpr int NAME_ROW = 23;
 // The picture as shared: 4:3, each of the PC's pixels 2 wide and 4.8 high.
 constexpr int SHARED_WIDTH = 2 * IMAGE_WIDTH, SHARED_HEIGHT = SHARED_WIDTH * 3 / 4;

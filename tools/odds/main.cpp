@@ -90,12 +90,12 @@ int parse(int argc, char** argv, settings& s) {
         } else if (value("--seeds", v)) {
             const size_t dash = v.find('-');
             uint64_t a = 0, b = 0;
-            const bool ok = dash == std::string::npos
-                                ? parse_number(v, UINT32_MAX, a) && (b = a, true)
-                                : parse_number(v.substr(0, dash), UINT32_MAX, a) &&
-                                      parse_number(v.substr(dash + 1), UINT32_MAX, b);
+            const bool ok = dash == std::string::npos ? parse_number(v, UINT32_MAX, a) && (b = a, true)
+                                                      : parse_number(v.substr(0, dash), UINT32_MAX, a) &&
+                                                            parse_number(v.substr(dash + 1), UINT32_MAX, b);
             if (!ok || a > b) {
-                std::fprintf(stderr, "kavotia-odds: %s: expected --seeds=A-B, A <= B <= 4294967295\n", app::escaped(arg).c_str());
+                std::fprintf(stderr, "kavotia-odds: %s: expected --seeds=A-B, A <= B <= 4294967295\n",
+                             app::escaped(arg).c_str());
                 return 2;
             }
             if (b - a + 1 > MOST_SEEDS) {

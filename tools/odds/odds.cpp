@@ -10,7 +10,7 @@
 
 namespace odds {
 
-const char* const DEED_NAMES[DEEDS] = {"speeches", "performances", "employs", "cars",        "posters",
+const char* const DEED_NAMES[DEEDS] = {"speeches", "performances", "employs",  "cars",        "posters",
                                        "rests",    "bribes",       "scandals", "confinements"};
 
 namespace {
@@ -132,8 +132,8 @@ std::string table_text(const table& t, const std::string& roster, int days) {
         out += line;
     }
     // What each did, times per campaign.
-    std::snprintf(line, sizeof line, "\n%2s  %-19s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "#", "candidate",
-                  "speeches", "perform.", "employs", "cars", "posters", "rests", "bribes", "scandals", "confined");
+    std::snprintf(line, sizeof line, "\n%2s  %-19s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "#", "candidate", "speeches",
+                  "perform.", "employs", "cars", "posters", "rests", "bribes", "scandals", "confined");
     out += line;
     for (size_t i = 0; i < t.candidates.size(); ++i) {
         const candidate_odds& c = t.candidates[i];
@@ -142,10 +142,11 @@ std::string table_text(const table& t, const std::string& roster, int days) {
         for (double times : c.per_campaign) out += format(" %8.2f", times);
         out += '\n';
     }
-    out += "\nvote: the mean share of the vote. survey lead: the campaigns in which the candidate led the survey,\n"
-           "and how many of them the candidate won. speeches, performances, employs (campaigners employed),\n"
-           "cars (rented), posters (printed), rests, bribes (offered), scandals (a rival's disclosed) and\n"
-           "confined (a bribe come to light): times per campaign.\n";
+    out +=
+        "\nvote: the mean share of the vote. survey lead: the campaigns in which the candidate led the survey,\n"
+        "and how many of them the candidate won. speeches, performances, employs (campaigners employed),\n"
+        "cars (rented), posters (printed), rests, bribes (offered), scandals (a rival's disclosed) and\n"
+        "confined (a bribe come to light): times per campaign.\n";
     if (t.surveys > 0) {
         out += "The survey's leader went on to win " + std::to_string(t.survey_leader_won) + " of " +
                std::to_string(t.surveys) + " campaigns (" +
@@ -159,11 +160,10 @@ std::string table_text(const table& t, const std::string& roster, int days) {
 std::string table_json(const table& t, const std::string& roster, int days) {
     std::string out = "{\n  \"roster\": " + json_string(roster) + ",\n  \"days\": " + std::to_string(days) +
                       ",\n  \"seeds\": {\"first\": " + std::to_string(t.first) +
-                      ", \"last\": " + std::to_string(t.last) + "},\n  \"campaigns\": " +
-                      std::to_string(t.campaigns) + ",\n  \"exact\": " + (t.exact ? "true" : "false") +
+                      ", \"last\": " + std::to_string(t.last) + "},\n  \"campaigns\": " + std::to_string(t.campaigns) +
+                      ",\n  \"exact\": " + (t.exact ? "true" : "false") +
                       ",\n  \"surveys\": " + std::to_string(t.surveys) +
-                      ",\n  \"survey_leader_won\": " + std::to_string(t.survey_leader_won) +
-                      ",\n  \"candidates\": [";
+                      ",\n  \"survey_leader_won\": " + std::to_string(t.survey_leader_won) + ",\n  \"candidates\": [";
     for (size_t i = 0; i < t.candidates.size(); ++i) {
         const candidate_odds& c = t.candidates[i];
         out += i > 0 ? ",\n    {" : "\n    {";

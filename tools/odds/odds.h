@@ -13,18 +13,7 @@ constexpr int MAX_CANDIDATES = 8;
 // What a candidate did in a campaign, as the game counts it: the times of
 // each action taken, a rival's scandals disclosed, and the confinements for
 // a bribe that came to light.
-enum deed : int {
-    SPEECHES,
-    PERFORMANCES,
-    EMPLOYS,
-    CARS,
-    POSTERS,
-    RESTS,
-    BRIBES,
-    SCANDALS,
-    CONFINEMENTS,
-    DEEDS
-};
+enum deed : int { SPEECHES, PERFORMANCES, EMPLOYS, CARS, POSTERS, RESTS, BRIBES, SCANDALS, CONFINEMENTS, DEEDS };
 // Their names in the CSV's columns and the JSON's keys.
 extern const char* const DEED_NAMES[DEEDS];
 
@@ -50,8 +39,8 @@ outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args);
 // open for it, the pictures' file, the days. Returns -1, or the exit
 // status after the game refused them (it said why).
 struct game_setup {
-    std::string roster;        // as named (-l, or the default)
-    std::string roster_file;   // as found (toolkit/files.h)
+    std::string roster;       // as named (-l, or the default)
+    std::string roster_file;  // as found (toolkit/files.h)
     std::string pictures_file;
     int days = 0;
 };
@@ -71,18 +60,18 @@ std::vector<std::string> screen_message();
 struct candidate_odds {
     std::string name;
     int64_t wins = 0;
-    double win_share = 0;     // wins / campaigns
-    double low = 0, high = 0;  // its 95 % interval (Wilson), or the share itself when exact
-    double vote_share = 0;    // mean share of the vote
-    int64_t survey_leads = 0;       // campaigns in which the survey had this candidate first
-    int64_t survey_lead_wins = 0;   // of those, the ones the candidate went on to win
+    double win_share = 0;             // wins / campaigns
+    double low = 0, high = 0;         // its 95 % interval (Wilson), or the share itself when exact
+    double vote_share = 0;            // mean share of the vote
+    int64_t survey_leads = 0;         // campaigns in which the survey had this candidate first
+    int64_t survey_lead_wins = 0;     // of those, the ones the candidate went on to win
     double per_campaign[DEEDS] = {};  // each deed's times per campaign
     int64_t campaigns_bribed = 0, campaigns_scandal = 0, campaigns_confined = 0;
 };
 
 struct table {
     std::vector<std::string> names;  // roster order
-    uint32_t first = 0, last = 0;  // the seeds
+    uint32_t first = 0, last = 0;    // the seeds
     int64_t campaigns = 0;
     bool exact = false;  // the seeds are the 256 the game can start from
     int64_t surveys = 0, survey_leader_won = 0;
