@@ -119,6 +119,12 @@ void com_rest();
 // Survey and vote.
 int32_t tally_support(int32_t* values);
 void show_standings(int32_t* values, int32_t total);
+// Candidate's name under its bar, moved right by half its length and cut
+// before the last column of the bottom row.
+void show_name(int16_t candidate);
+// Whether the names written again leave the screen as it is and ring no
+// bell: none writes a bell, a carriage return, a backspace or a line feed.
+bool names_write_alike();
 // Candidate's count and bar at a new height (0..150), drawn over the chart
 // as it stood at the height before; before -1 draws the bar whole.
 void show_count(int16_t candidate, int32_t height, int32_t before);

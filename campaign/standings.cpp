@@ -3,6 +3,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/real_math.h"
+#include "pc/keys.h"
 #include "toolkit/gfx.h"
 #include "toolkit/screen.h"
 
@@ -11,6 +12,21 @@ namespace {
 // Nothing is written into the last column of the bottom row: a character
 // there would scroll the whole screen.
 constexpr int LAST_NAME_COL = 78;
+
+constexpr char CH_BELL = 7;
+
+// Where candidate's name starts under its bar (moved right by half its
+// length), and how much of it is written there.
+int name_col(int candidate) {
+    return candidate * 10 + static_cast<int>(std::strlen(campaign.candidates[candidate].name)) / 2;
+}
+
+int name_written(int candidate) {
+    const int length = static_cast<int>(std::strlen(campaign.candidates[candidate].name));
+    const int room = LAST_NAME_COL + 1 - name_col(candidate);
+    if (room <= 0) return 0;
+    return room < length ? room : length;
+}
 
 }  // namespace
 
@@ -34,22 +50,34 @@ int32_t tally_support(int32_t* values) {
 void show_standings(int32_t* values, int32_t total) {
     const bool survey = campaign.day == campaign.days_total / 2;
     for (int i = 0; i < campaign.candidate_count; ++i) {
-        const Candidate& c = campaign.candidates[i];
         // The share of the total, as 0..150 pixels.
         int32_t height = bar_height(values[i], total);
         values[i] = height;
-        // The name, moved right by half its length.
-        const int length = static_cast<int>(std::strlen(c.name));
-        const int col = i * 10 + length / 2;
-        const int room = LAST_NAME_COL + 1 - col;
-        scr_goto(col, campaign.last_row);
-        if (room > 0) scr_printf("%.*s", room < length ? room : length, c.name);
+        // The name.
+        show_name(static_cast<int16_t>(i));
         // The caption.
         scr_goto(i * 10 + 2, 0);
         scr_printf("%s", survey ? "  Points " : "--Votes--");
         // The count and the bar.
         show_count(static_cast<int16_t>(i), height, -1);
     }
+}
+
+void show_name(int16_t candidate) {
+    scr_goto(name_col(candidate), campaign.last_row);
+    const int written = name_written(candidate);
+    if (written > 0) scr_printf("%.*s", written, campaign.candidates[candidate].name);
+}
+
+bool names_write_alike() {
+    for (int i = 0; i < campaign.candidate_count; ++i) {
+        const char* name = campaign.candidates[i].name;
+        for (int k = 0; k < name_written(i); ++k) {
+            const char c = name[k];
+            if (c == CH_BELL || c == CH_ENTER || c == CH_BACKSPACE || c == CH_LINE_FEED) return false;
+        }
+    }
+    return true;
 }
 
 void show_count(int16_t candidate, int32_t height, int32_t before) {

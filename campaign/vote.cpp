@@ -33,10 +33,14 @@ void voting_day() {
     }
     results.winner = winner;
     int16_t percent[MAX_CANDIDATES] = {};
-    // The count, in 81 steps; every bar only grows. The whole chart is
-    // drawn at the first step; after it, what a step leaves as it was (the
-    // names, the captions, the counts and bars that did not move) is not
-    // drawn again.
+    // The count, in 81 steps; every bar only grows. Each step writes the
+    // whole chart over the one before. The first step draws it all; after
+    // it, what a step would leave as it was (the captions, the counts and
+    // bars that did not move, and the names, unless one of them rings a
+    // bell or moves back over the names) is not drawn again. A name that
+    // rings or moves back is written at every step, and then every name
+    // with it, in their order, as the whole chart would write them.
+    const bool names_alike = names_write_alike();
     int32_t drawn[MAX_CANDIDATES];
     for (int step = 0; step < COUNT_STEPS; ++step) {
         int32_t shown[MAX_CANDIDATES];
@@ -49,6 +53,9 @@ void voting_day() {
             show_standings(shown, total);
             for (int i = 0; i < campaign.candidate_count; ++i) drawn[i] = shown[i];
         } else {
+            if (!names_alike) {
+                for (int16_t i = 0; i < campaign.candidate_count; ++i) show_name(i);
+            }
             for (int16_t i = 0; i < campaign.candidate_count; ++i) {
                 const int32_t height = bar_height(shown[i], total);
                 if (height != drawn[i]) show_count(i, height, drawn[i]);

@@ -209,7 +209,11 @@ TEST_P(GoldenFrameLogs, ShowTheGamesTimingAndPictures) {
     } else {
         ASSERT_EQ(paces.size(), 81u);
         for (size_t k = 0; k < paces.size(); ++k) {
-            EXPECT_EQ(paces[k], paces[0] + k) << "the count's steps follow each other";
+            // Only the bells of the names the step writes come between.
+            if (k > 0) {
+                for (size_t i = paces[k - 1] + 1; i < paces[k]; ++i)
+                    EXPECT_EQ(frames[i].what, "bell") << "line " << i + 2 << ": the count's steps follow each other";
+            }
             EXPECT_EQ(frames[paces[k]].n, 1);
         }
         const size_t flash = paces.back() + 1;

@@ -1,6 +1,7 @@
 // The tally of support, the bar chart, the survey's transfers and the vote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "campaign/campaign.h"
@@ -223,6 +224,82 @@ TEST(CampaignStandings, VoteCountsUpFlashesTheWinnerAndCloses) {
     EXPECT_EQ(screen_row(all[7], 12).substr(30), "  Cand1 has been elected !              = PRESS =");
     EXPECT_EQ(screen_row(all[8], 8), padded("", 45) + "Cand1 ...");
     EXPECT_EQ(screen_row(all[8], 10), padded("", 45) + " has been elected !");
+}
+
+namespace {
+
+// Candidates whose names ring the bell and move back: the first goes back
+// to column 0 and writes over the second's name and rings, the second is
+// plain, the third goes back over what the first wrote there, the fourth
+// writes over its own first letter and rings.
+void candidates_with_moving_names() {
+    fresh_campaign(4);
+    campaign.day = 31;
+    std::strcpy(campaign.candidates[0].name, "A\rxxxxxxxxxxxxxxx\a");
+    std::strcpy(campaign.candidates[1].name, "Bo");
+    std::strcpy(campaign.candidates[2].name, "Zed\rz");
+    std::strcpy(campaign.candidates[3].name, "Q\bW\a");
+    campaign.candidates[0].speech_support = 90;
+    campaign.candidates[1].speech_support = 400;
+    campaign.candidates[2].speech_support = 250;
+    campaign.candidates[3].speech_support = 30;
+    report_reset();
+    random_seed(3);
+}
+
+// The frame log's lines, without their ticks, from the first after the
+// vote's title (its one timed wait) to the count's last step.
+std::vector<std::string> count_frames(const std::string& frame_log, bool titled) {
+    std::vector<std::string> all = frame_lines_without_ticks(frame_log), count;
+    size_t i = 0;
+    if (titled) {
+        while (i < all.size() && all[i].rfind("wait ", 0) != 0) ++i;
+        ++i;
+    }
+    for (int paces = 0; i < all.size() && paces < 81; ++i) {
+        count.push_back(all[i]);
+        paces += all[i].rfind("pace ", 0) == 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+// The count may leave undrawn what a step would draw as it was, but each
+// of its steps shows the picture and rings the bells of the whole chart
+// written again over the one before.
+TEST(CampaignStandings, EachStepOfTheCountIsTheWholeChartWrittenAgain) {
+    const std::string dir = temp_dir();
+    int status = run_play({"--display=none", "--frame-log=" + dir + "/vote.frames"}, [] {
+        candidates_with_moving_names();
+        kbd_push(0x1C0D);
+        kbd_push(0x1C0D);
+        voting_day();
+    });
+    ASSERT_EQ(status, 0);
+    status = run_play({"--display=none", "--frame-log=" + dir + "/whole.frames"}, [] {
+        candidates_with_moving_names();
+        scr_clear_rows(campaign.last_row);
+        int32_t raw[MAX_CANDIDATES];
+        const int32_t total = tally_support(raw);
+        int16_t percent[MAX_CANDIDATES] = {};
+        for (int step = 0; step < 81; ++step) {
+            int32_t shown[MAX_CANDIDATES];
+            for (int i = 0; i < campaign.candidate_count; ++i) {
+                percent[i] += roll(2) + 1;
+                if (percent[i] > 100 || step == 80) percent[i] = 100;
+                shown[i] = raw[i] * percent[i] / 100;
+            }
+            show_standings(shown, total);
+            scr_pace(1);
+        }
+    });
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> vote = count_frames(read_file(dir + "/vote.frames"), true);
+    const std::vector<std::string> whole = count_frames(read_file(dir + "/whole.frames"), false);
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), "bell"), 2 * 81);
+    ASSERT_EQ(vote.size(), whole.size());
+    for (size_t i = 0; i < vote.size(); ++i) EXPECT_EQ(vote[i], whole[i]) << "frame " << i;
 }
 
 TEST(CampaignStandings, APersonWhoWinsIsCongratulatedInADoubleFrame) {

@@ -64,6 +64,72 @@ TEST(FrameLog, EachFramesPictureIsAPngNamedByItsLine) {
               last.substr(last.find("end ") + 4, 8));
 }
 
+// The bells rung at each of the vote's 81 steps: those between one step's
+// pace and the next (for the first step, those after the last picture
+// before it).
+std::vector<int> bells_at_each_step(const std::string& frame_log) {
+    std::vector<std::string> whats;
+    std::istringstream log(frame_log);
+    std::string line;
+    std::getline(log, line);
+    while (std::getline(log, line)) {
+        std::istringstream fields(line);
+        std::string t, what;
+        fields >> t >> what;
+        whats.push_back(what);
+    }
+    std::vector<int> steps;
+    int bells = 0;
+    for (const std::string& what : whats) {
+        if (what == "bell") {
+            ++bells;
+            continue;
+        }
+        if (what == "pace") steps.push_back(bells);
+        bells = 0;
+    }
+    return steps;
+}
+
+// Each step of the count writes the whole chart again: a name with a bell
+// rings at every one of the 81 steps, as often as the part of it written
+// under its bar holds one (a name is cut before the bottom row's last
+// column).
+TEST(FrameLog, ABellInANameRingsAtEveryStepOfTheCount) {
+    struct Case {
+        const char* what;
+        const char* roster;
+        int each_step;  // bells at every step of the count
+        int in_all;     // bell lines in the whole log, or -1
+    } cases[] = {
+        {"one candidate, one bell", "A\aB,50,50,10,10,5\n", 1, 86},
+        {"two bells in a name, a second name without", "\a\aX,50,50,10,10,5\nY,40,40,40,40,4\n", 2, -1},
+        {"eight names: the seventh's bell cut off, one of the eighth's two written",
+         "N1,50,50,10,10,5\nN2,50,50,10,10,5\nN3,50,50,10,10,5\nN4,50,50,10,10,5\n"
+         "N5,50,50,10,10,5\nN6,50,50,10,10,5\nGggggggggggg\aX,50,50,10,10,5\nA\abcdefghijk\a,50,50,10,10,5\n",
+         1, -1},
+        {"no bell at all", "Ann,50,50,10,10,5\nBob,40,40,40,40,4\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = rosters_dir();
+        write_file(dir + "/rings.dat", c.roster);
+        const game_result r = run_game_binary(
+            {"--seed=3", "-lrings.dat", "-d1", "--keys=<Enter><Enter>ab", "--frame-log=" + dir + "/run.frames"}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string frames = read_file(dir + "/run.frames");
+        const std::vector<int> steps = bells_at_each_step(frames);
+        ASSERT_EQ(steps.size(), 81u);
+        for (size_t k = 0; k < steps.size(); ++k) EXPECT_EQ(steps[k], c.each_step) << "step " << k;
+        if (c.in_all >= 0) {
+            size_t bells = 0;
+            for (size_t at = frames.find(" bell\n"); at != std::string::npos; at = frames.find(" bell\n", at + 1))
+                ++bells;
+            EXPECT_EQ(bells, static_cast<size_t>(c.in_all));
+        }
+    }
+}
+
 TEST(FrameLog, ChangesNothingElseTheRunWrites) {
     const std::string with = rosters_dir(), without = rosters_dir();
     std::vector<std::string> args = BELL_RUN;
