@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -147,6 +149,90 @@ TEST(Odds, TheTableTheJsonAndTheChart) {
     const game_result sampled = run_odds({"-d5", "--seeds=300-399"}, dir);
     ASSERT_EQ(sampled.status, 0) << sampled.err;
     EXPECT_NE(sampled.out.find("95 % intervals"), std::string::npos) << sampled.out;
+}
+
+// Every number after "key": in a JSON text, in order.
+std::vector<double> json_numbers(const std::string& json, const std::string& key) {
+    std::vector<double> out;
+    const std::string marker = "\"" + key + "\": ";
+    for (size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1))
+        out.push_back(std::strtod(json.c_str() + at + marker.size(), nullptr));
+    return out;
+}
+
+// The survey's leader is the first candidate in roster order of those with
+// the highest survey value; the default roster over ten days ties at the
+// top in seeds 79, 205 and 252 (in 205 the last of the two tied wins).
+TEST(Odds, TheSurveysLeaderIsTheFirstOfTheHighest) {
+    const std::string dir = data_dir();
+    const game_result r = run_odds({"-d10", "--csv=" + dir + "/odds.csv", "--json=" + dir + "/odds.json"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> header;
+    const auto rows = csv_rows(read_file(dir + "/odds.csv"), header);
+    ASSERT_EQ(rows.size(), 256u);
+    ASSERT_EQ(header.at(3), "survey_leader");
+    std::vector<size_t> survey;
+    for (int i = 0; i < 8; ++i)
+        survey.push_back(std::find(header.begin(), header.end(), "survey_" + std::to_string(i)) - header.begin());
+    std::vector<uint32_t> tied;
+    std::vector<int> leads(8, 0), lead_wins(8, 0);
+    int leader_won = 0;
+    for (const auto& [seed, row] : rows) {
+        std::vector<int> values;
+        for (int i = 0; i < 8; ++i) values.push_back(std::stoi(row.at(survey[i])));
+        const auto highest = std::max_element(values.begin(), values.end());
+        const int first = static_cast<int>(highest - values.begin());
+        if (std::count(values.begin(), values.end(), *highest) > 1) tied.push_back(seed);
+        EXPECT_EQ(row[3], std::to_string(first)) << "seed " << seed;
+        ++leads[first];
+        if (row[1] == std::to_string(first)) {
+            ++lead_wins[first];
+            ++leader_won;
+        }
+    }
+    EXPECT_EQ(tied, (std::vector<uint32_t>{79, 205, 252})) << "the seeds whose survey ties at the top";
+    EXPECT_EQ(rows.at(205)[3], "3");
+    EXPECT_EQ(rows.at(205)[1], "6");
+    // The table's survey columns count the same leaders.
+    const std::string json = read_file(dir + "/odds.json");
+    EXPECT_EQ(report_numbers(json, "survey_leads"), leads);
+    EXPECT_EQ(report_numbers(json, "survey_lead_wins"), lead_wins);
+    EXPECT_EQ(report_numbers(json, "survey_leader_won"), std::vector<int>{leader_won});
+}
+
+// The 95 % Wilson score interval of k wins in n campaigns, z the normal
+// distribution's 97.5 % point.
+std::pair<double, double> wilson_interval(double k, double n) {
+    const double z = 1.959963984540054, p = k / n;
+    const double middle = p + z * z / (2 * n);
+    const double spread = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n));
+    return {(middle - spread) / (1 + z * z / n), (middle + spread) / (1 + z * z / n)};
+}
+
+TEST(Odds, EachWinShareOfOtherSeedsHasTheWilsonIntervalOfItsWins) {
+    // The interval as it is published for 50 of 100 and for none of 10.
+    EXPECT_NEAR(wilson_interval(50, 100).first, 0.4038, 5e-5);
+    EXPECT_NEAR(wilson_interval(50, 100).second, 0.5962, 5e-5);
+    EXPECT_NEAR(wilson_interval(0, 10).second, 0.2775, 5e-5);
+    const std::string dir = data_dir();
+    for (const char* seeds : {"300-399", "300-309", "1000-1024"}) {
+        SCOPED_TRACE(seeds);
+        const game_result r = run_odds({"-d5", std::string("--seeds=") + seeds, "--json=" + dir + "/odds.json"}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string json = read_file(dir + "/odds.json");
+        const std::vector<int> campaigns = report_numbers(json, "campaigns"), wins = report_numbers(json, "wins");
+        const std::vector<double> low = json_numbers(json, "win_share_low"),
+                                  high = json_numbers(json, "win_share_high");
+        ASSERT_EQ(campaigns.size(), 1u);
+        ASSERT_EQ(wins.size(), 8u);
+        ASSERT_EQ(low.size(), 8u);
+        ASSERT_EQ(high.size(), 8u);
+        for (size_t i = 0; i < wins.size(); ++i) {
+            const auto [want_low, want_high] = wilson_interval(wins[i], campaigns[0]);
+            EXPECT_NEAR(low[i], want_low, 1e-6) << "candidate " << i << ", " << wins[i] << " wins";
+            EXPECT_NEAR(high[i], want_high, 1e-6) << "candidate " << i << ", " << wins[i] << " wins";
+        }
+    }
 }
 
 TEST(Odds, ARosterThatCannotBeUsedGivesTheGamesMessage) {
