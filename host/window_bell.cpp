@@ -26,12 +26,20 @@ bool bell::ring() {
             return false;
         }
     }
-    // The PC speaker's bell: about 900 Hz for a fifth of a second.
-    std::vector<int16_t> tone(RATE / 5);
-    const int half_wave = RATE / (2 * 896);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = (i / half_wave) % 2 ? 3000 : -3000;
-    SDL_ClearQueuedAudio(device_);
-    SDL_QueueAudio(device_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t)));
+    // The PC speaker's bell: about 900 Hz for a fifth of a second. A bell
+    // while the tone still sounds is the same tone, lasting a bell's length
+    // from now, its wave going on where it was: a run of bells sounds as
+    // one tone, as a speaker that is already on only stays on, never
+    // louder than one bell.
+    const size_t length = RATE / 5;
+    const size_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(int16_t);
+    if (queued == 0) wave_ = 0;
+    if (queued < length) {
+        std::vector<int16_t> tone(length - queued);
+        const size_t half_wave = RATE / (2 * 896);
+        for (int16_t& sample : tone) sample = (wave_++ / half_wave) % 2 ? 3000 : -3000;
+        SDL_QueueAudio(device_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t)));
+    }
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }

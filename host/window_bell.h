@@ -27,7 +27,8 @@ private:
 };
 
 // The bell: a short tone on the default sound device, opened on the first
-// beep and closed again once the tone has played.
+// beep and closed again once the tone has played. Bells that come while
+// it sounds make it last, one tone.
 class bell {
 public:
     bell() = default;
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<sdl_subsystem> audio_;
     SDL_AudioDeviceID device_ = 0;
     bool mute_ = false;
+    size_t wave_ = 0;  // the samples of the tone queued so far
 };
 
 }  // namespace host

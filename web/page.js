@@ -192,20 +192,28 @@ var kavotia_page = (function () {
 
   function stop_asked() { return stopAsked; }
 
-  // The PC speaker's bell: about 900 Hz for a fifth of a second.
-  let audio = null;
+  // The PC speaker's bell: about 900 Hz for a fifth of a second. A bell
+  // while the tone sounds makes that tone last a fifth of a second from
+  // then: a run of bells is one tone, as a speaker already on only stays
+  // on, never louder than one bell.
+  let audio = null, tone = null, toneEnds = 0;
   function beep() {
     try {
       if (!audio) audio = new AudioContext();
       if (audio.state === 'suspended') audio.resume();
-      const tone = audio.createOscillator();
-      const level = audio.createGain();
-      tone.type = 'square';
-      tone.frequency.value = 896;
-      level.gain.value = 0.06;
-      tone.connect(level).connect(audio.destination);
-      tone.start();
-      tone.stop(audio.currentTime + 0.2);
+      const now = audio.currentTime;
+      if (!tone || now >= toneEnds) {
+        tone = audio.createOscillator();
+        const level = audio.createGain();
+        tone.type = 'square';
+        tone.frequency.value = 896;
+        level.gain.value = 0.06;
+        tone.connect(level).connect(audio.destination);
+        tone.start();
+      }
+      // Of the stops asked of a tone still sounding, the last holds.
+      toneEnds = now + 0.2;
+      tone.stop(toneEnds);
     } catch (e) {
       // No sound to be had: the bell stays silent.
     }
