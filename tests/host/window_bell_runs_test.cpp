@@ -107,9 +107,11 @@ TEST(WindowBellRuns, BellsAtOnceAreOneBell) {
     ASSERT_EQ(sounds.size(), 1u) << "one tone";
     const auto [first, end] = sounds[0];
     EXPECT_EQ(tone_fault(samples, first, end), "");
-    // A bell's length, and at most what the device took meanwhile besides.
+    // A bell's length, and at most what the device took while they rang
+    // (a buffer or two of 512 samples) besides.
+    const auto ringing = std::chrono::duration_cast<std::chrono::microseconds>(rung.back() - rung.front()).count();
     EXPECT_GE(end - first, BELL_SAMPLES);
-    EXPECT_LE(end - first, BELL_SAMPLES + 2 * 512);
+    EXPECT_LE(end - first, BELL_SAMPLES + 2 * 512 + static_cast<size_t>(ringing) * 22050 / 1000000);
 }
 
 TEST(WindowBellRuns, ARunOfBellsIsOneUnbrokenTone) {
