@@ -34,12 +34,10 @@ void voting_day() {
     results.winner = winner;
     int16_t percent[MAX_CANDIDATES] = {};
     // The count, in 81 steps; every bar only grows. Each step writes the
-    // whole chart over the one before. The first step draws it all; after
-    // it, what a step would leave as it was (the captions, the counts and
-    // bars that did not move, and the names, unless one of them rings a
-    // bell or moves back over the names) is not drawn again. A name that
-    // rings or moves back is written at every step, and then every name
-    // with it, in their order, as the whole chart would write them.
+    // whole chart over the one before; after the first, what that would
+    // leave as it was is not drawn again: the captions, the counts and bars
+    // that did not move, and the names, unless one of them rings a bell or
+    // moves the cursor back (then every name, in order, at every step).
     const bool names_alike = names_write_alike();
     int32_t drawn[MAX_CANDIDATES];
     for (int step = 0; step < COUNT_STEPS; ++step) {
