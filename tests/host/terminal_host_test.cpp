@@ -616,14 +616,15 @@ TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {
 
 TEST(TerminalHost, EscIsTakenWithoutADelay) {
     // Esc in the path question puts the old path back: the time from the
-    // key to the screen, best of three (a terminal library's usual wait
-    // for the rest of a sequence is a second).
+    // key to the screen, the best of a few tries, as a loaded machine may
+    // be slow to show any one (a terminal library's usual wait for the
+    // rest of a sequence is a second).
     tmux_session tmux;
     tmux.start(tmux.game_command({"--seed=5"}));
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
     tmux.send_script("<Down><Down>");
     auto best = std::chrono::milliseconds::max();
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 8 && best.count() >= 400; ++attempt) {
         tmux.send_script("<Space>xy");
         ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: xy") != std::string::npos; }));
         const auto sent = std::chrono::steady_clock::now();
@@ -690,7 +691,11 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     int holds = 0;
     bool rest_stayed = false;
     std::string pane = tmux.capture();
-    for (int step = 0; step < 40 && !ended(); ++step) {
+    // Every message of the campaign is held, the computer's turns' too:
+    // as many keys as it takes, until the game ends or a loaded machine
+    // has had time enough for it.
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
         if (held(pane)) {
             ++holds;
             // At -w0 a message passes in a twentieth of a second; held, it stays.

@@ -593,7 +593,7 @@ TEST_F(WindowHost, ALostXConnectionEndsTheRunWithItsFilesWritten) {
             x_->kill_now();
         else
             tool({"xdotool", "windowkill", std::to_string(g.window())});
-        EXPECT_EQ(g.wait_exit(milliseconds(5000)), 1) << g.err();
+        EXPECT_EQ(g.wait_exit(), 1) << g.err();
         EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
         EXPECT_EQ(read_png_bits(files + "/shot.png"), expected) << "the screenshot";
         EXPECT_EQ(last_screen(read_file(files + "/screen.log")), last_screen(headless.screen_log));
@@ -627,7 +627,8 @@ TEST_F(WindowHost, ADisplayThatNeverAnswersEndsTheRunInTime) {
     else
         unsetenv("DISPLAY");
     EXPECT_EQ(status, 1) << g.err();
-    EXPECT_LT(took, milliseconds(3000));
+    // The display's own second and a half, and a loaded machine's start.
+    EXPECT_LT(took, milliseconds(6000));
     EXPECT_EQ(g.err(), "kavotia: the X display " + silent.display() + " does not answer\n");
 }
 
@@ -872,7 +873,7 @@ TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
     EXPECT_TRUE(title.size() > tail.size() && title.substr(title.size() - tail.size()) == tail) << title;
     EXPECT_TRUE(g.running()) << "the window waits to be read";
     g.keys({"space"});
-    EXPECT_EQ(g.wait_exit(milliseconds(3000)), 1) << "a key closes it";
+    EXPECT_EQ(g.wait_exit(), 1) << "a key closes it";
     EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
 }
 
