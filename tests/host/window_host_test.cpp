@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -917,6 +918,62 @@ TEST_F(WindowHost, ContinuingWithNothingSavedSaysSoAndBeginsANewGame) {
     ASSERT_FALSE(save.empty()) << "the new game is the last one to continue";
     EXPECT_EQ(g.err().find(said + "; a new game begins\n"), 0u) << g.err();
     EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
+}
+
+// The same menu entry when the last game saved cannot be continued: a
+// file that is no recording, or one another kavotia is playing. The window
+// says why and a new game begins; the save is left as it was. Anywhere
+// else it stays the error it was.
+TEST_F(WindowHost, ContinuingALastGameThatCannotGoOnSaysWhyAndBeginsANewGame) {
+    start_x();
+    const std::vector<uint8_t> start_screen = headless_picture({"--seed=1"});
+    struct Case {
+        const char* what;
+        bool lock;  // held by a game of another process, as flock sees it
+        std::string why;
+    } cases[] = {
+        {"no recording", false, "has no seed from 0 to 4294967295 in its seed line"},
+        {"played by another kavotia", true, "the game in it is being played by another kavotia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = fresh_saves_folder();
+        fs::create_directories(saves);
+        const std::string save = saves + "/2026-01-02_03-04-05.rec";
+        if (c.lock) {
+            const std::string dir = data_dir();
+            ASSERT_EQ(run_program({KAVOTIA_BIN, "--display=none", "--seed=3", "-w0", "--keys=<Enter><Space><Enter>",
+                                   "--record=" + save},
+                                  dir)
+                          .status,
+                      3);
+        } else {
+            write_file(save, "kavotia recording 3\nseed nonsense\nargs\nfolder\nkeys\n<Enter>\n");
+        }
+        const std::string kept = read_file(save);
+        const int held = c.lock ? open(save.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (c.lock) {
+            ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        const std::string said = "kavotia: --resume=" + save + ": " + c.why;
+        {
+            const game_result typed = run_program({KAVOTIA_BIN, "--display=none", "--resume"}, data_dir());
+            EXPECT_EQ(typed.status, 2);
+            EXPECT_EQ(typed.err, said + "\n");
+        }
+        window_game g;
+        g.start({"--resume"});
+        ASSERT_NE(g.window(), 0u) << g.err();
+        const std::string note =
+            "kavotia - the last game cannot be continued (2026-01-02_03-04-05.rec: " + c.why + "); a new game begins";
+        EXPECT_EQ(title_when(g, [&](const std::string& t) { return t == note; }), note);
+        EXPECT_EQ(g.wait_for(start_screen, WHITE).wrong, 0);
+        g.keys({"Escape"});
+        EXPECT_EQ(g.wait_exit(), 1) << g.err();
+        EXPECT_EQ(g.err().find(said + "; a new game begins\n"), 0u) << g.err();
+        EXPECT_EQ(read_file(save), kept);
+        if (held >= 0) close(held);
+    }
 }
 
 TEST_F(WindowHost, F12WithNoPicturesFolderSetSavesInPicturesOfTheHome) {
