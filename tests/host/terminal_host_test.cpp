@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "pc/image.h"
+#include "support/clock_pace.h"
 #include "support/game_run.h"
 #include "support/process.h"
 #include "support/silent_x_display.h"
@@ -634,6 +635,40 @@ TEST(TerminalHost, EscIsTakenWithoutADelay) {
                         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent));
     }
     EXPECT_LT(best.count(), 400) << "Esc took " << best.count() << " ms";
+}
+
+TEST(TerminalHost, TheTickClockKeepsThePcsPace) {
+    // Letters typed into the path question a second or so apart, each
+    // read at the tick of the frame log's next "char" line: as many ticks
+    // between two as 18.2 a second gives, by the wall clock.
+    tmux_session tmux;
+    const std::string frames = tmux.dir() + "/game.frames";
+    tmux.start(tmux.game_command({"--seed=5", "--no-save", "--frame-log=" + frames}));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
+    tmux.send_script("<Down><Down><Space>");
+    std::vector<typed_key> keys;
+    std::string typed;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!pace_can_be_told(keys) && typed.size() < 30 && std::chrono::steady_clock::now() < deadline) {
+        if (!typed.empty()) std::this_thread::sleep_for(700ms);
+        typed += static_cast<char>('a' + typed.size() % 26);
+        typed_key key;
+        key.sent = std::chrono::steady_clock::now();
+        tmux.type(typed.substr(typed.size() - 1));
+        ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: " + typed) != std::string::npos; }))
+            << tmux.capture();
+        key.seen = std::chrono::steady_clock::now();
+        keys.push_back(key);
+    }
+    EXPECT_TRUE(pace_can_be_told(keys)) << "no two of " << keys.size() << " keys were seen soon enough";
+    tmux.send_script("<Esc><Esc>");
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; })) << tmux.capture();
+    // The first "char" line asks for the first letter; each after it
+    // follows a letter.
+    std::vector<uint32_t> ticks = frame_log_ticks(read_file(frames), "char");
+    ASSERT_FALSE(ticks.empty()) << read_file(frames);
+    ticks.erase(ticks.begin());
+    EXPECT_EQ(clock_pace_fault(keys, ticks), "");
 }
 
 TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {

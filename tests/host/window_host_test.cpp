@@ -23,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/clock_pace.h"
 #include "support/game_run.h"
 #include "support/play_game.h"
 #include "support/process.h"
@@ -652,6 +653,65 @@ TEST_F(WindowHost, TheFrameLogHasTheHeadlessLinesAndEachWaitIsWaitedOut) {
     g.start(played);
     ASSERT_EQ(g.wait_exit(milliseconds(60000)), 0) << g.err();
     EXPECT_EQ(real_frame_log_fault(read_file(g.dir() + "/window.frames"), read_file(h.dir + "/headless.frames")), "");
+}
+
+// Letters typed into the path question a second or so apart, each read at
+// the tick of the frame log's next "char" line: as many ticks between two
+// as 18.2 a second gives, by the wall clock.
+TEST_F(WindowHost, TheTickClockKeepsThePcsPace) {
+    start_x();
+    window_game g;
+    const std::string frames = g.dir() + "/game.frames";
+    const std::string opening = "--keys=<Down><Down><Space>";
+    g.start({"--seed=5", "--no-save", "--frame-log=" + frames});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    g.keys({"Down", "Down", "space"});
+    // Each letter's answer, read from the X server in this process as soon
+    // as it shows.
+    auto shows = [&](const std::vector<uint8_t>& want) {
+        const auto end = steady_clock::now() + milliseconds(20000);
+        while (steady_clock::now() < end && g.running()) {
+            rgb_image shot;
+            std::vector<uint32_t> px;
+            std::string error;
+            if (read_window_pixels(x_->display(), g.window(), shot.w, shot.h, px, error)) {
+                shot.px.resize(px.size() * 3);
+                for (size_t i = 0; i < px.size(); ++i) {
+                    shot.px[i * 3] = static_cast<uint8_t>(px[i] >> 16);
+                    shot.px[i * 3 + 1] = static_cast<uint8_t>(px[i] >> 8);
+                    shot.px[i * 3 + 2] = static_cast<uint8_t>(px[i]);
+                }
+                if (compare(shot, want, WHITE, true).wrong == 0) return true;
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return false;
+    };
+    auto letter = [](size_t n) { return std::string(1, static_cast<char>('a' + n % 26)); };
+    std::vector<typed_key> keys;
+    std::string typed;
+    std::vector<uint8_t> next = headless_picture({"--seed=5", opening + letter(0)});
+    const auto deadline = steady_clock::now() + milliseconds(90000);
+    while (!pace_can_be_told(keys) && typed.size() < 30 && steady_clock::now() < deadline) {
+        typed += letter(typed.size());
+        typed_key key;
+        key.sent = steady_clock::now();
+        tool({"xdotool", "key", typed.substr(typed.size() - 1)});
+        ASSERT_TRUE(shows(next)) << "File: " << typed << "\n" << g.err();
+        key.seen = steady_clock::now();
+        keys.push_back(key);
+        next = headless_picture({"--seed=5", opening + typed + letter(typed.size())});
+        std::this_thread::sleep_until(key.seen + milliseconds(700));
+    }
+    EXPECT_TRUE(pace_can_be_told(keys)) << "no two of " << keys.size() << " keys were seen soon enough";
+    g.keys({"Escape", "Escape"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    // The first "char" line asks for the first letter; each after it
+    // follows a letter.
+    std::vector<uint32_t> ticks = frame_log_ticks(read_file(frames), "char");
+    ASSERT_FALSE(ticks.empty()) << read_file(frames);
+    ticks.erase(ticks.begin());
+    EXPECT_EQ(clock_pace_fault(keys, ticks), "");
 }
 
 TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
