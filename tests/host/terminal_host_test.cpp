@@ -637,15 +637,26 @@ TEST(TerminalHost, EscIsTakenWithoutADelay) {
     EXPECT_LT(best.count(), 400) << "Esc took " << best.count() << " ms";
 }
 
+// The game at the start screen's path question, its frame log into frames.
+void open_path_question(tmux_session& tmux, const std::string& frames) {
+    tmux.start(tmux.game_command({"--seed=5", "--no-save", "--frame-log=" + frames}));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
+    tmux.send_script("<Down><Down><Space>");
+}
+
+// Esc keeps the old path, and Esc again leaves the game.
+void leave_path_question(tmux_session& tmux) {
+    tmux.send_script("<Esc><Esc>");
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; })) << tmux.capture();
+}
+
 TEST(TerminalHost, TheTickClockKeepsThePcsPace) {
     // Letters typed into the path question a second or so apart, each
     // read at the tick of the frame log's next "char" line: as many ticks
     // between two as 18.2 a second gives, by the wall clock.
     tmux_session tmux;
     const std::string frames = tmux.dir() + "/game.frames";
-    tmux.start(tmux.game_command({"--seed=5", "--no-save", "--frame-log=" + frames}));
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
-    tmux.send_script("<Down><Down><Space>");
+    ASSERT_NO_FATAL_FAILURE(open_path_question(tmux, frames));
     std::vector<typed_key> keys;
     std::string typed;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -661,14 +672,29 @@ TEST(TerminalHost, TheTickClockKeepsThePcsPace) {
         keys.push_back(key);
     }
     EXPECT_TRUE(pace_can_be_told(keys)) << "no two of " << keys.size() << " keys were seen soon enough";
-    tmux.send_script("<Esc><Esc>");
-    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; })) << tmux.capture();
+    ASSERT_NO_FATAL_FAILURE(leave_path_question(tmux));
     // The first "char" line asks for the first letter; each after it
     // follows a letter.
     std::vector<uint32_t> ticks = frame_log_ticks(read_file(frames), "char");
     ASSERT_FALSE(ticks.empty()) << read_file(frames);
     ticks.erase(ticks.begin());
     EXPECT_EQ(clock_pace_fault(keys, ticks), "");
+}
+
+TEST(TerminalHost, ABellRingsTheTerminalsBell) {
+    // Ctrl+G typed into the path question is written back as character 7:
+    // the frame log's bell, and the terminal's, which tmux marks on the
+    // window.
+    tmux_session tmux;
+    const std::string frames = tmux.dir() + "/game.frames";
+    ASSERT_NO_FATAL_FAILURE(open_path_question(tmux, frames));
+    tmux.type("a");
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: a") != std::string::npos; })) << tmux.capture();
+    EXPECT_EQ(tmux.format("#{window_bell_flag}"), "0") << "no bell before the key";
+    tmux.send("C-g");
+    EXPECT_TRUE(wait_for([&] { return tmux.format("#{window_bell_flag}") == "1"; })) << "the terminal heard no bell";
+    ASSERT_NO_FATAL_FAILURE(leave_path_question(tmux));
+    EXPECT_NE(read_file(frames).find(" bell\n"), std::string::npos) << read_file(frames);
 }
 
 TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {

@@ -714,6 +714,43 @@ TEST_F(WindowHost, TheTickClockKeepsThePcsPace) {
     EXPECT_EQ(clock_pace_fault(keys, ticks), "");
 }
 
+// The samples of SDL's disk sound device's file (16-bit, as the bell
+// plays them) loud enough to hear.
+size_t loud_samples(const std::string& sound_file) {
+    const std::string raw = read_file(sound_file);
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        int16_t sample = 0;
+        std::memcpy(&sample, raw.data() + i, 2);
+        loud += std::abs(static_cast<int>(sample)) >= 1000;
+    }
+    return loud;
+}
+
+TEST_F(WindowHost, ABellSoundsOnTheSoundDevice) {
+    start_x();
+    // Ctrl+G typed into the path question is written back as character 7:
+    // the frame log's bell, and a tone on the sound device, here SDL's
+    // disk device writing what it plays into a file.
+    window_game g;
+    const std::string sound = g.dir() + "/sound.raw", frames = g.dir() + "/game.frames";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
+    g.start({"--seed=5", "--no-save", "--frame-log=" + frames});
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_NE(g.window(), 0u) << g.err();
+    g.keys({"Down", "Down", "space", "a"});
+    ASSERT_EQ(g.wait_for(headless_picture({"--seed=5", "--keys=<Down><Down><Space>a"}), WHITE, true).wrong, 0);
+    EXPECT_EQ(loud_samples(sound), 0u) << "a sound before the bell";
+    g.keys({"ctrl+g"});
+    // The bell's fifth of a second, or the most of it.
+    EXPECT_TRUE(wait_for([&] { return loud_samples(sound) >= 22050 / 10; })) << loud_samples(sound) << " loud samples";
+    g.keys({"Escape", "Escape"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    EXPECT_NE(read_file(frames).find(" bell\n"), std::string::npos) << read_file(frames);
+}
+
 TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
     start_x();
     window_game g;
