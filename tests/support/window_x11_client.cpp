@@ -77,7 +77,8 @@ bool read_window_pixels(const std::string& display, unsigned long window, int& w
         px.resize(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
             for (int xx = 0; xx < w; ++xx)
-                px[static_cast<size_t>(y) * w + xx] = static_cast<uint32_t>(image->f.get_pixel(image, xx, y) & 0xFFFFFF);
+                px[static_cast<size_t>(y) * w + xx] =
+                    static_cast<uint32_t>(image->f.get_pixel(image, xx, y) & 0xFFFFFF);
         image->f.destroy_image(image);
     } else {
         error = "the window could not be read";
