@@ -30,10 +30,17 @@ constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "-
 
 // After the arguments: what --replay and --resume bring, and what they
 // cannot go with.
-parse_result take_recording(options& opts, bool seed_option, std::string& error) {
+// The fault of the recording's own file (not of the command line's other
+// options) goes into file_fault as well.
+parse_result take_recording(options& opts, bool seed_option, std::string& error, std::string& file_fault) {
     auto bad = [&](const std::string& line) {
         error = "kavotia: " + escaped(line);
         return parse_result::usage_error;
+    };
+    const std::string& path = !opts.resume.empty() ? opts.resume : opts.replay;
+    auto bad_file = [&](const std::string& why) {
+        file_fault = why;
+        return bad((!opts.resume.empty() ? "--resume=" : "--replay=") + path + ": " + why);
     };
     const bool resuming = !opts.resume.empty();
     if (!resuming && opts.replay.empty()) return parse_result::go_on;
@@ -42,20 +49,17 @@ parse_result take_recording(options& opts, bool seed_option, std::string& error)
     if (resuming && !opts.record.empty())
         return bad("--record=" + opts.record + ": a resumed game goes on in its own file, " + opts.resume);
     std::string recording_error;
-    if (!read_recording(resuming ? opts.resume : opts.replay, opts.recorded, recording_error))
-        return bad(option + ": " + recording_error);
+    if (!read_recording(path, opts.recorded, recording_error)) return bad_file(recording_error);
     const recording& rec = opts.recorded;
     if (seed_option) return bad("--seed: the seed comes from the recording of " + option);
     if (resuming && rec.end == recording_end::finished)
-        return bad(option + ": the game was played to its end and cannot be continued; --replay=" + opts.resume +
-                   " shows it again");
+        return bad_file("the game was played to its end and cannot be continued; --replay=" + opts.resume +
+                        " shows it again");
     if (rec.version == 1) {
         // The first recordings held no game options: those on the command
         // line are the game's, as when it was recorded.
         if (resuming)
-            return bad(option +
-                       ": a recording without the game's options can be replayed (with "
-                       "them) but not continued");
+            return bad_file("a recording without the game's options can be replayed (with them) but not continued");
     } else {
         if (!opts.game_args.empty())
             return bad(opts.game_args.front() + ": the game's options come from the recording of " + option +
@@ -194,12 +198,27 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
         if (opts.resume.empty()) {
             error = "kavotia: --resume: no unfinished game is saved" +
                     (dir.empty() ? " (" + saves_error + ")" : " in " + escaped(dir));
-            opts.resume_latest = false;
-            opts.nothing_to_resume = opts.replay.empty();
+            resume_nothing(opts, "no unfinished game to continue");
             return parse_result::usage_error;
         }
     }
-    return take_recording(opts, seed_option, error);
+    std::string file_fault;
+    const parse_result taken = take_recording(opts, seed_option, error, file_fault);
+    if (opts.resume_latest && !file_fault.empty()) resume_nothing(opts, last_game_refused(opts.resume, file_fault));
+    return taken;
+}
+
+std::string last_game_refused(const std::string& save, const std::string& why) {
+    return "the last game cannot be continued (" + escaped(save.substr(save.rfind('/') + 1)) + ": " + escaped(why) +
+           ")";
+}
+
+void resume_nothing(options& opts, const std::string& note) {
+    opts.resume.clear();
+    opts.recorded = recording{};
+    opts.resume_latest = false;
+    opts.nothing_to_resume = opts.replay.empty();
+    opts.nothing_to_resume_note = note;
 }
 
 std::string help_text() {

@@ -24,9 +24,12 @@ struct options {
     std::string replay;                   // --replay=FILE
     std::string resume;                   // --resume=FILE, or the save --resume chose
     bool resume_latest = false;           // --resume alone: the save chosen is said
-    // --resume alone found no unfinished game (the usage error says where):
-    // a window, where nobody reads standard error, may begin a new one.
+    // --resume alone found no game to go on with: none unfinished, or the
+    // last one saved cannot be continued (the usage error says why). A
+    // window, where nobody reads standard error, may begin a new one, and
+    // says this of it.
     bool nothing_to_resume = false;
+    std::string nothing_to_resume_note;
     bool no_save = false;  // --no-save
     bool hold = false;     // --hold: message pauses last until a key (--no-hold: not)
     bool speak = false;    // --speak: the transcript spoken through speech-dispatcher
@@ -51,6 +54,13 @@ enum class parse_result { go_on, usage_error, help, version };
 // opts.game_args (with --replay or --resume, the recording's). On a usage
 // error, error holds one line naming the argument.
 parse_result parse_options(const std::vector<std::string>& args, options& opts, std::string& error);
+
+// The save --resume alone chose is not gone on with: the options of a new
+// game in its place (those of the command line), and the note that says
+// why. last_game_refused words the note for a save that cannot be
+// continued, and why.
+void resume_nothing(options& opts, const std::string& note);
+std::string last_game_refused(const std::string& save, const std::string& why);
 
 // Whether the game's arguments are the recording's (of --replay or
 // --resume; the first recordings held none).

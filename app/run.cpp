@@ -81,7 +81,7 @@ struct run_state {
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;      // why the screen log lost text, once it did
     bool output_lost = false;           // an output could not be written
-    std::string nothing_to_resume;      // --resume alone found nothing: why, said as a new game begins
+    std::string nothing_to_resume;      // --resume alone went on with nothing: why, said as a new game begins
 };
 
 run_state run;
@@ -459,6 +459,19 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args, const 
             return 2;
         case app::parse_result::go_on: break;
     }
+    // From the menu, the last game saved may be one being played in
+    // another window or terminal: said in the window as well, and a new
+    // game begins.
+    if (run.opts.resume_latest && !run.opts.no_save && hosts != nullptr && window_asked_for(*hosts) &&
+        !take_resumed_file(error)) {
+        run.nothing_to_resume = "kavotia: --resume=" + app::escaped(run.opts.resume) + ": " + app::escaped(error);
+        const std::string note = app::last_game_refused(run.opts.resume, error);
+        // The recording's options and seed go with it: there were none on
+        // the command line.
+        run.opts.game_args.clear();
+        run.opts.seed_given = false;
+        app::resume_nothing(run.opts, note);
+    }
     // The output files are only checked here, so that a usage error found
     // later in the game's own options leaves no file behind.
     for (const app::named_file& out : output_files()) {
@@ -533,7 +546,8 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.catch_up = catch_up.get();
         run.host = std::move(catch_up);
     }
-    if (!run.nothing_to_resume.empty()) run.host->show_note("no unfinished game to continue; a new game begins");
+    if (!run.nothing_to_resume.empty())
+        run.host->show_note((run.opts.nothing_to_resume_note + "; a new game begins").c_str());
     toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken, log_frame});
     for (size_t i = 0; i < run.keys_replayed; ++i) kbd_push(run.opts.recorded.keys[i]);
     for (uint16_t key : run.opts.keys) kbd_push(key);

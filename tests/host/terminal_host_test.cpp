@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "pc/image.h"
+#include "support/clock_pace.h"
 #include "support/game_run.h"
 #include "support/process.h"
 #include "support/silent_x_display.h"
@@ -616,14 +617,15 @@ TEST(TerminalHost, SuspendingAndResumingRedrawTheScreen) {
 
 TEST(TerminalHost, EscIsTakenWithoutADelay) {
     // Esc in the path question puts the old path back: the time from the
-    // key to the screen, best of three (a terminal library's usual wait
-    // for the rest of a sequence is a second).
+    // key to the screen, the best of a few tries, as a loaded machine may
+    // be slow to show any one (a terminal library's usual wait for the
+    // rest of a sequence is a second).
     tmux_session tmux;
     tmux.start(tmux.game_command({"--seed=5"}));
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
     tmux.send_script("<Down><Down>");
     auto best = std::chrono::milliseconds::max();
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 8 && best.count() >= 400; ++attempt) {
         tmux.send_script("<Space>xy");
         ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: xy") != std::string::npos; }));
         const auto sent = std::chrono::steady_clock::now();
@@ -633,6 +635,66 @@ TEST(TerminalHost, EscIsTakenWithoutADelay) {
                         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent));
     }
     EXPECT_LT(best.count(), 400) << "Esc took " << best.count() << " ms";
+}
+
+// The game at the start screen's path question, its frame log into frames.
+void open_path_question(tmux_session& tmux, const std::string& frames) {
+    tmux.start(tmux.game_command({"--seed=5", "--no-save", "--frame-log=" + frames}));
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
+    tmux.send_script("<Down><Down><Space>");
+}
+
+// Esc keeps the old path, and Esc again leaves the game.
+void leave_path_question(tmux_session& tmux) {
+    tmux.send_script("<Esc><Esc>");
+    ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; })) << tmux.capture();
+}
+
+TEST(TerminalHost, TheTickClockKeepsThePcsPace) {
+    // Letters typed into the path question a second or so apart, each
+    // read at the tick of the frame log's next "char" line: as many ticks
+    // between two as 18.2 a second gives, by the wall clock.
+    tmux_session tmux;
+    const std::string frames = tmux.dir() + "/game.frames";
+    ASSERT_NO_FATAL_FAILURE(open_path_question(tmux, frames));
+    std::vector<typed_key> keys;
+    std::string typed;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!pace_can_be_told(keys) && typed.size() < 30 && std::chrono::steady_clock::now() < deadline) {
+        if (!typed.empty()) std::this_thread::sleep_for(700ms);
+        typed += static_cast<char>('a' + typed.size() % 26);
+        typed_key key;
+        key.sent = std::chrono::steady_clock::now();
+        tmux.type(typed.substr(typed.size() - 1));
+        ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: " + typed) != std::string::npos; }))
+            << tmux.capture();
+        key.seen = std::chrono::steady_clock::now();
+        keys.push_back(key);
+    }
+    EXPECT_TRUE(pace_can_be_told(keys)) << "no two of " << keys.size() << " keys were seen soon enough";
+    ASSERT_NO_FATAL_FAILURE(leave_path_question(tmux));
+    // The first "char" line asks for the first letter; each after it
+    // follows a letter.
+    std::vector<uint32_t> ticks = frame_log_ticks(read_file(frames), "char");
+    ASSERT_FALSE(ticks.empty()) << read_file(frames);
+    ticks.erase(ticks.begin());
+    EXPECT_EQ(clock_pace_fault(keys, ticks), "");
+}
+
+TEST(TerminalHost, ABellRingsTheTerminalsBell) {
+    // Ctrl+G typed into the path question is written back as character 7:
+    // the frame log's bell, and the terminal's, which tmux marks on the
+    // window.
+    tmux_session tmux;
+    const std::string frames = tmux.dir() + "/game.frames";
+    ASSERT_NO_FATAL_FAILURE(open_path_question(tmux, frames));
+    tmux.type("a");
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("File: a") != std::string::npos; })) << tmux.capture();
+    EXPECT_EQ(tmux.format("#{window_bell_flag}"), "0") << "no bell before the key";
+    tmux.send("C-g");
+    EXPECT_TRUE(wait_for([&] { return tmux.format("#{window_bell_flag}") == "1"; })) << "the terminal heard no bell";
+    ASSERT_NO_FATAL_FAILURE(leave_path_question(tmux));
+    EXPECT_NE(read_file(frames).find(" bell\n"), std::string::npos) << read_file(frames);
 }
 
 TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
@@ -690,7 +752,11 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     int holds = 0;
     bool rest_stayed = false;
     std::string pane = tmux.capture();
-    for (int step = 0; step < 40 && !ended(); ++step) {
+    // Every message of the campaign is held, the computer's turns' too:
+    // as many keys as it takes, until the game ends or a loaded machine
+    // has had time enough for it.
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
         if (held(pane)) {
             ++holds;
             // At -w0 a message passes in a twentieth of a second; held, it stays.

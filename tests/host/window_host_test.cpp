@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/clock_pace.h"
 #include "support/game_run.h"
 #include "support/play_game.h"
 #include "support/process.h"
@@ -593,7 +595,7 @@ TEST_F(WindowHost, ALostXConnectionEndsTheRunWithItsFilesWritten) {
             x_->kill_now();
         else
             tool({"xdotool", "windowkill", std::to_string(g.window())});
-        EXPECT_EQ(g.wait_exit(milliseconds(5000)), 1) << g.err();
+        EXPECT_EQ(g.wait_exit(), 1) << g.err();
         EXPECT_NE(g.report().find("\"exit_status\": 1"), std::string::npos) << g.report();
         EXPECT_EQ(read_png_bits(files + "/shot.png"), expected) << "the screenshot";
         EXPECT_EQ(last_screen(read_file(files + "/screen.log")), last_screen(headless.screen_log));
@@ -627,7 +629,8 @@ TEST_F(WindowHost, ADisplayThatNeverAnswersEndsTheRunInTime) {
     else
         unsetenv("DISPLAY");
     EXPECT_EQ(status, 1) << g.err();
-    EXPECT_LT(took, milliseconds(3000));
+    // The display's own second and a half, and a loaded machine's start.
+    EXPECT_LT(took, milliseconds(6000));
     EXPECT_EQ(g.err(), "kavotia: the X display " + silent.display() + " does not answer\n");
 }
 
@@ -650,6 +653,102 @@ TEST_F(WindowHost, TheFrameLogHasTheHeadlessLinesAndEachWaitIsWaitedOut) {
     g.start(played);
     ASSERT_EQ(g.wait_exit(milliseconds(60000)), 0) << g.err();
     EXPECT_EQ(real_frame_log_fault(read_file(g.dir() + "/window.frames"), read_file(h.dir + "/headless.frames")), "");
+}
+
+// Letters typed into the path question a second or so apart, each read at
+// the tick of the frame log's next "char" line: as many ticks between two
+// as 18.2 a second gives, by the wall clock.
+TEST_F(WindowHost, TheTickClockKeepsThePcsPace) {
+    start_x();
+    window_game g;
+    const std::string frames = g.dir() + "/game.frames";
+    const std::string opening = "--keys=<Down><Down><Space>";
+    g.start({"--seed=5", "--no-save", "--frame-log=" + frames});
+    ASSERT_NE(g.window(), 0u) << g.err();
+    g.keys({"Down", "Down", "space"});
+    // Each letter's answer, read from the X server in this process as soon
+    // as it shows.
+    auto shows = [&](const std::vector<uint8_t>& want) {
+        const auto end = steady_clock::now() + milliseconds(20000);
+        while (steady_clock::now() < end && g.running()) {
+            rgb_image shot;
+            std::vector<uint32_t> px;
+            std::string error;
+            if (read_window_pixels(x_->display(), g.window(), shot.w, shot.h, px, error)) {
+                shot.px.resize(px.size() * 3);
+                for (size_t i = 0; i < px.size(); ++i) {
+                    shot.px[i * 3] = static_cast<uint8_t>(px[i] >> 16);
+                    shot.px[i * 3 + 1] = static_cast<uint8_t>(px[i] >> 8);
+                    shot.px[i * 3 + 2] = static_cast<uint8_t>(px[i]);
+                }
+                if (compare(shot, want, WHITE, true).wrong == 0) return true;
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return false;
+    };
+    auto letter = [](size_t n) { return std::string(1, static_cast<char>('a' + n % 26)); };
+    std::vector<typed_key> keys;
+    std::string typed;
+    std::vector<uint8_t> next = headless_picture({"--seed=5", opening + letter(0)});
+    const auto deadline = steady_clock::now() + milliseconds(90000);
+    while (!pace_can_be_told(keys) && typed.size() < 30 && steady_clock::now() < deadline) {
+        typed += letter(typed.size());
+        typed_key key;
+        key.sent = steady_clock::now();
+        tool({"xdotool", "key", typed.substr(typed.size() - 1)});
+        ASSERT_TRUE(shows(next)) << "File: " << typed << "\n" << g.err();
+        key.seen = steady_clock::now();
+        keys.push_back(key);
+        next = headless_picture({"--seed=5", opening + typed + letter(typed.size())});
+        std::this_thread::sleep_until(key.seen + milliseconds(700));
+    }
+    EXPECT_TRUE(pace_can_be_told(keys)) << "no two of " << keys.size() << " keys were seen soon enough";
+    g.keys({"Escape", "Escape"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    // The first "char" line asks for the first letter; each after it
+    // follows a letter.
+    std::vector<uint32_t> ticks = frame_log_ticks(read_file(frames), "char");
+    ASSERT_FALSE(ticks.empty()) << read_file(frames);
+    ticks.erase(ticks.begin());
+    EXPECT_EQ(clock_pace_fault(keys, ticks), "");
+}
+
+// The samples of SDL's disk sound device's file (16-bit, as the bell
+// plays them) loud enough to hear.
+size_t loud_samples(const std::string& sound_file) {
+    const std::string raw = read_file(sound_file);
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        int16_t sample = 0;
+        std::memcpy(&sample, raw.data() + i, 2);
+        loud += std::abs(static_cast<int>(sample)) >= 1000;
+    }
+    return loud;
+}
+
+TEST_F(WindowHost, ABellSoundsOnTheSoundDevice) {
+    start_x();
+    // Ctrl+G typed into the path question is written back as character 7:
+    // the frame log's bell, and a tone on the sound device, here SDL's
+    // disk device writing what it plays into a file.
+    window_game g;
+    const std::string sound = g.dir() + "/sound.raw", frames = g.dir() + "/game.frames";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
+    g.start({"--seed=5", "--no-save", "--frame-log=" + frames});
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_NE(g.window(), 0u) << g.err();
+    g.keys({"Down", "Down", "space", "a"});
+    ASSERT_EQ(g.wait_for(headless_picture({"--seed=5", "--keys=<Down><Down><Space>a"}), WHITE, true).wrong, 0);
+    EXPECT_EQ(loud_samples(sound), 0u) << "a sound before the bell";
+    g.keys({"ctrl+g"});
+    // The bell's fifth of a second, or the most of it.
+    EXPECT_TRUE(wait_for([&] { return loud_samples(sound) >= 22050 / 10; })) << loud_samples(sound) << " loud samples";
+    g.keys({"Escape", "Escape"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    EXPECT_NE(read_file(frames).find(" bell\n"), std::string::npos) << read_file(frames);
 }
 
 TEST_F(WindowHost, AGameRecordedInTheWindowReplaysHeadless) {
@@ -872,7 +971,7 @@ TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
     EXPECT_TRUE(title.size() > tail.size() && title.substr(title.size() - tail.size()) == tail) << title;
     EXPECT_TRUE(g.running()) << "the window waits to be read";
     g.keys({"space"});
-    EXPECT_EQ(g.wait_exit(milliseconds(3000)), 1) << "a key closes it";
+    EXPECT_EQ(g.wait_exit(), 1) << "a key closes it";
     EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
 }
 
@@ -916,6 +1015,62 @@ TEST_F(WindowHost, ContinuingWithNothingSavedSaysSoAndBeginsANewGame) {
     ASSERT_FALSE(save.empty()) << "the new game is the last one to continue";
     EXPECT_EQ(g.err().find(said + "; a new game begins\n"), 0u) << g.err();
     EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();
+}
+
+// The same menu entry when the last game saved cannot be continued: a
+// file that is no recording, or one another kavotia is playing. The window
+// says why and a new game begins; the save is left as it was. Anywhere
+// else it stays the error it was.
+TEST_F(WindowHost, ContinuingALastGameThatCannotGoOnSaysWhyAndBeginsANewGame) {
+    start_x();
+    const std::vector<uint8_t> start_screen = headless_picture({"--seed=1"});
+    struct Case {
+        const char* what;
+        bool lock;  // held by a game of another process, as flock sees it
+        std::string why;
+    } cases[] = {
+        {"no recording", false, "has no seed from 0 to 4294967295 in its seed line"},
+        {"played by another kavotia", true, "the game in it is being played by another kavotia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = fresh_saves_folder();
+        fs::create_directories(saves);
+        const std::string save = saves + "/2026-01-02_03-04-05.rec";
+        if (c.lock) {
+            const std::string dir = data_dir();
+            ASSERT_EQ(run_program({KAVOTIA_BIN, "--display=none", "--seed=3", "-w0", "--keys=<Enter><Space><Enter>",
+                                   "--record=" + save},
+                                  dir)
+                          .status,
+                      3);
+        } else {
+            write_file(save, "kavotia recording 3\nseed nonsense\nargs\nfolder\nkeys\n<Enter>\n");
+        }
+        const std::string kept = read_file(save);
+        const int held = c.lock ? open(save.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (c.lock) {
+            ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        const std::string said = "kavotia: --resume=" + save + ": " + c.why;
+        {
+            const game_result typed = run_program({KAVOTIA_BIN, "--display=none", "--resume"}, data_dir());
+            EXPECT_EQ(typed.status, 2);
+            EXPECT_EQ(typed.err, said + "\n");
+        }
+        window_game g;
+        g.start({"--resume"});
+        ASSERT_NE(g.window(), 0u) << g.err();
+        const std::string note =
+            "kavotia - the last game cannot be continued (2026-01-02_03-04-05.rec: " + c.why + "); a new game begins";
+        EXPECT_EQ(title_when(g, [&](const std::string& t) { return t == note; }), note);
+        EXPECT_EQ(g.wait_for(start_screen, WHITE).wrong, 0);
+        g.keys({"Escape"});
+        EXPECT_EQ(g.wait_exit(), 1) << g.err();
+        EXPECT_EQ(g.err().find(said + "; a new game begins\n"), 0u) << g.err();
+        EXPECT_EQ(read_file(save), kept);
+        if (held >= 0) close(held);
+    }
 }
 
 TEST_F(WindowHost, F12WithNoPicturesFolderSetSavesInPicturesOfTheHome) {

@@ -20,24 +20,29 @@ struct xlib {
     }
 };
 
+// The display, once the functions wanted of libX11 were found; nullptr
+// with the reason in error.
+Display* open_display_with(const xlib& x, bool found, const std::string& display, std::string& error) {
+    auto open_display = x.get<Display* (*)(const char*)>("XOpenDisplay");
+    if (!found || !open_display) {
+        error = "libX11.so.6 cannot be loaded";
+        return nullptr;
+    }
+    Display* d = open_display(display.c_str());
+    if (!d) error = "cannot open display " + display;
+    return d;
+}
+
 }  // namespace
 
 bool send_wm_delete(const std::string& display, unsigned long window, std::string& error) {
     xlib x;
-    auto open_display = x.get<Display* (*)(const char*)>("XOpenDisplay");
     auto intern_atom = x.get<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
     auto send_event = x.get<Status (*)(Display*, Window, Bool, long, XEvent*)>("XSendEvent");
     auto sync = x.get<int (*)(Display*, Bool)>("XSync");
     auto close_display = x.get<int (*)(Display*)>("XCloseDisplay");
-    if (!open_display || !intern_atom || !send_event || !sync || !close_display) {
-        error = "libX11.so.6 cannot be loaded";
-        return false;
-    }
-    Display* d = open_display(display.c_str());
-    if (!d) {
-        error = "cannot open display " + display;
-        return false;
-    }
+    Display* d = open_display_with(x, intern_atom && send_event && sync && close_display, display, error);
+    if (!d) return false;
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = window;
@@ -50,6 +55,36 @@ bool send_wm_delete(const std::string& display, unsigned long window, std::strin
     close_display(d);
     if (!sent) error = "XSendEvent failed";
     return sent != 0;
+}
+
+bool read_window_pixels(const std::string& display, unsigned long window, int& w, int& h, std::vector<uint32_t>& px,
+                        std::string& error) {
+    xlib x;
+    auto attributes = x.get<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+    auto get_image =
+        x.get<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>("XGetImage");
+    auto close_display = x.get<int (*)(Display*)>("XCloseDisplay");
+    Display* d = open_display_with(x, attributes && get_image && close_display, display, error);
+    if (!d) return false;
+    XWindowAttributes a;
+    XImage* image = nullptr;
+    if (attributes(d, window, &a) && a.width > 0 && a.height > 0)
+        image = get_image(d, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                          ZPixmap);
+    if (image) {
+        w = a.width;
+        h = a.height;
+        px.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int xx = 0; xx < w; ++xx)
+                px[static_cast<size_t>(y) * w + xx] =
+                    static_cast<uint32_t>(image->f.get_pixel(image, xx, y) & 0xFFFFFF);
+        image->f.destroy_image(image);
+    } else {
+        error = "the window could not be read";
+    }
+    close_display(d);
+    return image != nullptr;
 }
 
 struct first_sight::state {

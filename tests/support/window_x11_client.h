@@ -2,11 +2,19 @@
 // the player clicks the window's close button.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Sends WM_DELETE_WINDOW to the window on the X display (":N"). Returns
 // false with the reason in error.
 bool send_wm_delete(const std::string& display, unsigned long window, std::string& error);
+
+// The window's pixels as the X server has them, read in this process (a
+// small part of the time a program takes to read them): 0xRRGGBB each,
+// row by row, w x h. Returns false with the reason in error.
+bool read_window_pixels(const std::string& display, unsigned long window, int& w, int& h, std::vector<uint32_t>& px,
+                        std::string& error);
 
 // Watches a display for the next window put on it (mapped on the root),
 // from the moment it is made.
