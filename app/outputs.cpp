@@ -13,6 +13,20 @@
 
 namespace app {
 
+bool hold_standard_streams() {
+    bool out_open = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) out_open = false;
+        const int held = open("/dev/null", O_RDWR);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+    return out_open;
+}
+
 namespace {
 
 // The file a name leads to, as the system knows it: its device and inode,

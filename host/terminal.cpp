@@ -115,7 +115,7 @@ private:
     key_decoder decoder_;
     int64_t escape_since_ns_ = 0;
     std::deque<uint16_t> keys_;
-    bool hung_up_ = false;
+    input_end input_;  // on a terminal, only ever its hang-up
 };
 
 bool terminal_host::start(std::string& error) {
@@ -211,7 +211,7 @@ void terminal_host::attend_screen() {
 void terminal_host::attend_stop() {
     attend_screen();
     if (g_stop_signal != 0) throw run_end{128 + g_stop_signal};
-    if (hung_up_) throw run_end{128 + SIGHUP};
+    if (input_.gone()) throw run_end{128 + SIGHUP};
 }
 
 void terminal_host::suspend() {
@@ -338,7 +338,7 @@ void terminal_host::present(const uint8_t* image, const cursor_state& cursor) {
 }
 
 void terminal_host::keep_last_screen(const uint8_t* image) {
-    if (g_stop_signal != 0 || hung_up_ || !g_active) return;
+    if (g_stop_signal != 0 || input_.gone() || !g_active) return;
     present(image, cursor_state{});
     // The text rows as the terminal showed them, the blanks at each row's
     // end and the blank rows at the end left off.
@@ -366,7 +366,7 @@ void terminal_host::keep_last_screen(const uint8_t* image) {
 // Reads the bytes waiting on the terminal into keys; a held-back Esc that
 // has waited long enough becomes the Esc key.
 void terminal_host::pump() {
-    read_input(decoder_, keys_, elapsed_ns(), escape_since_ns_, hung_up_);
+    read_input(decoder_, keys_, elapsed_ns(), escape_since_ns_, input_);
     // Behind the size message the game cannot be seen: what is typed
     // there is not meant for it.
     if (too_small_) keys_.clear();
