@@ -51,7 +51,8 @@ const std::string PERSON_KEYS = "<Enter><Space><Enter><Right><Down><Enter>x";
 const std::string PERSON_BYTES = "\r \r\033[C\033[B\rx";
 
 TEST(TextDisplay, EveryKeyFromAPipeAFileOrAFifoIsPlayedAndItsEndIsTheEndOfTheKeys) {
-    const game_result headless = run_game_binary({PERSON_GAME[0], PERSON_GAME[1], PERSON_GAME[2], "--keys=" + PERSON_KEYS});
+    const game_result headless =
+        run_game_binary({PERSON_GAME[0], PERSON_GAME[1], PERSON_GAME[2], "--keys=" + PERSON_KEYS});
     ASSERT_EQ(headless.status, 3) << headless.err;
     // clang-format off
     const struct {
@@ -139,7 +140,8 @@ TEST(TextDisplay, NamesThatHoldTerminalSequencesAreSaidAsTheScreenShowsThem) {
     // A computer campaign's survey and vote, whose charts say each name:
     // its bytes, ESC and DEL and a C1 introducer among them, as the screen
     // log reads their glyphs.
-    const shell_run r = run_text_display({"--seed=0", "-d2", "-w0", "-lescape_names.dat"}, "\r\rabc", "GAME < keys", 60s);
+    const shell_run r =
+        run_text_display({"--seed=0", "-d2", "-w0", "-lescape_names.dat"}, "\r\rabc", "GAME < keys", 60s);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Points:\nEvil#[2J#[H "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Votes:\nEvil#[2J#[H "), std::string::npos) << r.out;
