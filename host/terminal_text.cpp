@@ -74,12 +74,10 @@ private:
             done += static_cast<size_t>(k);
         }
     }
+    static void say_error(const std::string& line) { std::fputs(line.c_str(), stderr); }
     // Ctrl+Z, a signal that ends the run.
     void attend();
     void pump();
-    // The game waits for a key, every key read has been given to it, and
-    // no more can come.
-    [[noreturn]] void end_of_input();
 
     int wake_read_;
     TickClock clock_ = tick_clock_start();
@@ -88,7 +86,7 @@ private:
     key_decoder decoder_;
     int64_t escape_since_ns_ = 0;
     std::deque<uint16_t> keys_;
-    input_end input_;
+    input_end input_ = input_at_start();
 };
 
 void text_terminal_host::attend() {
@@ -107,18 +105,6 @@ void text_terminal_host::attend() {
 
 void text_terminal_host::pump() { read_input(decoder_, keys_, tick_clock_ns(clock_), escape_since_ns_, input_); }
 
-void text_terminal_host::end_of_input() {
-    // A terminal that hung up took the person with it. A pipe or a file
-    // that has ended is a key script used up, as headless.
-    if (input_.how == input_end::hung_up) throw run_end{128 + SIGHUP};
-    if (input_.how == input_end::unreadable)
-        std::fprintf(stderr, "kavotia: standard input cannot be read (%s): no more keys\n",
-                     std::strerror(input_.error));
-    else
-        std::fputs("kavotia: no more keys\n", stderr);
-    throw run_end{3};
-}
-
 void text_terminal_host::sleep(uint32_t until, bool wake_on_key) {
     for (;;) {
         pump();
@@ -126,7 +112,12 @@ void text_terminal_host::sleep(uint32_t until, bool wake_on_key) {
         attend();
         // The keys read before the input ended are the game's already:
         // only a wait for a key with none left ends the run.
-        if (until == FOREVER && keys_.empty() && input_.gone()) end_of_input();
+        if (until == FOREVER && keys_.empty() && input_.gone()) {
+            std::string line;
+            const int status = end_of_keys(input_, line);
+            say_error(line);
+            throw run_end{status};
+        }
         if (!wait_once(until, tick_clock_ns(clock_), decoder_.escape_pending(), escape_since_ns_,
                        input_.gone() ? -1 : STDIN_FILENO, wake_read_))
             return;

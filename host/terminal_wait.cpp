@@ -1,11 +1,14 @@
 // The terminal's wait.
 #include "host/terminal_wait.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <ctime>
@@ -37,12 +40,31 @@ void stop_until_continued() {
     g_continued = 0;
 }
 
+input_end input_at_start() {
+    struct stat st {};
+    const int mode = fcntl(STDIN_FILENO, F_GETFL);
+    if (mode < 0) return {input_end::unreadable, errno};
+    if ((mode & O_ACCMODE) == O_WRONLY) return {input_end::unreadable, EBADF};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISDIR(st.st_mode)) return {input_end::unreadable, EISDIR};
+    return {};
+}
+
+int end_of_keys(const input_end& end, std::string& line) {
+    line.clear();
+    if (end.how == input_end::hung_up) return 128 + SIGHUP;
+    if (end.how == input_end::unreadable)
+        line = std::string("kavotia: standard input cannot be read (") + std::strerror(end.error) + "): no more keys\n";
+    else
+        line = "kavotia: no more keys\n";
+    return 3;
+}
+
 void read_input(key_decoder& decoder, std::deque<uint16_t>& keys, int64_t now_ns, int64_t& escape_since_ns,
                 input_end& end) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     auto gone = [&](int error) {
-        // On a terminal the other end is gone once it hangs up or fails.
-        if (isatty(STDIN_FILENO))
+        // On a terminal the other end is gone once it hangs up.
+        if (isatty(STDIN_FILENO) && (error == 0 || error == EIO))
             end.how = input_end::hung_up;
         else if (error != 0)
             end = {input_end::unreadable, error};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "host/terminal_keys.h"
 
@@ -29,6 +30,17 @@ struct input_end {
     int error = 0;
     bool gone() const { return how != none; }
 };
+
+// Standard input as it is found: none (to be read), or unreadable when it
+// is open for writing only or is a folder.
+input_end input_at_start();
+
+// The game waits for a key, every key read has been given to it, and end
+// says none can come: the status to end the run with, and the line to say
+// on standard error once the terminal is given back. A terminal that hung
+// up ends it as SIGHUP does, with nothing to say; an input that ended or
+// cannot be read is a key script used up, as headless (status 3).
+int end_of_keys(const input_end& end, std::string& line);
 
 // Reads the bytes waiting on standard input into keys through decoder; a
 // held-back Esc is noted at now_ns, and once it has waited long enough (or
