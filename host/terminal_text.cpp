@@ -74,7 +74,6 @@ private:
             done += static_cast<size_t>(k);
         }
     }
-    static void say_error(const std::string& line) { std::fputs(line.c_str(), stderr); }
     // Ctrl+Z, a signal that ends the run.
     void attend();
     void pump();
@@ -115,7 +114,7 @@ void text_terminal_host::sleep(uint32_t until, bool wake_on_key) {
         if (until == FOREVER && keys_.empty() && input_.gone()) {
             std::string line;
             const int status = end_of_keys(input_, line);
-            say_error(line);
+            std::fputs(line.c_str(), stderr);
             throw run_end{status};
         }
         if (!wait_once(until, tick_clock_ns(clock_), decoder_.escape_pending(), escape_since_ns_,
