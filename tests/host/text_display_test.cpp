@@ -89,7 +89,8 @@ TEST(TextDisplay, AClosedStandardStreamTakesNoFileOfTheGame) {
     } cases[] = {
         // Its waits' pipe would be the keyboard, and the game would wait
         // for ever.
-        {"standard input", "text", "GAME <&-", "", 3, "kavotia: no more keys\n"},
+        {"standard input", "text", "GAME <&-", "", 3,
+         "kavotia: standard input cannot be read (Bad file descriptor): no more keys\n"},
         // The screen log would have the lines said written into it.
         {"standard output", "text", "GAME < keys >&-", "<Enter><Space><Enter><Right><Down><Enter>x", 3,
          "kavotia: no more keys\n"},
