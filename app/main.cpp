@@ -3,6 +3,7 @@
 // beside the program (the build folder) or in ../lib/kavotia (installed).
 #include <string>
 
+#include "app/outputs.h"
 #include "app/run.h"
 
 #if defined(KAVOTIA_HAVE_WINDOW) || defined(KAVOTIA_HAVE_TERMINAL)
@@ -35,6 +36,7 @@ std::unique_ptr<host::Host> open_terminal(const app::options& opts, std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+    app::hold_standard_streams();
     app::host_openers hosts;
 #ifdef KAVOTIA_HAVE_WINDOW
     hosts.window = open_window;

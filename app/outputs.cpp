@@ -13,6 +13,23 @@
 
 namespace app {
 
+bool hold_standard_streams() {
+    bool out_open = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) out_open = false;
+        // Standard input open for writing only: a read of it fails as a
+        // read of a closed one would, rather than looking like an empty
+        // input.
+        const int held = open("/dev/null", fd == 0 ? O_WRONLY : O_RDWR);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+    return out_open;
+}
+
 namespace {
 
 // The file a name leads to, as the system knows it: its device and inode,

@@ -21,6 +21,13 @@ using ::escaped;
 // "kavotia: --OPTION=FILE: reason", FILE escaped, on standard error.
 void say_output_failed(std::string_view option, std::string_view path, std::string_view error);
 
+// A closed standard stream (0, 1 or 2) is held by /dev/null (standard
+// input for writing only, so that it still cannot be read), so that no
+// file the program opens takes its number and has the game's lines or
+// messages written into it, or is read as its keys. Call first thing in
+// main. Returns whether standard output was open.
+bool hold_standard_streams();
+
 // A file of the run and what names it: the option ("--report", "-l") or
 // what the game reads it as ("the roster"). An empty path or "-" names no
 // file.

@@ -49,6 +49,19 @@ const cell_texts& texts() {
     return t;
 }
 
+}  // namespace
+
+std::string shown_text(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const cell_text& cell = texts().of_glyph[static_cast<unsigned char>(c)];
+        text.append(cell.bytes, cell.length);
+    }
+    return text;
+}
+
+namespace {
+
 uint64_t load8(const uint8_t* p) {
     uint64_t eight;
     std::memcpy(&eight, p, 8);

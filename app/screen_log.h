@@ -28,6 +28,11 @@ struct screen_memo {
 // looking at their pixels.
 std::string screen_text(const uint8_t* image, const uint8_t (*marks)[TEXT_COLUMNS] = nullptr);
 
+// What the game's bytes read as once written on the screen: each the
+// text of the cell that shows its glyph, as screen_text reads it (so a
+// control byte is its picture or '#', never itself).
+std::string shown_text(std::string_view bytes);
+
 // The last line of such a text that shows any character, without the
 // blanks before it ("" for a screen with none).
 std::string last_text_line(const std::string& text);

@@ -3,6 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace app {
 
 namespace {
@@ -11,6 +17,21 @@ namespace {
 struct SPDConnection;
 constexpr int SPD_MODE_SINGLE = 0;
 constexpr int SPD_TEXT = 3;
+
+// How long the game waits for speech-dispatcher to answer before it goes
+// on without it.
+constexpr auto ANSWER_WAIT = std::chrono::seconds(2);
+
+// The connecting, shared by the game and the thread that connects: a
+// server that takes the connection and never answers keeps that thread
+// waiting in the library for as long as the program lives.
+struct connecting {
+    std::mutex lock;
+    std::condition_variable done;
+    bool answered = false;
+    bool given_up = false;
+    SPDConnection* connection = nullptr;
+};
 
 }  // namespace
 
@@ -32,9 +53,34 @@ bool speech::open(std::string& error) {
         close();
         return false;
     }
-    connection_ = open_spd("kavotia", "main", nullptr, SPD_MODE_SINGLE);
+    // The library's own connecting has no time limit: it runs in a thread
+    // of its own, and the game waits for it a while only.
+    auto attempt = std::make_shared<connecting>();
+    auto close_spd = close_;
+    std::thread([attempt, open_spd, close_spd] {
+        SPDConnection* connection = open_spd("kavotia", "main", nullptr, SPD_MODE_SINGLE);
+        std::lock_guard<std::mutex> hold(attempt->lock);
+        attempt->answered = true;
+        if (attempt->given_up) {
+            if (connection != nullptr) close_spd(connection);
+            return;
+        }
+        attempt->connection = connection;
+        attempt->done.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> hold(attempt->lock);
+    if (!attempt->done.wait_for(hold, ANSWER_WAIT, [&] { return attempt->answered; })) {
+        attempt->given_up = true;
+        // The thread is still in the library: it stays loaded until the
+        // program ends.
+        library_ = nullptr;
+        error = "speech-dispatcher does not answer within 2 seconds";
+        return false;
+    }
+    connection_ = attempt->connection;
     if (connection_ == nullptr) {
         error = "speech-dispatcher does not answer";
+        hold.unlock();
         close();
         return false;
     }

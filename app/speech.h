@@ -15,7 +15,9 @@ public:
     speech& operator=(const speech&) = delete;
 
     // Connects to speech-dispatcher. False, with the reason, when the
-    // library or the server cannot be had.
+    // library or the server cannot be had, or the server has not answered
+    // within 2 seconds: then the thread that connects is left waiting, and
+    // the library loaded, until the program ends.
     bool open(std::string& error);
     bool is_open() const { return connection_ != nullptr; }
     // Queues a line to be said after those before it.

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "app/screen_log.h"
 #include "toolkit/screen.h"
 
 namespace app {
@@ -58,7 +59,8 @@ std::vector<chart_entry> chart_of(const std::vector<std::vector<std::string>>& r
         std::string count;
         for (size_t col = i * 10 + 2; col < rows[1].size() && rows[1][col] >= "0" && rows[1][col] <= "9"; ++col)
             count += rows[1][col];
-        chart.push_back({names[i], count});
+        // The name as the screen shows its bytes, whatever they are.
+        chart.push_back({shown_text(names[i]), count});
     }
     return chart;
 }

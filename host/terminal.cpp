@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -115,7 +116,8 @@ private:
     key_decoder decoder_;
     int64_t escape_since_ns_ = 0;
     std::deque<uint16_t> keys_;
-    bool hung_up_ = false;
+    input_end input_ = input_at_start();  // on a terminal, its hang-up, or open for writing only
+    std::string said_at_end_;             // on standard error once the terminal is given back
 };
 
 bool terminal_host::start(std::string& error) {
@@ -186,6 +188,7 @@ terminal_host::~terminal_host() {
     }
     uninstall_signal_handlers();
     if (wake_read_ >= 0) close(wake_read_);
+    std::fputs(said_at_end_.c_str(), stderr);
 }
 
 // Resizing, suspending and resuming: the screen drawn anew.
@@ -211,7 +214,7 @@ void terminal_host::attend_screen() {
 void terminal_host::attend_stop() {
     attend_screen();
     if (g_stop_signal != 0) throw run_end{128 + g_stop_signal};
-    if (hung_up_) throw run_end{128 + SIGHUP};
+    if (input_.how == input_end::hung_up) throw run_end{128 + SIGHUP};
 }
 
 void terminal_host::suspend() {
@@ -338,7 +341,7 @@ void terminal_host::present(const uint8_t* image, const cursor_state& cursor) {
 }
 
 void terminal_host::keep_last_screen(const uint8_t* image) {
-    if (g_stop_signal != 0 || hung_up_ || !g_active) return;
+    if (g_stop_signal != 0 || input_.how == input_end::hung_up || !g_active) return;
     present(image, cursor_state{});
     // The text rows as the terminal showed them, the blanks at each row's
     // end and the blank rows at the end left off.
@@ -366,7 +369,7 @@ void terminal_host::keep_last_screen(const uint8_t* image) {
 // Reads the bytes waiting on the terminal into keys; a held-back Esc that
 // has waited long enough becomes the Esc key.
 void terminal_host::pump() {
-    read_input(decoder_, keys_, elapsed_ns(), escape_since_ns_, hung_up_);
+    read_input(decoder_, keys_, elapsed_ns(), escape_since_ns_, input_);
     // Behind the size message the game cannot be seen: what is typed
     // there is not meant for it.
     if (too_small_) keys_.clear();
@@ -387,7 +390,9 @@ void terminal_host::sleep(uint32_t until, bool wake_on_key) {
         pump();
         attend_stop();
         if (wake_on_key && !keys_.empty()) return;
-        if (!wait_once(until, elapsed_ns(), decoder_.escape_pending(), escape_since_ns_, STDIN_FILENO, wake_read_))
+        if (until == FOREVER && keys_.empty() && input_.gone()) throw run_end{end_of_keys(input_, said_at_end_)};
+        if (!wait_once(until, elapsed_ns(), decoder_.escape_pending(), escape_since_ns_,
+                       input_.gone() ? -1 : STDIN_FILENO, wake_read_))
             return;
     }
 }

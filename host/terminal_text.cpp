@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -73,7 +74,7 @@ private:
             done += static_cast<size_t>(k);
         }
     }
-    // Ctrl+Z, a signal that ends the run, the input gone.
+    // Ctrl+Z, a signal that ends the run.
     void attend();
     void pump();
 
@@ -84,7 +85,7 @@ private:
     key_decoder decoder_;
     int64_t escape_since_ns_ = 0;
     std::deque<uint16_t> keys_;
-    bool input_gone_ = false;
+    input_end input_ = input_at_start();
 };
 
 void text_terminal_host::attend() {
@@ -99,18 +100,25 @@ void text_terminal_host::attend() {
         if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &game_modes_);
     }
     if (g_stop_signal != 0) throw run_end{128 + g_stop_signal};
-    if (input_gone_ && keys_.empty()) throw run_end{128 + SIGHUP};
 }
 
-void text_terminal_host::pump() { read_input(decoder_, keys_, tick_clock_ns(clock_), escape_since_ns_, input_gone_); }
+void text_terminal_host::pump() { read_input(decoder_, keys_, tick_clock_ns(clock_), escape_since_ns_, input_); }
 
 void text_terminal_host::sleep(uint32_t until, bool wake_on_key) {
     for (;;) {
         pump();
         if (wake_on_key && !keys_.empty()) return;
         attend();
+        // The keys read before the input ended are the game's already:
+        // only a wait for a key with none left ends the run.
+        if (until == FOREVER && keys_.empty() && input_.gone()) {
+            std::string line;
+            const int status = end_of_keys(input_, line);
+            std::fputs(line.c_str(), stderr);
+            throw run_end{status};
+        }
         if (!wait_once(until, tick_clock_ns(clock_), decoder_.escape_pending(), escape_since_ns_,
-                       input_gone_ ? -1 : STDIN_FILENO, wake_read_))
+                       input_.gone() ? -1 : STDIN_FILENO, wake_read_))
             return;
     }
 }

@@ -1,11 +1,14 @@
 // The terminal's wait.
 #include "host/terminal_wait.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <ctime>
@@ -37,28 +40,60 @@ void stop_until_continued() {
     g_continued = 0;
 }
 
+input_end input_at_start() {
+    struct stat st {};
+    const int mode = fcntl(STDIN_FILENO, F_GETFL);
+    if (mode < 0) return {input_end::unreadable, errno};
+    if ((mode & O_ACCMODE) == O_WRONLY) return {input_end::unreadable, EBADF};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISDIR(st.st_mode)) return {input_end::unreadable, EISDIR};
+    return {};
+}
+
+int end_of_keys(const input_end& end, std::string& line) {
+    line.clear();
+    if (end.how == input_end::hung_up) return 128 + SIGHUP;
+    if (end.how == input_end::unreadable)
+        line = std::string("kavotia: standard input cannot be read (") + std::strerror(end.error) + "): no more keys\n";
+    else
+        line = "kavotia: no more keys\n";
+    return 3;
+}
+
 void read_input(key_decoder& decoder, std::deque<uint16_t>& keys, int64_t now_ns, int64_t& escape_since_ns,
-                bool& gone) {
+                input_end& end) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
-    while (!gone && poll(&in, 1, 0) > 0) {
+    auto gone = [&](int error) {
+        // On a terminal the other end is gone once it hangs up.
+        if (isatty(STDIN_FILENO) && (error == 0 || error == EIO))
+            end.how = input_end::hung_up;
+        else if (error != 0)
+            end = {input_end::unreadable, error};
+        else
+            end.how = input_end::ended;
+    };
+    while (!end.gone() && poll(&in, 1, 0) > 0) {
         if (in.revents & (POLLERR | POLLNVAL)) {
-            gone = true;
+            gone(in.revents & POLLNVAL ? EBADF : EIO);
             break;
         }
         char bytes[256];
         const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
-            // Readable but empty: on a terminal the other end is gone once
-            // it hangs up; any other input has ended.
-            if (n < 0 || (in.revents & POLLHUP) || !isatty(STDIN_FILENO)) gone = true;
+        if (n < 0) {
+            gone(errno);
+            break;
+        }
+        if (n == 0) {
+            // Readable but empty: on a terminal, gone once it hangs up; any
+            // other input has ended.
+            if ((in.revents & POLLHUP) || !isatty(STDIN_FILENO)) gone(0);
             break;
         }
         const bool was_pending = decoder.escape_pending();
         decoder.feed(bytes, static_cast<size_t>(n), keys);
         if (decoder.escape_pending() && !was_pending) escape_since_ns = now_ns;
     }
-    if (decoder.escape_pending() && (gone || now_ns - escape_since_ns >= ESCAPE_WAIT_NS)) decoder.flush(keys);
+    if (decoder.escape_pending() && (end.gone() || now_ns - escape_since_ns >= ESCAPE_WAIT_NS)) decoder.flush(keys);
 }
 
 bool wait_once(uint32_t until, int64_t now_ns, bool escape_pending, int64_t escape_since_ns, int input_fd,

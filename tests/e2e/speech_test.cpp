@@ -1,12 +1,16 @@
 // --speak: what the game says, spoken through a speech-dispatcher of the
 // test's own (its dummy output module, which says nothing aloud), whose log
-// shows every text it was given.
+// shows every text it was given; and one that takes the connection and
+// never answers, which the game leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +20,27 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// SPEECHD_ADDRESS for the game's runs, and the leak checker told of the
+// library's own keeping, for as long as it lives.
+class speech_address {
+public:
+    explicit speech_address(const std::string& socket) {
+        setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
+        setenv("LSAN_OPTIONS",
+               (lsan_ + (lsan_.empty() ? "" : ":") + "suppressions=" FIXTURE_DIR "/speech_lsan.supp").c_str(), 1);
+    }
+    ~speech_address() {
+        setenv("LSAN_OPTIONS", lsan_.c_str(), 1);
+        unsetenv("SPEECHD_ADDRESS");
+    }
+
+private:
+    const std::string lsan_ = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+};
+
+const std::vector<std::string> PERSON_WINS{"--seed=3", "-d2", "-w0",
+                                           "--keys=<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz"};
 
 TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
     const std::string server = find_program("speech-dispatcher");
@@ -31,17 +56,14 @@ TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
                               dir, dir + "/out", dir + "/err"));
     ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(dir + "/socket"); }, 10s)) << read_file(dir + "/err");
 
-    setenv("SPEECHD_ADDRESS", ("unix_socket:" + dir + "/socket").c_str(), 1);
-    const std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    setenv("LSAN_OPTIONS", (lsan + (lsan.empty() ? "" : ":") + "suppressions=" FIXTURE_DIR "/speech_lsan.supp").c_str(),
-           1);
-    const std::vector<std::string> game{"--seed=3", "-d2", "-w0",
-                                        "--keys=<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz"};
+    const std::vector<std::string>& game = PERSON_WINS;
     std::vector<std::string> spoken = game;
     spoken.push_back("--speak");
-    const game_result said = run_game_binary(spoken);
-    setenv("LSAN_OPTIONS", lsan.c_str(), 1);
-    unsetenv("SPEECHD_ADDRESS");
+    game_result said;
+    {
+        const speech_address address(dir + "/socket");
+        said = run_game_binary(spoken);
+    }
     EXPECT_EQ(said.status, 0) << said.err;
     EXPECT_EQ(said.err, "");
     // Speech changes nothing of the game.
@@ -61,6 +83,42 @@ TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
         },
         10s))
         << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+}
+
+TEST(Speech, AServiceThatNeverAnswersIsLeftBehindAndTheGameGoesOnUnspoken) {
+    // The connection is taken (the kernel's backlog takes it) and nothing
+    // is ever read or written on it.
+    const std::string dir = temp_dir();
+    const std::string socket_path = dir + "/socket";
+    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ASSERT_EQ(listen(silent, 8), 0);
+
+    const std::string game_dir = data_dir();
+    std::vector<std::string> argv{KAVOTIA_BIN, "--display=none", "--speak", "--screen-log=" + game_dir + "/screen.log"};
+    argv.insert(argv.end(), PERSON_WINS.begin(), PERSON_WINS.end());
+    child game;
+    const auto start = std::chrono::steady_clock::now();
+    int status = -1;
+    {
+        const speech_address speechd(socket_path);
+        ASSERT_TRUE(game.start(argv, game_dir, game_dir + "/out", game_dir + "/err"));
+        status = game.wait(30s);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    close(silent);
+    ASSERT_EQ(status, 0) << "still waiting for the speech service: " << read_file(game_dir + "/err");
+    // A couple of seconds for the service, and the game at full speed.
+    EXPECT_LT(took, 10s);
+    EXPECT_EQ(read_file(game_dir + "/err"),
+              "kavotia: --speak: speech-dispatcher does not answer within 2 seconds; the game goes on without "
+              "speech\n");
+    EXPECT_EQ(read_file(game_dir + "/screen.log"), run_game_binary(PERSON_WINS).screen_log);
 }
 
 }  // namespace

@@ -513,6 +513,22 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
     }
 }
 
+TEST(TerminalHost, AnInputOpenForWritingOnlyIsSaidOnceTheTerminalIsBackAndEndsTheKeys) {
+    // Standard input is the pane's terminal, but open for writing only:
+    // nothing typed can ever reach the game.
+    tmux_session tmux;
+    tmux.start("env LANG=C.UTF-8 PS1='$ ' /bin/sh -i");
+    const std::string d = shell_quoted(tmux.dir());
+    tmux.type("t=$(tty); " + tmux.game_command({"--seed=5", "--no-save"}) + " 0>>\"$t\" 2> " + d + "/err; echo $? > " +
+              d + "/status");
+    tmux.send("Enter");
+    ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/status").empty(); }, 20s)) << tmux.capture();
+    EXPECT_EQ(read_file(tmux.dir() + "/status"), "3\n");
+    EXPECT_EQ(read_file(tmux.dir() + "/err"),
+              "kavotia: standard input cannot be read (Bad file descriptor): no more keys\n");
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "the game's screen is left";
+}
+
 TEST(TerminalHost, AResizedGameLeavesNoneOfItsCellsOnTheShell) {
     const std::string start = headless_screen(3, {"-w0", "-d2"}, "");
     tmux_session tmux;

@@ -337,22 +337,6 @@ bool play_in_workers(const settings& s, const std::vector<std::string>& game_arg
     return ok && done == count && out.next == count;
 }
 
-// A closed standard stream is held by /dev/null, so that no file the run
-// opens takes its number; returns whether standard output was open.
-bool hold_standard_streams() {
-    bool out_open = true;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (fd == 1) out_open = false;
-        const int held = open("/dev/null", O_RDWR);
-        if (held >= 0 && held != fd) {
-            dup2(held, fd);
-            close(held);
-        }
-    }
-    return out_open;
-}
-
 void say_lost(const char* what, const std::string& path, const std::string& error) {
     std::fprintf(stderr, "kavotia-odds: %s=%s: %s\n", what, app::escaped(path).c_str(), app::escaped(error).c_str());
 }
@@ -360,7 +344,7 @@ void say_lost(const char* what, const std::string& path, const std::string& erro
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool stdout_open = hold_standard_streams();
+    const bool stdout_open = app::hold_standard_streams();
     host::own_writes_fail_instead_of_ending();
     settings s;
     const int parsed = parse(argc, argv, s);
