@@ -106,20 +106,23 @@ bool read_whole(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
+bool write_all(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // The file written whole under a name of its own, then renamed: a reader
 // sees the old file or the new one. Nothing is left of a write that fails.
 bool write_whole(const std::string& path, const std::string& text) {
     const std::string part = path + ".part";
     owned_fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out) return false;
-    bool good = true;
-    for (size_t done = 0; good && done < text.size();) {
-        const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        good = n > 0;
-        if (good) done += static_cast<size_t>(n);
-    }
-    good = good && ::fdatasync(out.get()) == 0;
+    bool good = write_all(out.get(), text) && ::fdatasync(out.get()) == 0;
     good = ::close(out.release()) == 0 && good;
     good = good && std::rename(part.c_str(), path.c_str()) == 0;
     if (!good) std::remove(part.c_str());
@@ -131,12 +134,7 @@ bool write_whole(const std::string& path, const std::string& text) {
 class roster_in_memory {
 public:
     explicit roster_in_memory(const std::string& bytes) : fd_(::memfd_create("roster", MFD_CLOEXEC)) {
-        for (size_t done = 0; fd_ && done < bytes.size();) {
-            const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fd_.reset();
-            else done += static_cast<size_t>(n);
-        }
+        if (fd_ && !write_all(fd_.get(), bytes)) fd_.reset();
     }
     bool ok() const { return static_cast<bool>(fd_); }
     // The game's argument naming it (no "-d" in it, which the game would
@@ -296,7 +294,7 @@ bool hall::load_game(const lobby_game& row) {
         // the lobby's own.
         const bool over = g->view.status != 3 || rec.end != app::recording_end::open;
         if (g->state != game_state::closed)
-            g->state = over                                                                    ? game_state::finished
+            g->state = over                                                             ? game_state::finished
                        : g->view.reads == READS_CREATOR || g->view.reads == READS_START ? game_state::setup
                                                                                         : game_state::playing;
         if (!over) {

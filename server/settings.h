@@ -15,9 +15,9 @@ struct settings {
     std::string state;         // the recordings, the rosters of the games, the lobby
     bool trust_proxy = false;  // the address of a connection from X-Real-IP
 
-    size_t max_message = 4096;      // bytes of one WebSocket message
-    size_t max_roster = 64 * 1024;  // bytes of a roster sent with a new game
-    double keys_per_second = 20;    // per seat (twice as many at once)
+    size_t max_message = 4096;         // bytes of one WebSocket message
+    size_t max_roster = 64 * 1024;     // bytes of a roster sent with a new game
+    double keys_per_second = 20;       // per seat (twice as many at once)
     int connections_per_address = 32;  // an IPv6 address's /64 is one address
     int unfinished_requests = 512;     // behind a proxy: its connections whose request is not read yet
     int watchers_per_game = 100;

@@ -73,8 +73,9 @@ TEST(ServerLimits, NamesAndChatLoseWhatTurnsOrHidesText) {
         EXPECT_EQ(out, c.out) << c.name;
     }
     // What is dropped is not counted against the length.
+    const std::string no_width = "\xE2\x80\x8B", turned = "\xE2\x80\xAE";
     std::string out;
-    EXPECT_TRUE(server::plain_text("a\xE2\x80\x8B" "b\xE2\x80\xAE" "c\xE2\x80\x8B", 3, out));
+    EXPECT_TRUE(server::plain_text("a" + no_width + "b" + turned + "c" + no_width, 3, out));
     EXPECT_EQ(out, "abc");
 }
 

@@ -702,8 +702,8 @@ public:
         std::string got;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{fd_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) return got;
             char chunk[4096];
@@ -995,8 +995,8 @@ TEST(OnlineServer, BehindAProxyAnIPv6NetworkIsOneAddressAndUnreadRequestsHaveALi
     const std::string body = R"({"persons":1})";
     temp_folder state;
     online_server server;
-    ASSERT_TRUE(server.start(state.path(), {"--trust-proxy", "--games-per-hour=1", "--unfinished-requests=4",
-                                            "--hello-timeout=30"}));
+    ASSERT_TRUE(server.start(state.path(),
+                             {"--trust-proxy", "--games-per-hour=1", "--unfinished-requests=4", "--hello-timeout=30"}));
     const int port = server.port();
     struct proxied_case {
         const char* real_ip;
