@@ -37,7 +37,6 @@ struct context {
     hall& games;
     const settings& s;
     std::map<std::string, int>& per_address;  // outlives the io_context and its sessions
-    int site;                                 // the site folder, opened (-1 for none)
 };
 
 // Behind a proxy, every connection comes from the proxy's address: until
@@ -87,18 +86,21 @@ const char* content_type(const std::string& path) {
     return "application/octet-stream";
 }
 
-// A file of the site, opened beneath its folder: no path and no link that
-// leads out of it (nor /proc's links) is followed.
-bool site_file(const context& c, std::string path, std::string& body) {
-    if (c.site < 0 || path.empty() || path[0] != '/') return false;
+// A file of the site, opened beneath its folder (the folder as it is now,
+// should it have been put there anew): no path and no link that leads out
+// of it (nor /proc's links) is followed.
+bool site_file(const settings& s, std::string path, std::string& body) {
+    if (s.site.empty() || path.empty() || path[0] != '/') return false;
     if (path == "/") path = "/index.html";
     if (path.find("..") != std::string::npos || path.find("//") != std::string::npos ||
         path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
         return false;
+    const owned_fd site(::open(s.site.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!site) return false;
     open_how how{};
     how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const owned_fd file(static_cast<int>(::syscall(SYS_openat2, c.site, path.c_str() + 1, &how, sizeof how)));
+    const owned_fd file(static_cast<int>(::syscall(SYS_openat2, site.get(), path.c_str() + 1, &how, sizeof how)));
     struct stat st {};
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     body.clear();
@@ -148,7 +150,7 @@ http_answer route(context& c, const http::request<http::string_body>& req, const
     }
     if (!get) return {405, "application/json", R"({"error":"method","text":"Only GET here."})", ""};
     http_answer a{200, content_type(path == "/" ? "/index.html" : path), "", ""};
-    if (!site_file(c, path, a.body)) return not_found();
+    if (!site_file(c.s, path, a.body)) return not_found();
     return a;
 }
 
@@ -458,8 +460,7 @@ void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::fun
 int serve(hall& h, const settings& s) {
     std::map<std::string, int> per_address;
     asio::io_context io(1);
-    const owned_fd site(s.site.empty() ? -1 : ::open(s.site.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    context c{io, h, s, per_address, site.get()};
+    context c{io, h, s, per_address};
     tcp::acceptor acceptor(io);
     try {
         const tcp::endpoint where(asio::ip::make_address(s.address), s.port);
