@@ -395,13 +395,20 @@ private:
         acceptor_.async_accept(c_.io, [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
             if (ec) {
-                if (ec.value() == EMFILE || ec.value() == ENFILE) close_one_waiting();
+                if (ec.value() == EMFILE || ec.value() == ENFILE) {
+                    // Said once each time it comes to this.
+                    if (!out_of_descriptors_)
+                        std::fprintf(stderr, "kavotia-server: out of descriptors: new connections are closed\n");
+                    out_of_descriptors_ = true;
+                    close_one_waiting();
+                }
                 retry_.expires_after(ACCEPT_RETRY);
                 retry_.async_wait([this](beast::error_code e) {
                     if (!e && acceptor_.is_open()) accept_next();
                 });
                 return;
             }
+            out_of_descriptors_ = false;
             admit(std::move(socket));
             accept_next();
         });
@@ -440,6 +447,7 @@ private:
     context& c_;
     asio::steady_timer retry_;
     owned_fd reserve_;
+    bool out_of_descriptors_ = false;
 };
 
 void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::function<void()> work) {

@@ -843,6 +843,9 @@ TEST(OnlineServer, OutOfDescriptorsTheServerClosesWhatComesAndWaitsWithoutSpinni
     EXPECT_EQ(http_call(port, "GET", "/api/rosters").status, 200);
     ASSERT_TRUE(server.running()) << server.errors();
     EXPECT_EQ(server.stop(), 0);
+    EXPECT_EQ(server.errors(),
+              "kavotia-server: out of descriptors: new connections are closed\n"
+              "kavotia-server: stopping on SIGTERM\n");
 }
 
 TEST(OnlineServer, ASlowDiskSlowsTheSyncsNotTheDescriptors) {
