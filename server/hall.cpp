@@ -185,8 +185,8 @@ disk_syncer::~disk_syncer() {
     thread_.join();
 }
 
-void disk_syncer::add(const std::string& game, int fd) {
-    if (fd < 0) return;
+bool disk_syncer::add(const std::string& game, int fd) {
+    if (fd < 0) return true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto it = files_.find(game);
@@ -194,12 +194,13 @@ void disk_syncer::add(const std::string& game, int fd) {
             it->second.written = true;
         } else {
             owned_fd copy(::dup(fd));
-            if (!copy) return;  // out of descriptors: synced at its next key
+            if (!copy) return false;
             files_.emplace(game, file{std::move(copy), true});
         }
         pending_ = true;
     }
     wake_.notify_one();
+    return true;
 }
 
 void disk_syncer::run() {
@@ -777,10 +778,8 @@ void hall::on_close(peer& p) {
 
 void hall::sync() {
     for (auto& [id, g] : games_) {
-        if (g->unsynced) {
-            syncer_.add(id, g->record.descriptor());
-            g->unsynced = false;
-        }
+        // Out of descriptors, a game's sync waits for the next round.
+        if (g->unsynced) g->unsynced = !syncer_.add(id, g->record.descriptor());
     }
 }
 

@@ -93,7 +93,8 @@ class disk_syncer {
 public:
     disk_syncer();
     ~disk_syncer();  // syncs what is left first
-    void add(const std::string& game, int fd);
+    // False when it could not take a copy (out of descriptors).
+    bool add(const std::string& game, int fd);
 
 private:
     struct file {
