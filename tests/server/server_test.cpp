@@ -759,7 +759,7 @@ struct game_in_play {
 }  // namespace
 
 TEST(OnlineServer, FiveThousandIdleConnectionsFromOneAddressLeaveEveryGamePlaying) {
-    ASSERT_TRUE(raise_own_descriptors(8192)) << "this test holds 5 000 connections";
+    if (!raise_own_descriptors(8192)) GTEST_SKIP() << "this test holds 5 000 connections: no descriptors for them";
     temp_folder state;
     online_server server;
     ASSERT_TRUE(server.start(state.path(), {"--hello-timeout=2", "--keys-per-second=1000"}));
