@@ -1,10 +1,14 @@
 #include "hall.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,16 +106,44 @@ bool read_whole(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
+bool write_all(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file written whole under a name of its own, then renamed: a reader
+// sees the old file or the new one. Nothing is left of a write that fails.
 bool write_whole(const std::string& path, const std::string& text) {
     const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) return false;
-    }
-    return std::rename(part.c_str(), path.c_str()) == 0;
+    owned_fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!out) return false;
+    bool good = write_all(out.get(), text) && ::fdatasync(out.get()) == 0;
+    good = ::close(out.release()) == 0 && good;
+    good = good && std::rename(part.c_str(), path.c_str()) == 0;
+    if (!good) std::remove(part.c_str());
+    return good;
 }
+
+// A roster in memory only, as a file the game can be given by its path:
+// one it cannot use is refused before anything reaches the disk.
+class roster_in_memory {
+public:
+    explicit roster_in_memory(const std::string& bytes) : fd_(::memfd_create("roster", MFD_CLOEXEC)) {
+        if (fd_ && !write_all(fd_.get(), bytes)) fd_.reset();
+    }
+    bool ok() const { return static_cast<bool>(fd_); }
+    // The game's argument naming it (no "-d" in it, which the game would
+    // take as its days).
+    std::string argument() const { return "-l/proc/self/fd/" + std::to_string(fd_.get()); }
+
+private:
+    owned_fd fd_;
+};
 
 // A roster the server offers: a bare name of a file in the data folder.
 bool offered_name(const std::string& name) {
@@ -121,13 +153,28 @@ bool offered_name(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0;
 }
 
+// One from an allowance of `most` at once, given back at `per_second`
+// (left below 0: never used, so full). False when none is left.
+bool take_one(double& left, double& last, double most, double per_second) {
+    const double now = now_fraction();
+    left = left < 0 ? most : std::min(most, left + (now - last) * per_second);
+    last = now;
+    if (left < 1) return false;
+    left -= 1;
+    return true;
+}
+
 std::string link_for(const std::string& id, const std::string& token) {
     return "/index.html#g=" + id + (token.empty() ? "" : "&seat=" + token);
 }
 
 }  // namespace
 
-disk_syncer::disk_syncer() : thread_([this] { run(); }) {}
+disk_syncer::disk_syncer() {
+    if (const char* delay = std::getenv("KAVOTIA_SERVER_SYNC_DELAY_MS"); delay != nullptr)
+        delay_ = std::chrono::milliseconds(std::atoi(delay));
+    thread_ = std::thread([this] { run(); });
+}
 
 disk_syncer::~disk_syncer() {
     {
@@ -138,30 +185,46 @@ disk_syncer::~disk_syncer() {
     thread_.join();
 }
 
-void disk_syncer::add(int fd) {
-    const int copy = fd >= 0 ? ::dup(fd) : -1;
-    if (copy < 0) return;
+bool disk_syncer::add(const std::string& game, int fd) {
+    if (fd < 0) return true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        waiting_.push_back(copy);
+        const auto it = files_.find(game);
+        if (it != files_.end()) {
+            it->second.written = true;
+        } else {
+            owned_fd copy(::dup(fd));
+            if (!copy) return false;
+            files_.emplace(game, file{std::move(copy), true});
+        }
+        pending_ = true;
     }
     wake_.notify_one();
+    return true;
 }
 
 void disk_syncer::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-        std::vector<int> files;
-        files.swap(waiting_);
-        const bool last = stopping_;
+        wake_.wait(lock, [this] { return stopping_ || pending_; });
+        pending_ = false;
+        // Only this thread takes files out, so their descriptors stay
+        // while it syncs them unlocked.
+        std::vector<std::pair<std::string, int>> due;
+        for (auto& [game, f] : files_)
+            if (f.written) {
+                f.written = false;
+                due.emplace_back(game, f.fd.get());
+            }
+        if (due.empty() && stopping_) return;
         lock.unlock();
-        for (const int fd : files) {
+        for (const auto& [game, fd] : due) {
+            if (delay_.count() > 0) std::this_thread::sleep_for(delay_);
             ::fdatasync(fd);
-            ::close(fd);
         }
         lock.lock();
-        if (last && waiting_.empty()) return;
+        for (const auto& [game, fd] : due)
+            if (const auto it = files_.find(game); it != files_.end() && !it->second.written) files_.erase(it);
     }
 }
 
@@ -227,8 +290,14 @@ bool hall::load_game(const lobby_game& row) {
         g->setup.args = rec.args;
         g->keys = rec.keys;
         g->view = referee_play(g->setup, g->keys);
+        // The recording is the truth of where the game stands (the lobby
+        // may have missed a write when the disk was full); only a close is
+        // the lobby's own.
         const bool over = g->view.status != 3 || rec.end != app::recording_end::open;
-        if (over && g->state != game_state::closed) g->state = game_state::finished;
+        if (g->state != game_state::closed)
+            g->state = over                                                             ? game_state::finished
+                       : g->view.reads == READS_CREATOR || g->view.reads == READS_START ? game_state::setup
+                                                                                        : game_state::playing;
         if (!over) {
             // Carries on after its last whole key (a key cut off by a kill goes).
             const size_t length = rec.keys.empty() ? rec.keys_start : rec.key_ends.back();
@@ -236,8 +305,6 @@ bool hall::load_game(const lobby_game& row) {
         }
     }
     if (!good) g->state = game_state::closed;
-    if (g->state == game_state::setup && g->view.reads != READS_CREATOR && g->view.reads != READS_START)
-        g->state = game_state::playing;
     games_[row.id] = std::move(g);
     return good;
 }
@@ -250,6 +317,17 @@ size_t hall::live_games() const {
 }
 
 http_answer hall::create_game(const std::string& body, const std::string& address) {
+    const int64_t now = now_seconds();
+    if (made_by_.count(address, now) >= static_cast<size_t>(settings_.games_per_hour))
+        return error_answer(429, "games-per-hour", "Too many new games from here within the hour; try again later.");
+    http_answer a = make_game(body, now);
+    // A request refused for what it asked costs the server as much as a
+    // game made (the roster tried): each counts against the address.
+    if (a.status == 201 || (a.status >= 400 && a.status < 500)) made_by_.add(address, now);
+    return a;
+}
+
+http_answer hall::make_game(const std::string& body, int64_t now) {
     const json j = json::parse(body, nullptr, false);
     if (j.is_discarded() || !j.is_object())
         return error_answer(400, "bad-request", "The request is not a JSON object.");
@@ -293,12 +371,6 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
         if (!offered_name(name) || !read_whole((fs::path(settings_.data) / name).string(), roster))
             return error_answer(400, "roster", "This server offers no roster of that name.");
     }
-    // The limits, per address and for the whole server.
-    const int64_t now = now_seconds();
-    std::deque<int64_t>& made = made_by_[address];
-    while (!made.empty() && made.front() <= now - 3600) made.pop_front();
-    if (static_cast<int>(made.size()) >= settings_.games_per_hour)
-        return error_answer(429, "games-per-hour", "Too many new games from here within the hour; try again later.");
     if (static_cast<int>(live_games()) >= settings_.live_games)
         return error_answer(503, "live-games", "The server holds as many games as it can; try again later.");
 
@@ -318,11 +390,24 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
     g->setup.seed = static_cast<uint32_t>(std::stoul(random_hex(4), nullptr, 16));
     g->setup.args = {"-d" + std::to_string(days), "-w" + std::to_string(wait)};
     if (show_actions) g->setup.args.push_back("-s");
+    // The start screen passed with the options chosen: its Enter, tried
+    // with the roster from memory first.
+    g->keys.push_back(ENTER);
+    {
+        const roster_in_memory trial_roster(roster);
+        if (!trial_roster.ok()) return error_answer(503, "storage", "The server could not read the roster.");
+        game_setup trial = g->setup;
+        trial.args.push_back(trial_roster.argument());
+        const game_view tried = referee_play(trial, g->keys);
+        if (tried.status != 3 || tried.reads != READS_CREATOR)
+            return error_answer(400, "roster", "The game cannot use this roster.");
+        if (persons > tried.candidates)
+            return error_answer(400, "bad-request",
+                                "The roster has only " + std::to_string(tried.candidates) + " candidates.");
+    }
     g->setup.args.push_back("-lkavotia-" + g->id + ".dat");
     if (!write_whole(roster_path(g->id), roster))
         return error_answer(503, "storage", "The server could not keep the roster.");
-    // The start screen passed with the options chosen: its Enter.
-    g->keys.push_back(ENTER);
     g->view = referee_play(g->setup, g->keys);
     if (g->view.status != 3 || g->view.reads != READS_CREATOR) {
         std::remove(roster_path(g->id).c_str());
@@ -359,7 +444,6 @@ http_answer hall::create_game(const std::string& body, const std::string& addres
         seat_links.push_back(link_for(g->id, token));
     }
     lobby_->add_game(row);
-    made.push_back(now);
     const std::string id = g->id;
     games_[id] = std::move(g);
     return {
@@ -563,13 +647,9 @@ void hall::take_key(peer& p, uint64_t at, uint16_t key) {
     if (at > g.keys.size()) return refuse(p, at, key, "ahead", "A key before this one was not taken.");
     if (key == 0) return refuse(p, at, key, "not-a-key", "0 is no key.");
     // The seat's keys per second, with twice as many at once.
-    const double now = now_fraction();
     allowance& a = g.allowed[p.seat];
-    const double most = settings_.keys_per_second * 2;
-    a.keys = a.keys < 0 ? most : std::min(most, a.keys + (now - a.key_time) * settings_.keys_per_second);
-    a.key_time = now;
-    if (a.keys < 1) return refuse(p, at, key, "rate", "Too many keys at once.");
-    a.keys -= 1;
+    if (!take_one(a.keys, a.key_time, settings_.keys_per_second * 2, settings_.keys_per_second))
+        return refuse(p, at, key, "rate", "Too many keys at once.");
     if (g.keys.size() >= settings_.max_keys) return refuse(p, at, key, "log-full", "The game's log is full.");
     const game_view& v = g.view;
     const bool admin = p.role == peer::role_kind::admin;
@@ -604,8 +684,13 @@ void hall::accept(game& g, uint16_t key, const game_view& after) {
     // In the file before anyone hears of it.
     g.record.write_key(key);
     if (!g.record.ok()) {
-        std::fprintf(stderr, "kavotia-server: game %s: the recording cannot be written; closed\n", g.id.c_str());
-        set_state(g, game_state::closed);
+        // Closed while this server runs, not for good: the lobby keeps the
+        // game's state, and the next start takes it up from its recording.
+        std::fprintf(stderr, "kavotia-server: game %s: the recording cannot be written; closed until a restart\n",
+                     g.id.c_str());
+        g.state = game_state::closed;
+        g.ended = now_seconds();
+        broadcast(g, dump({{"t", "state"}, {"state", state_name(g.state)}}));
         return;
     }
     g.keys.push_back(key);
@@ -627,12 +712,8 @@ void hall::accept(game& g, uint16_t key, const game_view& after) {
 void hall::take_chat(peer& p, const std::string& text) {
     game& g = *p.playing;
     if (p.role == peer::role_kind::watch || text.empty()) return;
-    const double now = now_fraction();
     allowance& a = g.allowed[p.seat];
-    a.chats = a.chats < 0 ? 5.0 : std::min(5.0, a.chats + (now - a.chat_time) * 0.5);
-    a.chat_time = now;
-    if (a.chats < 1) return;
-    a.chats -= 1;
+    if (!take_one(a.chats, a.chat_time, 5, 0.5)) return;
     lobby_chat line{now_seconds(), p.seat, role_name(p.role), "", text};
     if (p.role == peer::role_kind::admin)
         line.from = "Creator";
@@ -653,6 +734,9 @@ void hall::take_chat(peer& p, const std::string& text) {
 void hall::take_name(peer& p, const std::string& name) {
     game& g = *p.playing;
     if (p.role != peer::role_kind::seat || g.seats[p.seat].name == name) return;
+    // As many names as chat lines: five at once, then one each two seconds.
+    allowance& a = g.allowed[p.seat];
+    if (!take_one(a.names, a.name_time, 5, 0.5)) return;
     g.seats[p.seat].name = name;
     lobby_->set_seat_name(g.id, p.seat, name);
     send_presence(g);
@@ -694,10 +778,8 @@ void hall::on_close(peer& p) {
 
 void hall::sync() {
     for (auto& [id, g] : games_) {
-        if (g->unsynced) {
-            syncer_.add(g->record.descriptor());
-            g->unsynced = false;
-        }
+        // Out of descriptors, a game's sync waits for the next round.
+        if (g->unsynced) g->unsynced = !syncer_.add(id, g->record.descriptor());
     }
 }
 
@@ -713,6 +795,7 @@ void hall::save_times() {
 
 void hall::sweep(int64_t now) {
     save_times();
+    made_by_.forget_old(now);
     std::vector<std::string> gone;
     for (auto& [id, g] : games_) {
         if (g->state == game_state::setup && now - g->created >= settings_.unstarted_hours * 3600) {

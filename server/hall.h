@@ -4,6 +4,7 @@
 // closed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -15,7 +16,9 @@
 #include <thread>
 
 #include "app/recorder.h"
+#include "address_limits.h"
 #include "lobby.h"
+#include "owned_fd.h"
 #include "referee.h"
 #include "settings.h"
 
@@ -47,6 +50,8 @@ struct allowance {
     double key_time = 0;
     double chats = -1;
     double chat_time = 0;
+    double names = -1;
+    double name_time = 0;
 };
 
 struct seat_state {
@@ -79,20 +84,32 @@ struct game {
 };
 
 // The syncs to the disk, in a thread of their own, so that a slow disk
-// never holds up a key: the files written are handed over (a copy of each
-// descriptor) and synced there, together.
+// never holds up a key. A game written to is handed over once, as a copy
+// of its descriptor kept until what was written is on the disk: what it
+// writes meanwhile joins the sync already waiting. So the thread holds at
+// most one descriptor a game, and a slow disk makes the syncs come later,
+// never more of them.
 class disk_syncer {
 public:
     disk_syncer();
     ~disk_syncer();  // syncs what is left first
-    void add(int fd);
+    // False when it could not take a copy (out of descriptors).
+    bool add(const std::string& game, int fd);
 
 private:
+    struct file {
+        owned_fd fd;
+        bool written = true;  // since its last sync began
+    };
     void run();
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<int> waiting_;
+    std::map<std::string, file> files_;
+    bool pending_ = false;  // a file is written
     bool stopping_ = false;
+    // A slow disk, for the tests: each sync takes this long at least
+    // (KAVOTIA_SERVER_SYNC_DELAY_MS).
+    std::chrono::milliseconds delay_{0};
     std::thread thread_;
 };
 
@@ -147,6 +164,7 @@ private:
     std::string turn_message(const game& g) const;
     std::string recording_path(const std::string& id) const;
     std::string roster_path(const std::string& id) const;
+    http_answer make_game(const std::string& body, int64_t now);
     bool load_game(const lobby_game& row);
     void remove_game(const std::string& id);
 
@@ -155,7 +173,7 @@ private:
     std::string games_dir_;
     std::unique_ptr<lobby> lobby_;
     std::map<std::string, std::unique_ptr<game>> games_;
-    std::map<std::string, std::deque<int64_t>> made_by_;  // games made per address, their times
+    address_times made_by_{3600};  // the new games asked for by each address within the hour
 };
 
 // Seconds since 1970, and as a fraction for the rate limits.

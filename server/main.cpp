@@ -1,6 +1,9 @@
 // kavotia-server: one game played together from many pages, with anyone
 // watching. See docs/online.md and kavotia-server(6).
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +41,15 @@ Limits:
   --max-message=BYTES   of one WebSocket message (4096)
   --max-roster=BYTES    of a roster sent with a new game (65536)
   --keys-per-second=N   per seat, twice as many at once (20)
-  --connections-per-address=N  (32)
+  --connections-per-address=N  (32; an IPv6 address's /64 counts as one)
+  --unfinished-requests=N  with --trust-proxy: the proxy's connections
+                        whose request is not read yet (512)
   --watchers-per-game=N (100)
   --games-per-hour=N    new games from one address within an hour (20)
   --live-games=N        games being set up or played at once (2000)
   --max-keys=N          keys of one game's log (20000)
-  --hello-timeout=S     seconds for a page's first message (5)
+  --hello-timeout=S     seconds for a connection's request, and for a page's
+                        first message (5)
   --send-queue=BYTES    waiting for a page that does not read (1048576)
   --unstarted-hours=H   a game whose set-up is never left is closed (24)
   --idle-hours=H        a game with no key for so long is closed (72)
@@ -94,6 +100,17 @@ std::string default_state() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write's signals never end the server: its write fails and says so.
+    // Sent from outside they are ignored, and blocked in every thread (this
+    // one's mask is theirs), so that they never reach the handlers a game's
+    // run sets for them while it plays.
+    sigset_t writes;
+    sigemptyset(&writes);
+    sigaddset(&writes, SIGPIPE);
+    sigaddset(&writes, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &writes, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     server::settings s;
     s.data = default_data();
     s.state = default_state();
@@ -125,6 +142,7 @@ int main(int argc, char** argv) {
         {"--max-roster", whole(s.max_roster, 64, 1 << 24)},
         {"--keys-per-second", real(s.keys_per_second, 0.1, 1e6)},
         {"--connections-per-address", whole(s.connections_per_address, 1, 1e6)},
+        {"--unfinished-requests", whole(s.unfinished_requests, 1, 1e6)},
         {"--watchers-per-game", whole(s.watchers_per_game, 0, 1e6)},
         {"--games-per-hour", whole(s.games_per_hour, 0, 1e9)},
         {"--live-games", whole(s.live_games, 0, 1e9)},

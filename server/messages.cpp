@@ -35,6 +35,22 @@ bool hex_of(const std::string& s, size_t length) {
     return true;
 }
 
+// What no name or chat line shows: control characters, the line and
+// paragraph separators, the marks and overrides of text direction (one
+// name would turn the text after it around) and the characters of no
+// width (two names that look the same).
+bool dropped(uint32_t code) {
+    // clang-format off
+    return code < 0x20 || (code >= 0x7F && code < 0xA0)
+        || code == 0x061C                       // Arabic letter mark
+        || code == 0x180E                       // Mongolian vowel separator
+        || (code >= 0x200B && code <= 0x200F)   // zero width space, joiners, LRM, RLM
+        || (code >= 0x2028 && code <= 0x202E)   // separators, embeddings, overrides
+        || (code >= 0x2060 && code <= 0x2069)   // word joiner, invisible operators, isolates
+        || code == 0xFEFF;                      // zero width no-break space
+    // clang-format on
+}
+
 }  // namespace
 
 bool plain_text(std::string_view bytes, size_t chars, std::string& out) {
@@ -53,8 +69,7 @@ bool plain_text(std::string_view bytes, size_t chars, std::string& out) {
         // Overlong forms, surrogates and past the last code point are not UTF-8.
         static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
         if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
-        if (!control) {
+        if (!dropped(code)) {
             if (++count > chars) return false;
             out.append(bytes.substr(i, length));
         }

@@ -36,7 +36,8 @@ constexpr uint64_t MAX_POSITION = 1u << 30;
 std::string read_client_message(std::string_view text, client_message& msg);
 
 // Text as the game's pages show it: valid UTF-8 with every control
-// character taken out, at most `chars` characters. False when the bytes
+// character, direction mark and override and character of no width taken
+// out, at most `chars` characters. False when the bytes
 // are not UTF-8 or hold more characters.
 bool plain_text(std::string_view bytes, size_t chars, std::string& out);
 

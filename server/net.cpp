@@ -1,18 +1,25 @@
 // Boost.Beast over Boost.Asio: everything on one io_context, in one thread.
 #include "net.h"
 
-#include <csignal>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <nlohmann/json.hpp>
+
+#include "address_limits.h"
+#include "owned_fd.h"
 
 namespace server {
 
@@ -32,13 +39,21 @@ struct context {
     std::map<std::string, int>& per_address;  // outlives the io_context and its sessions
 };
 
+// Behind a proxy, every connection comes from the proxy's address: until
+// its request is read and tells whose it is, it counts here (a name no
+// address has), under a limit of its own.
+const std::string UNFINISHED = "unfinished requests";
+
+// An accept that failed is tried again after this long, not at once.
+constexpr auto ACCEPT_RETRY = 50ms;
+
 // One connection counted against its address while it lasts. The sessions
 // still open when the server stops go with the io_context, after the
 // context: a slot keeps only what outlives them (the count and the limit).
 class address_slot {
 public:
-    address_slot(context& c, std::string address)
-        : counts_(c.per_address), limit_(c.s.connections_per_address), address_(std::move(address)) {
+    address_slot(std::map<std::string, int>& counts, std::string address, int limit)
+        : counts_(counts), limit_(limit), address_(std::move(address)) {
         ++counts_[address_];
     }
     ~address_slot() {
@@ -46,7 +61,9 @@ public:
     }
     address_slot(const address_slot&) = delete;
     address_slot& operator=(const address_slot&) = delete;
-    bool over_limit() const { return counts_.at(address_) > limit_; }
+    int count() const { return counts_.at(address_); }
+    int limit() const { return limit_; }
+    bool over_limit() const { return count() > limit_; }
     const std::string& address() const { return address_; }
 
 private:
@@ -69,21 +86,32 @@ const char* content_type(const std::string& path) {
     return "application/octet-stream";
 }
 
-// A file of the site: no path that could leave its folder.
+// A file of the site, opened beneath its folder (the folder as it is now,
+// should it have been put there anew): no path and no link that leads out
+// of it (nor /proc's links) is followed.
 bool site_file(const settings& s, std::string path, std::string& body) {
     if (s.site.empty() || path.empty() || path[0] != '/') return false;
     if (path == "/") path = "/index.html";
     if (path.find("..") != std::string::npos || path.find("//") != std::string::npos ||
         path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
         return false;
-    const std::filesystem::path file = std::filesystem::path(s.site) / path.substr(1);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    body = text.str();
-    return static_cast<bool>(in);
+    const owned_fd site(::open(s.site.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!site) return false;
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const owned_fd file(static_cast<int>(::syscall(SYS_openat2, site.get(), path.c_str() + 1, &how, sizeof how)));
+    struct stat st {};
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    body.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        body.append(chunk, static_cast<size_t>(n));
+    }
 }
 
 // The parts of a path between its slashes.
@@ -261,7 +289,8 @@ private:
 
 class http_session final : public std::enable_shared_from_this<http_session> {
 public:
-    http_session(tcp::socket socket, context& c) : stream_(std::move(socket)), c_(c) {}
+    http_session(tcp::socket socket, context& c, std::shared_ptr<address_slot> slot)
+        : stream_(std::move(socket)), c_(c), slot_(std::move(slot)) {}
 
     void run() { read_next(); }
 
@@ -270,7 +299,9 @@ private:
         parser_.emplace();
         parser_->header_limit(16 * 1024);
         parser_->body_limit(c_.s.max_roster * 2 + 4096);
-        stream_.expires_after(30s);
+        // A connection that sends no whole request in time is let go.
+        stream_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(c_.s.hello_timeout)));
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
     }
@@ -280,13 +311,15 @@ private:
             return answer({413, "application/json", R"({"error":"too-large","text":"Too large."})", ""}, false);
         if (ec) return;
         http::request<http::string_body> req = parser_->release();
-        if (!slot_) {
-            std::string address;
-            beast::error_code e;
-            const auto remote = stream_.socket().remote_endpoint(e);
-            address = e ? "?" : remote.address().to_string();
-            if (c_.s.trust_proxy && !req["X-Real-IP"].empty()) address = std::string(req["X-Real-IP"]);
-            slot_ = std::make_shared<address_slot>(c_, address);
+        if (slot_->address() == UNFINISHED) {
+            // The proxy's connection is counted from now on as the address it gives.
+            std::string address = std::string(req["X-Real-IP"]);
+            if (address.empty()) {
+                beast::error_code e;
+                const auto remote = stream_.socket().remote_endpoint(e);
+                address = e ? "?" : remote.address().to_string();
+            }
+            slot_ = std::make_shared<address_slot>(c_.per_address, address_key(address), c_.s.connections_per_address);
         }
         if (websocket::is_upgrade(req)) {
             std::string target(req.target());
@@ -324,6 +357,7 @@ private:
         res->body() = std::move(a.body);
         res->keep_alive(keep_alive);
         res->prepare_payload();
+        stream_.expires_after(30s);
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
             if (ec) return;
             if (!res->keep_alive()) {
@@ -342,13 +376,79 @@ private:
     std::shared_ptr<address_slot> slot_;
 };
 
-void accept_next(tcp::acceptor& acceptor, context& c) {
-    acceptor.async_accept(c.io, [&acceptor, &c](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted) return;
-        if (!ec) std::make_shared<http_session>(std::move(socket), c)->run();
-        accept_next(acceptor, c);
-    });
-}
+// Takes each connection as it comes, counts it against its address, and
+// closes at once the ones past every limit. A descriptor is kept in
+// reserve: with none left, it is given up to take one waiting connection
+// and close it, so that the queue moves and the server never spins on
+// the same failed accept.
+class listener {
+public:
+    listener(tcp::acceptor& acceptor, context& c) : acceptor_(acceptor), c_(c), retry_(c.io) { keep_reserve(); }
+    void start() {
+        beast::error_code ignored;
+        acceptor_.native_non_blocking(true, ignored);
+        accept_next();
+    }
+
+private:
+    void accept_next() {
+        acceptor_.async_accept(c_.io, [this](beast::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+            if (ec) {
+                if (ec.value() == EMFILE || ec.value() == ENFILE) {
+                    // Said once each time it comes to this.
+                    if (!out_of_descriptors_)
+                        std::fprintf(stderr, "kavotia-server: out of descriptors: new connections are closed\n");
+                    out_of_descriptors_ = true;
+                    close_one_waiting();
+                }
+                retry_.expires_after(ACCEPT_RETRY);
+                retry_.async_wait([this](beast::error_code e) {
+                    if (!e && acceptor_.is_open()) accept_next();
+                });
+                return;
+            }
+            out_of_descriptors_ = false;
+            admit(std::move(socket));
+            accept_next();
+        });
+    }
+
+    void admit(tcp::socket socket) {
+        beast::error_code e;
+        // A turn after its keys goes out at once, not after the page's
+        // acknowledgement of the keys.
+        socket.set_option(tcp::no_delay(true), e);
+        const auto remote = socket.remote_endpoint(e);
+        if (e) return;
+        auto slot = c_.s.trust_proxy
+                        ? std::make_shared<address_slot>(c_.per_address, UNFINISHED, c_.s.unfinished_requests)
+                        : std::make_shared<address_slot>(c_.per_address, address_key(remote.address().to_string()),
+                                                         c_.s.connections_per_address);
+        // Past its limit an address's connection is answered that it is
+        // one too many; past twice the limit (or past the proxy's limit)
+        // it is closed as it comes, holding nothing.
+        if (slot->count() > slot->limit() * (slot->address() == UNFINISHED ? 1 : 2)) return;
+        std::make_shared<http_session>(std::move(socket), c_, std::move(slot))->run();
+    }
+
+    void keep_reserve() {
+        if (!reserve_) reserve_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    }
+
+    void close_one_waiting() {
+        reserve_.reset();
+        const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        keep_reserve();
+    }
+
+    tcp::acceptor& acceptor_;
+    context& c_;
+    asio::steady_timer retry_;
+    owned_fd reserve_;
+    bool out_of_descriptors_ = false;
+};
 
 void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::function<void()> work) {
     timer.expires_after(period);
@@ -366,7 +466,6 @@ void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::fun
 }  // namespace
 
 int serve(hall& h, const settings& s) {
-    std::signal(SIGPIPE, SIG_IGN);
     std::map<std::string, int> per_address;
     asio::io_context io(1);
     context c{io, h, s, per_address};
@@ -386,7 +485,8 @@ int serve(hall& h, const settings& s) {
         bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
     std::printf("kavotia-server: listening on http://%s:%u/\n", shown.c_str(), bound.port());
     std::fflush(stdout);
-    accept_next(acceptor, c);
+    listener incoming(acceptor, c);
+    incoming.start();
 
     asio::steady_timer sync_timer(io), sweep_timer(io), stop_timer(io);
     every(sync_timer, std::chrono::milliseconds(std::max(1, s.sync_ms)), [&h] { h.sync(); });

@@ -61,13 +61,27 @@ bool online_server::running() { return proc_.pid() > 0 && ::waitpid(proc_.pid(),
 
 std::string online_server::errors() const { return file_text(err_); }
 
+namespace {
+
+// Connects from the address given (any port), to 127.0.0.1.
+void connect_from(tcp::socket& socket, const std::string& from, int port, beast::error_code& ec) {
+    if (!from.empty()) {
+        socket.open(tcp::v4(), ec);
+        if (!ec) socket.bind(tcp::endpoint(asio::ip::make_address(from), 0), ec);
+        if (ec) return;
+    }
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+}
+
+}  // namespace
+
 http_reply http_call(int port, const std::string& method, const std::string& target, const std::string& body,
-                     const std::string& authorization, const std::string& real_ip) {
+                     const std::string& authorization, const std::string& real_ip, const std::string& from) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     http_reply reply;
     beast::error_code ec;
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+    connect_from(stream.socket(), from, port, ec);
     if (ec) return reply;
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
     req.set(http::field::host, "127.0.0.1");
@@ -117,10 +131,9 @@ struct ws_page::impl {
 ws_page::ws_page() : d_(std::make_unique<impl>()) {}
 ws_page::~ws_page() = default;
 
-bool ws_page::connect(int port, const std::string& target) {
+bool ws_page::connect(int port, const std::string& target, const std::string& from) {
     beast::error_code ec;
-    beast::get_lowest_layer(d_->ws).connect(
-        tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+    connect_from(beast::get_lowest_layer(d_->ws).socket(), from, port, ec);
     if (ec) return false;
     d_->ws.handshake("127.0.0.1", target, ec);
     if (ec) return false;

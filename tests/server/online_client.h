@@ -25,6 +25,7 @@ public:
     void send_signal(int sig);
     bool running();  // not ended yet
     int port() const { return port_; }
+    int pid() const { return proc_.pid(); }
     std::string errors() const;
 
 private:
@@ -40,16 +41,18 @@ struct http_reply {
     std::string disposition;
 };
 
-// real_ip: the X-Real-IP a reverse proxy in front would set ("" for none).
+// real_ip: the X-Real-IP a reverse proxy in front would set ("" for none);
+// from: the loopback address the request comes from (127.0.0.1 for "").
 http_reply http_call(int port, const std::string& method, const std::string& target, const std::string& body = "",
-                     const std::string& authorization = "", const std::string& real_ip = "");
+                     const std::string& authorization = "", const std::string& real_ip = "",
+                     const std::string& from = "");
 
 // A page's WebSocket, read in the background of its own io_context.
 class ws_page {
 public:
     ws_page();
     ~ws_page();
-    bool connect(int port, const std::string& target = "/ws");
+    bool connect(int port, const std::string& target = "/ws", const std::string& from = "");
     void send_text(const std::string& text, bool binary = false);
     void send(const json& message) { send_text(message.dump()); }
     // The next message, or nothing when the connection closed or none came in time.

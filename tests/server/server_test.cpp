@@ -2,10 +2,23 @@
 // requests and messages, a whole game played by two seats and a watcher
 // that replays natively to the same report, and a server killed in the
 // middle of a game that carries on with every key it had taken.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,9 +59,11 @@ struct page {
     json welcome;
     std::vector<json> refused;
 
-    // Connects; with keep, says it has the keys it holds already.
-    bool join(int port, const std::string& game, const std::optional<std::string>& token, bool keep = false) {
-        if (!ws.connect(port)) return false;
+    // Connects (from the loopback address given); with keep, says it has
+    // the keys it holds already.
+    bool join(int port, const std::string& game, const std::optional<std::string>& token, bool keep = false,
+              const std::string& from = "") {
+        if (!ws.connect(port, "/ws", from)) return false;
         ws.send(hello(game, token, keep ? keys.size() : 0));
         auto w = ws.next_of("welcome");
         if (!w) return false;
@@ -635,4 +650,477 @@ TEST(OnlineServer, BehindAProxyTheLimitsGoByTheAddressItGives) {
         EXPECT_EQ(http_call(server.port(), "POST", "/api/games", body, "", "192.0.2.4").status, 429);
         EXPECT_EQ(server.stop(), 0);
     }
+}
+
+// What the machine has (descriptors, the disk, the signals it is sent)
+// against what any client can do: none of it ends a game or the server.
+namespace {
+
+// The descriptors the server holds open, and which of them are sockets.
+std::vector<int> descriptors_of(int pid, bool sockets_only = false) {
+    std::vector<int> fds;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        if (sockets_only) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+            if (ec || target.rfind("socket:", 0) != 0) continue;
+        }
+        fds.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return fds;
+}
+
+// A TCP connection of the tests' own to the server, from a loopback
+// address, that sends nothing unless told to.
+class raw_connection {
+public:
+    raw_connection(const std::string& from, int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        sockaddr_in me{}, server{};
+        me.sin_family = server.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &me.sin_addr);
+        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) return;
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server);
+    }
+    ~raw_connection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    raw_connection(const raw_connection&) = delete;
+    raw_connection& operator=(const raw_connection&) = delete;
+    bool opened() const { return fd_ >= 0; }
+    // Sends the text once the connection is made; what comes back within
+    // the time, until the server closes ("" for nothing).
+    std::string ask(const std::string& text, std::chrono::milliseconds limit) {
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(limit.count())) != 1 || ::send(fd_, text.data(), text.size(), 0) < 0)
+            return "";
+        return answer(limit);
+    }
+    // What comes until the server closes the connection, or the time is out.
+    std::string answer(std::chrono::milliseconds limit) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) return got;
+            char chunk[4096];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                closed_ = true;
+                return got;
+            }
+            got.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    bool closed_by_server() const { return closed_; }
+
+private:
+    int fd_;
+    bool closed_ = false;
+};
+
+std::string get_request(const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+// The server's own limit of descriptors, as a server started by default has it.
+void limit_descriptors(int pid, rlim_t most) {
+    const rlimit r{most, most};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &r, nullptr), 0) << std::strerror(errno);
+}
+
+// This test's own limit raised to at least `want`; false when it cannot be.
+bool raise_own_descriptors(rlim_t want) {
+    rlimit r{};
+    ::getrlimit(RLIMIT_NOFILE, &r);
+    if (r.rlim_cur >= want) return true;
+    if (r.rlim_max < want) r.rlim_max = want;
+    r.rlim_cur = want;
+    return ::setrlimit(RLIMIT_NOFILE, &r) == 0;
+}
+
+// A game past its set-up, with its creator's and its seat's pages.
+struct game_in_play {
+    made_game g;
+    page admin, seat;
+    bool start(int port) {
+        g = make_game(port, {{"persons", 1}, {"days", 30}, {"wait", 0}});
+        if (!admin.join(port, g.id, g.admin) || !seat.join(port, g.id, g.seats[0])) return false;
+        admin.type({SPACE, ENTER});
+        seat.read_until(3);
+        seat.read_a_while(std::chrono::milliseconds(100));
+        return seat.turn["whose"] == "seat";
+    }
+};
+
+}  // namespace
+
+TEST(OnlineServer, FiveThousandIdleConnectionsFromOneAddressLeaveEveryGamePlaying) {
+    if (!raise_own_descriptors(8192)) GTEST_SKIP() << "this test holds 5 000 connections: no descriptors for them";
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--hello-timeout=2", "--keys-per-second=1000"}));
+    const int port = server.port();
+    limit_descriptors(server.pid(), 1024);
+    std::vector<std::unique_ptr<game_in_play>> games;
+    for (int k = 0; k < 3; ++k) {
+        games.push_back(std::make_unique<game_in_play>());
+        ASSERT_TRUE(games.back()->start(port));
+    }
+    // A connection that never sends a request is let go in time.
+    raw_connection quiet("127.0.0.3", port);
+    // Silent connections from one address, as fast as they can be made.
+    std::vector<std::unique_ptr<raw_connection>> flood;
+    for (int k = 0; k < 5000; ++k) {
+        flood.push_back(std::make_unique<raw_connection>("127.0.0.1", port));
+        ASSERT_TRUE(flood.back()->opened());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The server holds twice the limit of them at most (the refused ones to
+    // be told so), far from its own limit.
+    EXPECT_LT(descriptors_of(server.pid()).size(), 200u);
+    // Others are served, and the games go on.
+    raw_connection other("127.0.0.2", port);
+    const std::string rosters = other.ask(get_request("/api/rosters"), std::chrono::seconds(5));
+    ASSERT_EQ(rosters.rfind("HTTP/1.1 200", 0), 0u) << rosters;
+    for (auto& in_play : games) {
+        page seat;
+        ASSERT_TRUE(seat.join(port, in_play->g.id, in_play->g.seats[0], false, "127.0.0.2"));
+        seat.type(REST);
+        seat.read_until(6);
+        EXPECT_EQ(seat.keys.size(), 6u);
+        in_play->admin.read_until(6);
+        EXPECT_EQ(in_play->admin.keys, seat.keys);
+        EXPECT_FALSE(in_play->admin.ws.closed());
+        EXPECT_EQ(http_call(port, "GET", "/api/games/" + in_play->g.id, "", "", "", "127.0.0.2").data["state"],
+                  "playing");
+    }
+    quiet.answer(std::chrono::seconds(4));
+    EXPECT_TRUE(quiet.closed_by_server());
+    flood.clear();
+    EXPECT_TRUE(server.running()) << server.errors();
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OnlineServer, OutOfDescriptorsTheServerClosesWhatComesAndWaitsWithoutSpinning) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--hello-timeout=30", "--connections-per-address=1000"}));
+    const int port = server.port();
+    limit_descriptors(server.pid(), static_cast<rlim_t>(descriptors_of(server.pid()).size() + 20));
+    // Its descriptors taken by connections it may keep.
+    std::vector<std::unique_ptr<raw_connection>> held;
+    for (int k = 0; k < 40; ++k) held.push_back(std::make_unique<raw_connection>("127.0.0.1", port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // One more is closed at once rather than left waiting in the queue.
+    raw_connection late("127.0.0.2", port);
+    late.answer(std::chrono::seconds(3));
+    EXPECT_TRUE(late.closed_by_server());
+    // And while it is so, the server waits between its accepts: a second
+    // of it costs a small part of a second of the processor.
+    auto cpu_ticks = [&] {
+        std::ifstream stat("/proc/" + std::to_string(server.pid()) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(all.substr(all.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int k = 3; k <= 15 && fields >> field; ++k)
+            if (k >= 14) ticks += std::stol(field);  // utime, stime
+        return ticks;
+    };
+    std::vector<std::unique_ptr<raw_connection>> waiting;
+    for (int k = 0; k < 50; ++k) waiting.push_back(std::make_unique<raw_connection>("127.0.0.4", port));
+    const long before = cpu_ticks();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 4);
+    // Once they go, it serves again.
+    held.clear();
+    waiting.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(http_call(port, "GET", "/api/rosters").status, 200);
+    ASSERT_TRUE(server.running()) << server.errors();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_EQ(server.errors(),
+              "kavotia-server: out of descriptors: new connections are closed\n"
+              "kavotia-server: stopping on SIGTERM\n");
+}
+
+TEST(OnlineServer, ASlowDiskSlowsTheSyncsNotTheDescriptors) {
+    temp_folder state;
+    online_server server;
+    ::setenv("KAVOTIA_SERVER_SYNC_DELAY_MS", "20", 1);
+    const bool started =
+        server.start(state.path(), {"--games-per-hour=100", "--keys-per-second=100000", "--sync-ms=5"});
+    ::unsetenv("KAVOTIA_SERVER_SYNC_DELAY_MS");
+    ASSERT_TRUE(started);
+    const int port = server.port();
+    const size_t idle = descriptors_of(server.pid()).size();
+    constexpr size_t GAMES = 20;
+    std::vector<std::unique_ptr<page>> admins;
+    std::vector<made_game> games;
+    for (size_t k = 0; k < GAMES; ++k) {
+        games.push_back(make_game(port, {{"persons", 1}}));
+        admins.push_back(std::make_unique<page>());
+        ASSERT_TRUE(admins.back()->join(port, games.back().id, games.back().admin));
+    }
+    // Keys into every game, much faster than the disk syncs them.
+    size_t most = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        for (auto& admin : admins) admin->type(std::vector<uint16_t>(5, SPACE));
+        for (auto& admin : admins) {
+            admin->read_until(admin->keys.size() + 5);
+            most = std::max(most, descriptors_of(server.pid()).size());
+        }
+    }
+    EXPECT_GT(admins.front()->keys.size(), 20u);
+    // Each game: its page, its recording, and at most one copy in syncing.
+    EXPECT_LE(most, idle + 3 * GAMES + 8);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OnlineServer, FloodsOfNamesAndOfRefusedRostersAreHeldBack) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--games-per-hour=5"}));
+    const int port = server.port();
+    const made_game g = make_game(port, {{"persons", 1}});
+    page seat, watcher;
+    ASSERT_TRUE(seat.join(port, g.id, g.seats[0]));
+    ASSERT_TRUE(watcher.join(port, g.id, std::nullopt));
+    watcher.read_a_while();
+    // Names and chat come without what would turn or hide their text.
+    seat.ws.send({{"t", "name"}, {"name", "Eve\u202Elive\u200B"}});
+    seat.ws.send({{"t", "chat"}, {"text", "a\u2066b\uFEFFc\u200Dd"}});
+    auto presence = watcher.ws.next_of("presence");
+    ASSERT_TRUE(presence);
+    EXPECT_EQ((*presence)["seats"][0]["name"], "Evelive");
+    auto chat = watcher.ws.next_of("chat");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ((*chat)["text"], "abcd");
+    // A seat renaming itself over and over: as many names as chat lines.
+    for (int k = 0; k < 30; ++k) seat.ws.send({{"t", "name"}, {"name", "Name " + std::to_string(k)}});
+    watcher.read_a_while(std::chrono::milliseconds(1000));
+    size_t renamed = 0;
+    for (const json& m : watcher.ws.seen)
+        if (m["t"] == "presence" && m["seats"][0]["name"].get<std::string>().rfind("Name ", 0) == 0) ++renamed;
+    EXPECT_GE(renamed, 4u);
+    EXPECT_LE(renamed, 5u);
+    EXPECT_FALSE(seat.ws.closed());
+    // Rosters the game cannot use: each refused from memory (nothing
+    // written to the state folder) and counted like a game made.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (state.path() + "/games").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    std::vector<int> statuses;
+    for (int k = 0; k < 7; ++k)
+        statuses.push_back(
+            http_call(port, "POST", "/api/games", R"({"persons":1,"roster_content":"OyBub3RoaW5nCg=="})").status);
+    EXPECT_EQ(statuses, (std::vector<int>{400, 400, 400, 400, 429, 429, 429}));
+    char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "a refused roster reached the disk";
+    ::close(watch);
+    EXPECT_EQ(http_call(port, "POST", "/api/games", R"({"persons":1})").status, 429);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OnlineServer, WritesSignalsSentFromOutsideNeverEndTheServer) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--keys-per-second=100000"}));
+    const int port = server.port();
+    // Idle.
+    for (int sig : {SIGXFSZ, SIGPIPE}) server.send_signal(sig);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(server.running()) << server.errors();
+    EXPECT_EQ(http_call(port, "GET", "/api/rosters").status, 200);
+    // And while games are played in its process, key after key.
+    const made_game g = make_game(port, {{"persons", 1}});
+    page admin;
+    ASSERT_TRUE(admin.join(port, g.id, g.admin));
+    std::atomic<bool> typing{true};
+    std::thread sender([&] {
+        for (int k = 0; typing && k < 5000; ++k) {
+            server.send_signal(k % 2 == 0 ? SIGXFSZ : SIGPIPE);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    for (int round = 0; round < 20 && !admin.ws.closed(); ++round) {
+        admin.type(std::vector<uint16_t>(10, SPACE));
+        admin.read_until(admin.keys.size() + 10, std::chrono::seconds(10));
+    }
+    typing = false;
+    sender.join();
+    EXPECT_EQ(admin.keys.size(), 201u);
+    ASSERT_TRUE(server.running()) << server.errors();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_EQ(server.errors(), "kavotia-server: stopping on SIGTERM\n");
+}
+
+TEST(OnlineServer, EverySocketSendsWhatItIsGivenAtOnce) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path()));
+    const int port = server.port();
+    game_in_play in_play;
+    ASSERT_TRUE(in_play.start(port));
+    raw_connection unfinished("127.0.0.2", port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The server's own sockets, looked at through copies of them.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, server.pid(), 0));
+    ASSERT_GE(pidfd, 0) << std::strerror(errno);
+    int connections = 0;
+    for (const int fd : descriptors_of(server.pid(), true)) {
+        const int copy = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, fd, 0));
+        if (copy < 0 && errno == EPERM) GTEST_SKIP() << "no copies of another process's descriptors here";
+        ASSERT_GE(copy, 0) << std::strerror(errno);
+        int listening = 0, type = 0, domain = 0, nodelay = 0;
+        socklen_t size = sizeof(int);
+        ::getsockopt(copy, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size);
+        ::getsockopt(copy, SOL_SOCKET, SO_TYPE, &type, &size);
+        ::getsockopt(copy, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+        if (!listening && type == SOCK_STREAM && (domain == AF_INET || domain == AF_INET6)) {
+            ::getsockopt(copy, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size);
+            EXPECT_EQ(nodelay, 1) << "socket " << fd;
+            ++connections;
+        }
+        ::close(copy);
+    }
+    ::close(pidfd);
+    EXPECT_EQ(connections, 3);  // the two pages, and one that has sent nothing yet
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OnlineServer, BehindAProxyAnIPv6NetworkIsOneAddressAndUnreadRequestsHaveALimit) {
+    const std::string body = R"({"persons":1})";
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(),
+                             {"--trust-proxy", "--games-per-hour=1", "--unfinished-requests=4", "--hello-timeout=30"}));
+    const int port = server.port();
+    struct proxied_case {
+        const char* real_ip;
+        int status;
+    };
+    // clang-format off
+    const proxied_case cases[] = {
+        {"2001:db8:1:2::1", 201},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", 429},  // the same /64
+        {"2001:db8:1:3::1", 201},
+        {"::ffff:192.0.2.9", 201},
+        {"192.0.2.9", 429},
+    };
+    // clang-format on
+    for (const proxied_case& c : cases)
+        EXPECT_EQ(http_call(port, "POST", "/api/games", body, "", c.real_ip).status, c.status) << c.real_ip;
+    // The proxy's connections that have not sent their request yet: as
+    // many as the limit are kept, the others closed at once.
+    const size_t idle = descriptors_of(server.pid()).size();
+    std::vector<std::unique_ptr<raw_connection>> unread;
+    for (int k = 0; k < 20; ++k) unread.push_back(std::make_unique<raw_connection>("127.0.0.1", port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(descriptors_of(server.pid()).size(), idle + 4);
+    unread.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(http_call(port, "GET", "/api/rosters", "", "", "192.0.2.10").status, 200);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OnlineServer, TheSiteServesNoLinkOutOfItsFolder) {
+    temp_folder top;
+    const std::string site = top.path() + "/site", outside = top.path() + "/outside";
+    std::filesystem::create_directories(site + "/inner");
+    std::filesystem::create_directories(outside);
+    write_file(site + "/index.html", "the page");
+    write_file(site + "/inner/part.js", "a part");
+    write_file(outside + "/secret.txt", "not the site's");
+    std::filesystem::create_symlink(outside + "/secret.txt", site + "/absolute.txt");
+    std::filesystem::create_symlink("../outside/secret.txt", site + "/relative.txt");
+    std::filesystem::create_directory_symlink(outside, site + "/folder");
+    std::filesystem::create_symlink("/proc/self/root/etc/hostname", site + "/proc.txt");
+    std::filesystem::create_symlink("inner/part.js", site + "/within.js");
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--site=" + site}));
+    const int port = server.port();
+    EXPECT_EQ(http_call(port, "GET", "/").body, "the page");
+    EXPECT_EQ(http_call(port, "GET", "/inner/part.js").body, "a part");
+    EXPECT_EQ(http_call(port, "GET", "/within.js").body, "a part");  // a link that stays inside
+    for (const char* out : {"/absolute.txt", "/relative.txt", "/folder/secret.txt", "/proc.txt"}) {
+        const http_reply r = http_call(port, "GET", out);
+        EXPECT_EQ(r.status, 404) << out;
+        EXPECT_EQ(r.body.find("not the site's"), std::string::npos) << out;
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OnlineServer, AfterAFullDiskEveryGameIsAsItsRecordingSays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small tmpfs for the state folder needs root to be mounted";
+    temp_folder top;
+    const std::string state = top.path() + "/state";
+    std::filesystem::create_directories(state);
+    if (::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct unmount {
+        std::string path;
+        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmounted{state};
+    std::string setup_id, play_id;
+    {
+        online_server server;
+        ASSERT_TRUE(server.start(state, {"--keys-per-second=100000", "--games-per-hour=100"}));
+        const int port = server.port();
+        game_in_play in_play;
+        ASSERT_TRUE(in_play.start(port));
+        play_id = in_play.g.id;
+        const made_game g = make_game(port, {{"persons", 1}});
+        setup_id = g.id;
+        page admin;
+        ASSERT_TRUE(admin.join(port, g.id, g.admin));
+        // The disk filled by another.
+        {
+            std::ofstream filler(state + "/filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size())) {}
+        }
+        // A new game's roster cannot be kept, and nothing of it is left.
+        const http_reply refused =
+            http_call(port, "POST", "/api/games",
+                      R"({"persons":1,"roster_content":"QSwgMSwgMSwgMSwgMSwgMQpCLCAxLCAxLCAxLCAxLCAxCg=="})");
+        EXPECT_EQ(refused.status, 503) << refused.body;
+        // The game in its set-up types until its recording can take no more.
+        bool closed = false;
+        for (int round = 0; round < 200 && !closed && !admin.ws.closed(); ++round) {
+            admin.type(std::vector<uint16_t>(10, SPACE));
+            admin.read_a_while(std::chrono::milliseconds(20));
+            for (const json& m : admin.ws.seen) closed = closed || (m["t"] == "state" && m["state"] == "closed");
+        }
+        EXPECT_TRUE(closed) << "the disk never refused a key";
+        in_play.seat.type(REST);
+        in_play.seat.read_a_while();
+        for (const auto& entry : std::filesystem::directory_iterator(state + "/games"))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " was left behind";
+        std::filesystem::remove(state + "/filler");
+        server.stop();
+    }
+    // Started again with room on the disk: every game where its recording
+    // says it is, and played on from there.
+    online_server server;
+    ASSERT_TRUE(server.start(state));
+    const int port = server.port();
+    for (const auto& [id, expected] : {std::pair{setup_id, "setup"}, std::pair{play_id, "playing"}}) {
+        app::recording parsed;
+        std::string why;
+        ASSERT_TRUE(app::parse_recording(read_file(state + "/games/kavotia-" + id + ".rec"), parsed, why)) << why;
+        const http_reply info = http_call(port, "GET", "/api/games/" + id);
+        EXPECT_EQ(info.data["state"], expected) << id;
+        EXPECT_EQ(info.data["keys"], parsed.keys.size()) << id;
+    }
+    page watcher;
+    ASSERT_TRUE(watcher.join(port, play_id, std::nullopt));
+    EXPECT_EQ(watcher.turn["whose"], "seat");
+    EXPECT_EQ(server.stop(), 0);
 }
