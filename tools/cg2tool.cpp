@@ -10,8 +10,6 @@
 // as black ink on white paper is what one wants to see lit. A PBM's 1 (black)
 // becomes a lit pixel and its 0 (white) a dark one; unpacking to PBM gives
 // the same PBM back. In a PNG, lit pixels are white on black, as on screen.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +61,7 @@ void write_png(const std::string& path, const bitmap& image) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             if (image.at(x, y)) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    images::write_png(path, image.width, image.height, 1, PNG_COLOR_TYPE_GRAY, rows);
+    images::write_png(path, image.width, image.height, 1, host::png_colour::grey, rows);
 }
 
 // ---- The picture file ---------------------------------------------------------

@@ -1,8 +1,6 @@
 // Files the picture tools read and write.
 #include "tools/image_files.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -86,30 +84,6 @@ private:
     size_t pos_ = 0;
 };
 
-// Returns an empty string when written, else the reason. Kept free of
-// objects with destructors between setjmp and the calls that may longjmp.
-std::string write_png_rows(FILE* file, int width, int height, int bit_depth, int colour_type,
-                           const std::vector<std::vector<uint8_t>>& rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        return "out of memory";
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return "cannot write the PNG";
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bit_depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rows[y].data()));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return "";
-}
-
 }  // namespace
 
 [[noreturn]] void fail(const std::string& message) { throw failure{message}; }
@@ -156,13 +130,12 @@ void write_pbm(const std::string& path, const bitmap& image) {
     write_whole_file(path, data);
 }
 
-void write_png(const std::string& path, int width, int height, int bit_depth, int colour_type,
+void write_png(const std::string& path, int width, int height, int bit_depth, host::png_colour colour,
                const std::vector<std::vector<uint8_t>>& rows) {
-    file_ptr file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) fail(path + ": " + errno_text());
-    std::string error = write_png_rows(file.get(), width, height, bit_depth, colour_type, rows);
-    if (!error.empty()) fail(path + ": " + error);
-    if (std::fflush(file.get()) != 0) fail(path + ": " + errno_text());
+    const std::string png =
+        host::png_of_rows(width, height, bit_depth, colour, [&rows](int y) { return rows[y].data(); });
+    if (png.empty()) fail(path + ": " + host::png_failure());
+    write_whole_file(path, std::vector<uint8_t>(png.begin(), png.end()));
 }
 
 }  // namespace images

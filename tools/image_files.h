@@ -1,5 +1,5 @@
 // Files the picture tools read and write: whole files, one-bit images
-// from PBM (plain P1 or raw P4), and PNG rows through libpng.
+// from PBM (plain P1 or raw P4), and PNG rows.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "host/png.h"
 
 namespace images {
 
@@ -41,9 +43,8 @@ bitmap read_pbm(const std::string& path);
 // A raw PBM (P4), lit pixels black.
 void write_pbm(const std::string& path, const bitmap& image);
 
-// Writes rows of packed pixels as a PNG of this bit depth and libpng colour
-// type (PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB, ...).
-void write_png(const std::string& path, int width, int height, int bit_depth, int colour_type,
+// Writes rows of packed pixels as a PNG of this bit depth and colour type.
+void write_png(const std::string& path, int width, int height, int bit_depth, host::png_colour colour,
                const std::vector<std::vector<uint8_t>>& rows);
 
 }  // namespace images

@@ -1,0 +1,424 @@
+// Deflate (RFC 1951) in a zlib stream (RFC 1950), as zlib makes it:
+// matches found through chains of three-byte hashes and taken lazily
+// (a match is kept back a byte to see whether the next one is longer),
+// then each block of 16 384 symbols coded with its own Huffman codes, the
+// fixed ones, or stored, whichever is shortest.
+#include "host/deflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <queue>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr size_t WINDOW = 32768;  // the farthest a match may reach back
+constexpr size_t WINDOW_MASK = WINDOW - 1;
+constexpr int MIN_MATCH = 3, MAX_MATCH = 258;
+constexpr int HASH_BITS = 15;
+constexpr size_t HASH_SIZE = size_t{1} << HASH_BITS;
+// How long a chain of earlier places is followed, when a match is good
+// enough to search less, or long enough not to look for a longer one a
+// byte on, or to search no more: between zlib's levels 7 and 8, which
+// makes the game's screens a tenth smaller than its default level does,
+// in a tenth of a millisecond each.
+constexpr int MAX_CHAIN = 512, GOOD_LENGTH = 32, MAX_LAZY = 64, NICE_LENGTH = 258;
+// A match of three bytes farther back than this costs more than the bytes.
+constexpr size_t TOO_FAR = 4096;
+constexpr size_t BLOCK_SYMBOLS = 16384;
+constexpr size_t STORED_MAX = 65535;  // the most bytes of one stored block
+
+constexpr int LITERALS = 286, DISTANCES = 30, CODE_LENGTHS = 19;
+constexpr int END_OF_BLOCK = 256;
+constexpr std::array<uint16_t, 29> LENGTH_BASE = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<uint8_t, 29> LENGTH_EXTRA = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<uint16_t, 30> DISTANCE_BASE = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<uint8_t, 30> DISTANCE_EXTRA = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which a dynamic block gives the code lengths' own lengths.
+constexpr std::array<uint8_t, 19> CODE_LENGTH_ORDER = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// A literal byte (distance 0) or a match of length bytes from distance back.
+struct symbol {
+    uint16_t length;  // the byte itself for a literal
+    uint16_t distance;
+};
+
+int length_index(int length) {
+    return static_cast<int>(std::upper_bound(LENGTH_BASE.begin(), LENGTH_BASE.end(), length) - LENGTH_BASE.begin()) -
+           1;
+}
+
+int distance_index(int distance) {
+    return static_cast<int>(std::upper_bound(DISTANCE_BASE.begin(), DISTANCE_BASE.end(), distance) -
+                            DISTANCE_BASE.begin()) -
+           1;
+}
+
+// Bits into bytes, the first bit the lowest, as deflate packs them.
+class bit_writer {
+public:
+    explicit bit_writer(std::string& out) : out_(out) {}
+    void put(uint32_t value, int count) {
+        bits_ |= static_cast<uint64_t>(value) << count_;
+        count_ += count;
+        while (count_ >= 8) {
+            out_ += static_cast<char>(bits_ & 0xFF);
+            bits_ >>= 8;
+            count_ -= 8;
+        }
+    }
+    // On to the next whole byte.
+    void align() {
+        if (count_ > 0) put(0, 8 - count_);
+    }
+
+private:
+    std::string& out_;
+    uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
+// The Huffman code lengths, none over max_bits, of symbols used as often
+// as freq says (0: not used). At least two symbols get a code, so that
+// the code is complete, as inflaters ask.
+std::vector<uint8_t> code_lengths(std::vector<uint32_t> freq, int max_bits) {
+    int used = 0;
+    for (uint32_t f : freq) used += f != 0;
+    for (size_t s = 0; used < 2 && s < freq.size(); ++s)
+        if (freq[s] == 0) {
+            freq[s] = 1;
+            ++used;
+        }
+    std::vector<uint8_t> lengths(freq.size(), 0);
+    for (;;) {
+        // The tree: leaves first, then each node made of the two least
+        // frequent left; ties go to the earlier one, so the code is the
+        // same on every build.
+        struct node {
+            uint64_t freq;
+            int parent;
+        };
+        std::vector<node> nodes;
+        std::vector<int> leaf_of;
+        using entry = std::pair<uint64_t, int>;
+        std::priority_queue<entry, std::vector<entry>, std::greater<>> queue;
+        for (size_t s = 0; s < freq.size(); ++s)
+            if (freq[s] != 0) {
+                leaf_of.push_back(static_cast<int>(s));
+                queue.push({freq[s], static_cast<int>(nodes.size())});
+                nodes.push_back({freq[s], -1});
+            }
+        while (queue.size() > 1) {
+            const entry a = queue.top();
+            queue.pop();
+            const entry b = queue.top();
+            queue.pop();
+            const int joined = static_cast<int>(nodes.size());
+            nodes.push_back({a.first + b.first, -1});
+            nodes[a.second].parent = joined;
+            nodes[b.second].parent = joined;
+            queue.push({a.first + b.first, joined});
+        }
+        // A node's depth is its parent's and one; parents come after.
+        std::vector<int> depth(nodes.size(), 0);
+        for (int n = static_cast<int>(nodes.size()) - 2; n >= 0; --n) depth[n] = depth[nodes[n].parent] + 1;
+        int deepest = 0;
+        for (size_t i = 0; i < leaf_of.size(); ++i) {
+            lengths[leaf_of[i]] = static_cast<uint8_t>(depth[i]);
+            deepest = std::max(deepest, depth[i]);
+        }
+        if (deepest <= max_bits) return lengths;
+        // Too deep: the rare symbols made less rare until it fits.
+        for (uint32_t& f : freq)
+            if (f != 0) f = (f >> 1) | 1;
+    }
+}
+
+// Canonical codes for the lengths, bit-reversed as deflate sends them.
+std::vector<uint16_t> codes_of(const std::vector<uint8_t>& lengths) {
+    std::array<uint16_t, 16> count{}, next{};
+    for (uint8_t l : lengths) ++count[l];
+    count[0] = 0;
+    uint16_t code = 0;
+    for (int bits = 1; bits < 16; ++bits) {
+        code = static_cast<uint16_t>((code + count[bits - 1]) << 1);
+        next[bits] = code;
+    }
+    std::vector<uint16_t> codes(lengths.size(), 0);
+    for (size_t s = 0; s < lengths.size(); ++s) {
+        const int l = lengths[s];
+        if (l == 0) continue;
+        uint16_t c = next[l]++, reversed = 0;
+        for (int i = 0; i < l; ++i, c >>= 1) reversed = static_cast<uint16_t>(reversed << 1 | (c & 1));
+        codes[s] = reversed;
+    }
+    return codes;
+}
+
+// One code length of the dynamic header, or a run: 16 repeats the length
+// before 3 to 6 times, 17 gives 3 to 10 zeros, 18 11 to 138.
+struct length_step {
+    uint8_t code;
+    uint8_t extra;
+};
+
+std::vector<length_step> length_steps(const std::vector<uint8_t>& lengths) {
+    std::vector<length_step> steps;
+    for (size_t i = 0; i < lengths.size();) {
+        const uint8_t l = lengths[i];
+        size_t run = 1;
+        while (i + run < lengths.size() && lengths[i + run] == l) ++run;
+        i += run;
+        if (l == 0) {
+            for (; run >= 11; run -= std::min<size_t>(run, 138))
+                steps.push_back({18, static_cast<uint8_t>(std::min<size_t>(run, 138) - 11)});
+            if (run >= 3) {
+                steps.push_back({17, static_cast<uint8_t>(run - 3)});
+                run = 0;
+            }
+        } else {
+            steps.push_back({l, 0});
+            --run;
+            for (; run >= 3; run -= std::min<size_t>(run, 6))
+                steps.push_back({16, static_cast<uint8_t>(std::min<size_t>(run, 6) - 3)});
+        }
+        for (; run > 0; --run) steps.push_back({l, 0});
+    }
+    return steps;
+}
+
+int step_extra_bits(uint8_t code) { return code == 16 ? 2 : code == 17 ? 3 : code == 18 ? 7 : 0; }
+
+// The block's symbols, as the block's own codes, the fixed ones or stored
+// (raw: the bytes they stand for), whichever takes fewest bits.
+void write_block(bit_writer& out, std::string& bytes_out, const std::vector<symbol>& symbols, std::string_view raw,
+                 bool last) {
+    std::vector<uint32_t> literal_freq(LITERALS, 0), distance_freq(DISTANCES, 0);
+    uint64_t extra_bits = 0;
+    for (const symbol& s : symbols) {
+        if (s.distance == 0) {
+            ++literal_freq[s.length];
+            continue;
+        }
+        const int li = length_index(s.length), di = distance_index(s.distance);
+        ++literal_freq[257 + li];
+        ++distance_freq[di];
+        extra_bits += LENGTH_EXTRA[li] + DISTANCE_EXTRA[di];
+    }
+    literal_freq[END_OF_BLOCK] = 1;
+
+    auto cost = [&](const std::vector<uint8_t>& literal_lengths, const std::vector<uint8_t>& distance_lengths) {
+        uint64_t bits = extra_bits;
+        for (int s = 0; s < LITERALS; ++s) bits += uint64_t{literal_freq[s]} * literal_lengths[s];
+        for (int s = 0; s < DISTANCES; ++s) bits += uint64_t{distance_freq[s]} * distance_lengths[s];
+        return bits;
+    };
+
+    // The fixed codes.
+    std::vector<uint8_t> fixed_literals(288), fixed_distances(32, 5);
+    for (int s = 0; s < 288; ++s) fixed_literals[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    const uint64_t fixed_bits = 3 + cost(fixed_literals, fixed_distances);
+
+    // The block's own codes and the header that gives them.
+    std::vector<uint8_t> literal_lengths = code_lengths(literal_freq, 15);
+    std::vector<uint8_t> distance_lengths = code_lengths(distance_freq, 15);
+    int literal_count = LITERALS, distance_count = DISTANCES;
+    while (literal_count > 257 && literal_lengths[literal_count - 1] == 0) --literal_count;
+    while (distance_count > 1 && distance_lengths[distance_count - 1] == 0) --distance_count;
+    std::vector<uint8_t> header_lengths(literal_lengths.begin(), literal_lengths.begin() + literal_count);
+    header_lengths.insert(header_lengths.end(), distance_lengths.begin(), distance_lengths.begin() + distance_count);
+    const std::vector<length_step> steps = length_steps(header_lengths);
+    std::vector<uint32_t> step_freq(CODE_LENGTHS, 0);
+    for (const length_step& s : steps) ++step_freq[s.code];
+    const std::vector<uint8_t> step_lengths = code_lengths(step_freq, 7);
+    int order_count = CODE_LENGTHS;
+    while (order_count > 4 && step_lengths[CODE_LENGTH_ORDER[order_count - 1]] == 0) --order_count;
+    uint64_t dynamic_bits = 3 + 5 + 5 + 4 + 3 * uint64_t(order_count) + cost(literal_lengths, distance_lengths);
+    for (const length_step& s : steps) dynamic_bits += step_lengths[s.code] + step_extra_bits(s.code);
+
+    // Stored: to a whole byte, then each piece's length and its bytes.
+    const uint64_t pieces = std::max<uint64_t>(1, (raw.size() + STORED_MAX - 1) / STORED_MAX);
+    const uint64_t stored_bits = 3 + 7 + pieces * 32 + (pieces - 1) * 8 + 8 * uint64_t(raw.size());
+
+    if (stored_bits < fixed_bits && stored_bits < dynamic_bits) {
+        size_t at = 0;
+        do {
+            const size_t n = std::min(raw.size() - at, STORED_MAX);
+            const bool final_piece = at + n == raw.size();
+            out.put(last && final_piece ? 1 : 0, 3);
+            out.align();
+            out.put(static_cast<uint32_t>(n), 16);
+            out.put(static_cast<uint32_t>(~n & 0xFFFF), 16);
+            bytes_out.append(raw.substr(at, n));
+            at += n;
+        } while (at < raw.size());
+        return;
+    }
+
+    const bool fixed = fixed_bits <= dynamic_bits;
+    if (fixed) {
+        literal_lengths = fixed_literals;
+        distance_lengths = fixed_distances;
+        out.put(last ? 1 : 0, 1);
+        out.put(1, 2);
+    } else {
+        out.put(last ? 1 : 0, 1);
+        out.put(2, 2);
+        out.put(static_cast<uint32_t>(literal_count - 257), 5);
+        out.put(static_cast<uint32_t>(distance_count - 1), 5);
+        out.put(static_cast<uint32_t>(order_count - 4), 4);
+        for (int i = 0; i < order_count; ++i) out.put(step_lengths[CODE_LENGTH_ORDER[i]], 3);
+        const std::vector<uint16_t> step_codes = codes_of(step_lengths);
+        for (const length_step& s : steps) {
+            out.put(step_codes[s.code], step_lengths[s.code]);
+            out.put(s.extra, step_extra_bits(s.code));
+        }
+    }
+    const std::vector<uint16_t> literal_codes = codes_of(literal_lengths), distance_codes = codes_of(distance_lengths);
+    for (const symbol& s : symbols) {
+        if (s.distance == 0) {
+            out.put(literal_codes[s.length], literal_lengths[s.length]);
+            continue;
+        }
+        const int li = length_index(s.length), di = distance_index(s.distance);
+        out.put(literal_codes[257 + li], literal_lengths[257 + li]);
+        out.put(s.length - LENGTH_BASE[li], LENGTH_EXTRA[li]);
+        out.put(distance_codes[di], distance_lengths[di]);
+        out.put(s.distance - DISTANCE_BASE[di], DISTANCE_EXTRA[di]);
+    }
+    out.put(literal_codes[END_OF_BLOCK], literal_lengths[END_OF_BLOCK]);
+}
+
+// The matches: for each hash of three bytes the last place it was seen,
+// and for each place the one before it with the same hash.
+class matcher {
+public:
+    explicit matcher(std::string_view bytes) : bytes_(bytes), head_(HASH_SIZE, -1), prev_(WINDOW, -1) {}
+
+    // Enters the place in its chain; gives the place seen before with
+    // the same hash, -1 for none.
+    long insert(size_t at) {
+        if (at + MIN_MATCH > bytes_.size()) return -1;
+        const uint32_t h = hash(at);
+        const long before = head_[h];
+        prev_[at & WINDOW_MASK] = before;
+        head_[h] = static_cast<long>(at);
+        return before;
+    }
+
+    // The longest match for the bytes at `at` along the chain from
+    // `candidate`, longer than `shortest`; its length (0 for none) and
+    // distance.
+    int longest(size_t at, long candidate, int shortest, int& distance) const {
+        const size_t room = std::min<size_t>(MAX_MATCH, bytes_.size() - at);
+        if (room < static_cast<size_t>(MIN_MATCH)) return 0;
+        const size_t limit = at > WINDOW ? at - WINDOW : 0;
+        int chain = shortest >= GOOD_LENGTH ? MAX_CHAIN / 4 : MAX_CHAIN;
+        int best = std::max(shortest, MIN_MATCH - 1);
+        if (static_cast<size_t>(best) >= room) return 0;
+        const char* here = bytes_.data() + at;
+        for (; candidate >= 0 && static_cast<size_t>(candidate) >= limit && chain > 0; --chain) {
+            const char* there = bytes_.data() + candidate;
+            if (there[best] == here[best] && there[0] == here[0]) {
+                size_t n = 0;
+                while (n < room && there[n] == here[n]) ++n;
+                if (static_cast<int>(n) > best) {
+                    best = static_cast<int>(n);
+                    distance = static_cast<int>(at - static_cast<size_t>(candidate));
+                    if (best >= NICE_LENGTH || n == room) break;
+                }
+            }
+            const long next = prev_[static_cast<size_t>(candidate) & WINDOW_MASK];
+            if (next >= candidate) break;
+            candidate = next;
+        }
+        return best > std::max(shortest, MIN_MATCH - 1) ? best : 0;
+    }
+
+private:
+    uint32_t hash(size_t at) const {
+        const auto b = [this, at](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes_[at + i])); };
+        return ((b(0) | b(1) << 8 | b(2) << 16) * 2654435761U) >> (32 - HASH_BITS);
+    }
+
+    std::string_view bytes_;
+    std::vector<long> head_, prev_;
+};
+
+}  // namespace
+
+uint32_t adler32_of(std::string_view bytes, uint32_t adler) {
+    uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    // 5552 bytes is the most that can be summed before b overflows.
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = std::min(bytes.size(), at + 5552);
+        for (; at < end; ++at) {
+            a += static_cast<uint8_t>(bytes[at]);
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+    }
+    return b << 16 | a;
+}
+
+std::string zlib_compressed(std::string_view bytes) {
+    std::string out = "\x78\xDA";  // deflate with a 32 KB window, compressed hard
+    bit_writer bits(out);
+    matcher matches(bytes);
+    std::vector<symbol> symbols;
+    symbols.reserve(BLOCK_SYMBOLS);
+    size_t block_start = 0, block_end = 0;
+    auto add = [&](symbol s) {
+        symbols.push_back(s);
+        block_end += s.distance == 0 ? 1 : s.length;
+        if (symbols.size() < BLOCK_SYMBOLS) return;
+        write_block(bits, out, symbols, bytes.substr(block_start, block_end - block_start), false);
+        symbols.clear();
+        block_start = block_end;
+    };
+    auto literal = [&](size_t at) { add({static_cast<uint8_t>(bytes[at]), 0}); };
+
+    // Lazily: the match found at a place is taken only when the next place
+    // has none longer; else the place's byte goes as a literal.
+    int held_length = 0, held_distance = 0;
+    bool held_byte = false;
+    for (size_t at = 0;;) {
+        int length = 0, distance = 0;
+        if (at < bytes.size()) {
+            const long candidate = matches.insert(at);
+            if (held_length < MAX_LAZY) length = matches.longest(at, candidate, held_length, distance);
+            if (length == MIN_MATCH && static_cast<size_t>(distance) > TOO_FAR) length = 0;
+        }
+        if (held_length >= MIN_MATCH && length <= held_length) {
+            add({static_cast<uint16_t>(held_length), static_cast<uint16_t>(held_distance)});
+            const size_t end = at - 1 + static_cast<size_t>(held_length);
+            for (size_t q = at + 1; q < end; ++q) matches.insert(q);
+            at = end;
+            held_length = 0;
+            held_byte = false;
+            continue;
+        }
+        if (held_byte) literal(at - 1);
+        if (at >= bytes.size()) break;
+        held_byte = true;
+        held_length = length;
+        held_distance = distance;
+        ++at;
+    }
+    write_block(bits, out, symbols, bytes.substr(block_start, block_end - block_start), true);
+    bits.align();
+    const uint32_t adler = adler32_of(bytes);
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(adler >> shift);
+    return out;
+}
+
+}  // namespace host
