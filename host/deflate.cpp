@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <queue>
 #include <vector>
 
@@ -22,10 +24,10 @@ constexpr int HASH_BITS = 15;
 constexpr size_t HASH_SIZE = size_t{1} << HASH_BITS;
 // How long a chain of earlier places is followed, when a match is good
 // enough to search less, or long enough not to look for a longer one a
-// byte on, or to search no more: between zlib's levels 7 and 8, which
-// makes the game's screens a tenth smaller than its default level does,
-// in a tenth of a millisecond each.
-constexpr int MAX_CHAIN = 512, GOOD_LENGTH = 32, MAX_LAZY = 64, NICE_LENGTH = 258;
+// byte on, or to search no more: zlib's default level, but for the last
+// two, raised to what its higher levels use, which makes the game's
+// screens some 7 % smaller in the same time.
+constexpr int MAX_CHAIN = 128, GOOD_LENGTH = 8, MAX_LAZY = 32, NICE_LENGTH = 258;
 // A match of three bytes farther back than this costs more than the bytes.
 constexpr size_t TOO_FAR = 4096;
 constexpr size_t BLOCK_SYMBOLS = 16384;
@@ -297,6 +299,27 @@ void write_block(bit_writer& out, std::string& bytes_out, const std::vector<symb
     out.put(literal_codes[END_OF_BLOCK], literal_lengths[END_OF_BLOCK]);
 }
 
+// How many of the first `room` bytes at a and b are the same, compared
+// eight at a time.
+size_t same_bytes(const char* a, const char* b, size_t room) {
+    size_t n = 0;
+    for (; n + 8 <= room; n += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) return n + std::countr_zero(x ^ y) / 8;
+            break;
+        }
+    }
+    while (n < room && a[n] == b[n]) ++n;
+    return n;
+}
+
+// A place in the bytes, -1 for none: the bytes are a picture's rows, far
+// below 2 GB.
+using place = int32_t;
+
 // The matches: for each hash of three bytes the last place it was seen,
 // and for each place the one before it with the same hash.
 class matcher {
@@ -305,19 +328,19 @@ public:
 
     // Enters the place in its chain; gives the place seen before with
     // the same hash, -1 for none.
-    long insert(size_t at) {
+    place insert(size_t at) {
         if (at + MIN_MATCH > bytes_.size()) return -1;
         const uint32_t h = hash(at);
-        const long before = head_[h];
+        const place before = head_[h];
         prev_[at & WINDOW_MASK] = before;
-        head_[h] = static_cast<long>(at);
+        head_[h] = static_cast<place>(at);
         return before;
     }
 
     // The longest match for the bytes at `at` along the chain from
     // `candidate`, longer than `shortest`; its length (0 for none) and
     // distance.
-    int longest(size_t at, long candidate, int shortest, int& distance) const {
+    int longest(size_t at, place candidate, int shortest, int& distance) const {
         const size_t room = std::min<size_t>(MAX_MATCH, bytes_.size() - at);
         if (room < static_cast<size_t>(MIN_MATCH)) return 0;
         const size_t limit = at > WINDOW ? at - WINDOW : 0;
@@ -328,15 +351,14 @@ public:
         for (; candidate >= 0 && static_cast<size_t>(candidate) >= limit && chain > 0; --chain) {
             const char* there = bytes_.data() + candidate;
             if (there[best] == here[best] && there[0] == here[0]) {
-                size_t n = 0;
-                while (n < room && there[n] == here[n]) ++n;
+                const size_t n = same_bytes(there, here, room);
                 if (static_cast<int>(n) > best) {
                     best = static_cast<int>(n);
                     distance = static_cast<int>(at - static_cast<size_t>(candidate));
                     if (best >= NICE_LENGTH || n == room) break;
                 }
             }
-            const long next = prev_[static_cast<size_t>(candidate) & WINDOW_MASK];
+            const place next = prev_[static_cast<size_t>(candidate) & WINDOW_MASK];
             if (next >= candidate) break;
             candidate = next;
         }
@@ -350,7 +372,7 @@ private:
     }
 
     std::string_view bytes_;
-    std::vector<long> head_, prev_;
+    std::vector<place> head_, prev_;
 };
 
 }  // namespace
@@ -371,7 +393,7 @@ uint32_t adler32_of(std::string_view bytes, uint32_t adler) {
 }
 
 std::string zlib_compressed(std::string_view bytes) {
-    std::string out = "\x78\xDA";  // deflate with a 32 KB window, compressed hard
+    std::string out = "\x78\x9C";  // deflate with a 32 KB window, zlib's default level
     bit_writer bits(out);
     matcher matches(bytes);
     std::vector<symbol> symbols;
@@ -394,7 +416,7 @@ std::string zlib_compressed(std::string_view bytes) {
     for (size_t at = 0;;) {
         int length = 0, distance = 0;
         if (at < bytes.size()) {
-            const long candidate = matches.insert(at);
+            const place candidate = matches.insert(at);
             if (held_length < MAX_LAZY) length = matches.longest(at, candidate, held_length, distance);
             if (length == MIN_MATCH && static_cast<size_t>(distance) > TOO_FAR) length = 0;
         }
