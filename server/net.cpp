@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <nlohmann/json.hpp>
+
+#include "pc/whole_file.h"
 
 namespace server {
 
@@ -76,14 +76,8 @@ bool site_file(const settings& s, std::string path, std::string& body) {
     if (path.find("..") != std::string::npos || path.find("//") != std::string::npos ||
         path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
         return false;
-    const std::filesystem::path file = std::filesystem::path(s.site) / path.substr(1);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    body = text.str();
-    return static_cast<bool>(in);
+    const std::string file = (std::filesystem::path(s.site) / path.substr(1)).string();
+    return read_whole_file(file, SIZE_MAX, body, true) == whole_file_read::ok;
 }
 
 // The parts of a path between its slashes.

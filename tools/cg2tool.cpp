@@ -180,7 +180,7 @@ int cmd_pack(const std::vector<std::string>& args) {
     if (args.size() < 2) throw usage_error{"pack needs an output file and at least one PBM"};
     std::vector<uint8_t> out;
     for (size_t i = 1; i < args.size(); ++i) pack_picture(out, read_pbm(args[i]));
-    write_whole_file(args[0], out);
+    write_file(args[0], {reinterpret_cast<const char*>(out.data()), out.size()});
     return 0;
 }
 
@@ -194,7 +194,7 @@ int cmd_unpack(const std::vector<std::string>& args) {
     bool png = ends_with(out, ".png");
     if (!png && !ends_with(out, ".pbm")) throw usage_error{"the output must end in .pbm or .png: " + out};
 
-    std::vector<uint8_t> data = read_whole_file(args[0]);
+    std::vector<uint8_t> data = read_file(args[0]);
     cg2_reader reader(data);
     picture pic;
     for (long i = 0; i <= index; ++i) {
@@ -214,7 +214,7 @@ int cmd_unpack(const std::vector<std::string>& args) {
 
 int cmd_list(const std::vector<std::string>& args) {
     if (args.size() != 1) throw usage_error{"list needs one picture file"};
-    std::vector<uint8_t> data = read_whole_file(args[0]);
+    std::vector<uint8_t> data = read_file(args[0]);
     cg2_reader reader(data);
     picture pic;
     for (int index = 0; !reader.at_end(); ++index) {

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/png.h"
@@ -23,11 +22,11 @@ struct failure {
 [[noreturn]] void fail(const std::string& message);
 std::string errno_text();
 
-using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
-
-std::vector<uint8_t> read_whole_file(const std::string& path);
-// Leaves no half-written file behind when the write fails.
-void write_whole_file(const std::string& path, const std::vector<uint8_t>& data);
+// A whole file (a pipe or a device read as it stands).
+std::vector<uint8_t> read_file(const std::string& path);
+// Written beside and renamed over the file (app/outputs.h): a failed write
+// leaves the older file as it was and no half-written one.
+void write_file(const std::string& path, std::string_view data);
 
 // A one-bit image, one byte per pixel (1 lit).
 struct bitmap {

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
                 for (int x = 0; x < size; ++x) text += std::to_string(rows[y][x * 3]) + ",";
                 text += "\n";
             }
-            images::write_whole_file(out, std::vector<uint8_t>(text.begin(), text.end()));
+            images::write_file(out, text);
         } else {
             images::write_png(out, size, size, 8, host::png_colour::rgb, rows);
         }
