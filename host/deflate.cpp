@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <queue>
 #include <vector>
 
 namespace host {
@@ -88,81 +87,86 @@ private:
     int count_ = 0;
 };
 
-// The Huffman code lengths, none over max_bits, of symbols used as often
-// as freq says (0: not used). At least two symbols get a code, so that
-// the code is complete, as inflaters ask.
-std::vector<uint8_t> code_lengths(std::vector<uint32_t> freq, int max_bits) {
-    int used = 0;
-    for (uint32_t f : freq) used += f != 0;
-    for (size_t s = 0; used < 2 && s < freq.size(); ++s)
-        if (freq[s] == 0) {
-            freq[s] = 1;
-            ++used;
-        }
-    std::vector<uint8_t> lengths(freq.size(), 0);
-    for (;;) {
-        // The tree: leaves first, then each node made of the two least
-        // frequent left; ties go to the earlier one, so the code is the
-        // same on every build.
-        struct node {
-            uint64_t freq;
-            int parent;
-        };
-        std::vector<node> nodes;
-        std::vector<int> leaf_of;
-        using entry = std::pair<uint64_t, int>;
-        std::priority_queue<entry, std::vector<entry>, std::greater<>> queue;
-        for (size_t s = 0; s < freq.size(); ++s)
-            if (freq[s] != 0) {
-                leaf_of.push_back(static_cast<int>(s));
-                queue.push({freq[s], static_cast<int>(nodes.size())});
-                nodes.push_back({freq[s], -1});
-            }
-        while (queue.size() > 1) {
-            const entry a = queue.top();
-            queue.pop();
-            const entry b = queue.top();
-            queue.pop();
-            const int joined = static_cast<int>(nodes.size());
-            nodes.push_back({a.first + b.first, -1});
-            nodes[a.second].parent = joined;
-            nodes[b.second].parent = joined;
-            queue.push({a.first + b.first, joined});
-        }
-        // A node's depth is its parent's and one; parents come after.
-        std::vector<int> depth(nodes.size(), 0);
-        for (int n = static_cast<int>(nodes.size()) - 2; n >= 0; --n) depth[n] = depth[nodes[n].parent] + 1;
-        int deepest = 0;
-        for (size_t i = 0; i < leaf_of.size(); ++i) {
-            lengths[leaf_of[i]] = static_cast<uint8_t>(depth[i]);
-            deepest = std::max(deepest, depth[i]);
-        }
-        if (deepest <= max_bits) return lengths;
-        // Too deep: the rare symbols made less rare until it fits.
-        for (uint32_t& f : freq)
-            if (f != 0) f = (f >> 1) | 1;
-    }
-}
+constexpr int MAX_SYMBOLS = 288;  // the fixed literal code's, the largest alphabet
 
-// Canonical codes for the lengths, bit-reversed as deflate sends them.
-std::vector<uint16_t> codes_of(const std::vector<uint8_t>& lengths) {
+// A Huffman code of up to MAX_SYMBOLS symbols: each one's length in bits
+// (0: none) and its bits, reversed as deflate sends them.
+struct huffman {
+    std::array<uint8_t, MAX_SYMBOLS> lengths{};
+    std::array<uint16_t, MAX_SYMBOLS> codes{};
+};
+
+// The canonical codes of the lengths.
+void make_codes(huffman& h, int symbols) {
     std::array<uint16_t, 16> count{}, next{};
-    for (uint8_t l : lengths) ++count[l];
+    for (int s = 0; s < symbols; ++s) ++count[h.lengths[s]];
     count[0] = 0;
     uint16_t code = 0;
     for (int bits = 1; bits < 16; ++bits) {
         code = static_cast<uint16_t>((code + count[bits - 1]) << 1);
         next[bits] = code;
     }
-    std::vector<uint16_t> codes(lengths.size(), 0);
-    for (size_t s = 0; s < lengths.size(); ++s) {
-        const int l = lengths[s];
-        if (l == 0) continue;
-        uint16_t c = next[l]++, reversed = 0;
+    for (int s = 0; s < symbols; ++s) {
+        const int l = h.lengths[s];
+        uint16_t c = l != 0 ? next[l]++ : 0, reversed = 0;
         for (int i = 0; i < l; ++i, c >>= 1) reversed = static_cast<uint16_t>(reversed << 1 | (c & 1));
-        codes[s] = reversed;
+        h.codes[s] = reversed;
     }
-    return codes;
+}
+
+// The code for symbols used as often as freq says (0: not used), no
+// length over max_bits. At least two symbols get a code, so that the code
+// is complete, as inflaters ask.
+huffman huffman_of(const uint32_t* used_freq, int symbols, int max_bits) {
+    std::array<uint32_t, MAX_SYMBOLS> freq{};
+    int used = 0;
+    for (int s = 0; s < symbols; ++s) used += (freq[s] = used_freq[s]) != 0;
+    for (int s = 0; used < 2 && s < symbols; ++s)
+        if (freq[s] == 0) {
+            freq[s] = 1;
+            ++used;
+        }
+    huffman h;
+    for (;;) {
+        // The leaves from the rarest (the lower symbol first among equals,
+        // so that every build makes the same code), then each node made of
+        // the two lightest left: nodes are made in order of weight, so the
+        // lightest is the next leaf or the next node.
+        std::array<int16_t, MAX_SYMBOLS> leaf{};
+        int leaves = 0;
+        for (int s = 0; s < symbols; ++s)
+            if (freq[s] != 0) leaf[leaves++] = static_cast<int16_t>(s);
+        std::sort(leaf.begin(), leaf.begin() + leaves,
+                  [&freq](int a, int b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
+        std::array<uint64_t, 2 * MAX_SYMBOLS> weight{};
+        std::array<int16_t, 2 * MAX_SYMBOLS> parent{}, depth{};
+        for (int i = 0; i < leaves; ++i) weight[i] = freq[leaf[i]];
+        int next_leaf = 0, next_node = leaves, made = leaves;
+        auto lightest = [&] {
+            return next_leaf < leaves && (next_node == made || weight[next_leaf] <= weight[next_node]) ? next_leaf++
+                                                                                                     : next_node++;
+        };
+        while (made < 2 * leaves - 1) {
+            const int a = lightest(), b = lightest();
+            weight[made] = weight[a] + weight[b];
+            parent[a] = parent[b] = static_cast<int16_t>(made);
+            ++made;
+        }
+        // A node's depth is its parent's and one; parents come after.
+        int deepest = 0;
+        for (int n = made - 2; n >= 0; --n) {
+            depth[n] = static_cast<int16_t>(depth[parent[n]] + 1);
+            if (n < leaves) deepest = std::max<int>(deepest, depth[n]);
+        }
+        if (deepest <= max_bits) {
+            for (int i = 0; i < leaves; ++i) h.lengths[leaf[i]] = static_cast<uint8_t>(depth[i]);
+            make_codes(h, symbols);
+            return h;
+        }
+        // Too deep: the rare symbols made less rare until it fits.
+        for (int s = 0; s < symbols; ++s)
+            if (freq[s] != 0) freq[s] = (freq[s] >> 1) | 1;
+    }
 }
 
 // One code length of the dynamic header, or a run: 16 repeats the length
@@ -172,29 +176,33 @@ struct length_step {
     uint8_t extra;
 };
 
-std::vector<length_step> length_steps(const std::vector<uint8_t>& lengths) {
-    std::vector<length_step> steps;
-    for (size_t i = 0; i < lengths.size();) {
+struct length_steps {
+    std::array<length_step, LITERALS + DISTANCES> steps;
+    int count = 0;
+    void add(int code, size_t extra) { steps[count++] = {static_cast<uint8_t>(code), static_cast<uint8_t>(extra)}; }
+};
+
+length_steps steps_of(const uint8_t* lengths, size_t n) {
+    length_steps out;
+    for (size_t i = 0; i < n;) {
         const uint8_t l = lengths[i];
         size_t run = 1;
-        while (i + run < lengths.size() && lengths[i + run] == l) ++run;
+        while (i + run < n && lengths[i + run] == l) ++run;
         i += run;
         if (l == 0) {
-            for (; run >= 11; run -= std::min<size_t>(run, 138))
-                steps.push_back({18, static_cast<uint8_t>(std::min<size_t>(run, 138) - 11)});
+            for (; run >= 11; run -= std::min<size_t>(run, 138)) out.add(18, std::min<size_t>(run, 138) - 11);
             if (run >= 3) {
-                steps.push_back({17, static_cast<uint8_t>(run - 3)});
+                out.add(17, run - 3);
                 run = 0;
             }
         } else {
-            steps.push_back({l, 0});
+            out.add(l, 0);
             --run;
-            for (; run >= 3; run -= std::min<size_t>(run, 6))
-                steps.push_back({16, static_cast<uint8_t>(std::min<size_t>(run, 6) - 3)});
+            for (; run >= 3; run -= std::min<size_t>(run, 6)) out.add(16, std::min<size_t>(run, 6) - 3);
         }
-        for (; run > 0; --run) steps.push_back({l, 0});
+        for (; run > 0; --run) out.add(l, 0);
     }
-    return steps;
+    return out;
 }
 
 int step_extra_bits(uint8_t code) { return code == 16 ? 2 : code == 17 ? 3 : code == 18 ? 7 : 0; }
@@ -203,7 +211,7 @@ int step_extra_bits(uint8_t code) { return code == 16 ? 2 : code == 17 ? 3 : cod
 // (raw: the bytes they stand for), whichever takes fewest bits.
 void write_block(bit_writer& out, std::string& bytes_out, const std::vector<symbol>& symbols, std::string_view raw,
                  bool last) {
-    std::vector<uint32_t> literal_freq(LITERALS, 0), distance_freq(DISTANCES, 0);
+    std::array<uint32_t, MAX_SYMBOLS> literal_freq{}, distance_freq{};
     uint64_t extra_bits = 0;
     for (const symbol& s : symbols) {
         if (s.distance == 0) {
@@ -217,34 +225,39 @@ void write_block(bit_writer& out, std::string& bytes_out, const std::vector<symb
     }
     literal_freq[END_OF_BLOCK] = 1;
 
-    auto cost = [&](const std::vector<uint8_t>& literal_lengths, const std::vector<uint8_t>& distance_lengths) {
+    auto cost = [&](const huffman& literals, const huffman& distances) {
         uint64_t bits = extra_bits;
-        for (int s = 0; s < LITERALS; ++s) bits += uint64_t{literal_freq[s]} * literal_lengths[s];
-        for (int s = 0; s < DISTANCES; ++s) bits += uint64_t{distance_freq[s]} * distance_lengths[s];
+        for (int s = 0; s < LITERALS; ++s) bits += uint64_t{literal_freq[s]} * literals.lengths[s];
+        for (int s = 0; s < DISTANCES; ++s) bits += uint64_t{distance_freq[s]} * distances.lengths[s];
         return bits;
     };
 
     // The fixed codes.
-    std::vector<uint8_t> fixed_literals(288), fixed_distances(32, 5);
-    for (int s = 0; s < 288; ++s) fixed_literals[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    huffman fixed_literals, fixed_distances;
+    for (int s = 0; s < 288; ++s) fixed_literals.lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    for (int s = 0; s < 32; ++s) fixed_distances.lengths[s] = 5;
+    make_codes(fixed_literals, 288);
+    make_codes(fixed_distances, 32);
     const uint64_t fixed_bits = 3 + cost(fixed_literals, fixed_distances);
 
     // The block's own codes and the header that gives them.
-    std::vector<uint8_t> literal_lengths = code_lengths(literal_freq, 15);
-    std::vector<uint8_t> distance_lengths = code_lengths(distance_freq, 15);
+    const huffman own_literals = huffman_of(literal_freq.data(), LITERALS, 15);
+    const huffman own_distances = huffman_of(distance_freq.data(), DISTANCES, 15);
     int literal_count = LITERALS, distance_count = DISTANCES;
-    while (literal_count > 257 && literal_lengths[literal_count - 1] == 0) --literal_count;
-    while (distance_count > 1 && distance_lengths[distance_count - 1] == 0) --distance_count;
-    std::vector<uint8_t> header_lengths(literal_lengths.begin(), literal_lengths.begin() + literal_count);
-    header_lengths.insert(header_lengths.end(), distance_lengths.begin(), distance_lengths.begin() + distance_count);
-    const std::vector<length_step> steps = length_steps(header_lengths);
-    std::vector<uint32_t> step_freq(CODE_LENGTHS, 0);
-    for (const length_step& s : steps) ++step_freq[s.code];
-    const std::vector<uint8_t> step_lengths = code_lengths(step_freq, 7);
+    while (literal_count > 257 && own_literals.lengths[literal_count - 1] == 0) --literal_count;
+    while (distance_count > 1 && own_distances.lengths[distance_count - 1] == 0) --distance_count;
+    std::array<uint8_t, LITERALS + DISTANCES> header_lengths{};
+    std::copy_n(own_literals.lengths.begin(), literal_count, header_lengths.begin());
+    std::copy_n(own_distances.lengths.begin(), distance_count, header_lengths.begin() + literal_count);
+    const length_steps steps = steps_of(header_lengths.data(), static_cast<size_t>(literal_count + distance_count));
+    std::array<uint32_t, CODE_LENGTHS> step_freq{};
+    for (int i = 0; i < steps.count; ++i) ++step_freq[steps.steps[i].code];
+    const huffman step_code = huffman_of(step_freq.data(), CODE_LENGTHS, 7);
     int order_count = CODE_LENGTHS;
-    while (order_count > 4 && step_lengths[CODE_LENGTH_ORDER[order_count - 1]] == 0) --order_count;
-    uint64_t dynamic_bits = 3 + 5 + 5 + 4 + 3 * uint64_t(order_count) + cost(literal_lengths, distance_lengths);
-    for (const length_step& s : steps) dynamic_bits += step_lengths[s.code] + step_extra_bits(s.code);
+    while (order_count > 4 && step_code.lengths[CODE_LENGTH_ORDER[order_count - 1]] == 0) --order_count;
+    uint64_t dynamic_bits = 3 + 5 + 5 + 4 + 3 * uint64_t(order_count) + cost(own_literals, own_distances);
+    for (int i = 0; i < steps.count; ++i)
+        dynamic_bits += step_code.lengths[steps.steps[i].code] + step_extra_bits(steps.steps[i].code);
 
     // Stored: to a whole byte, then each piece's length and its bytes.
     const uint64_t pieces = std::max<uint64_t>(1, (raw.size() + STORED_MAX - 1) / STORED_MAX);
@@ -266,37 +279,33 @@ void write_block(bit_writer& out, std::string& bytes_out, const std::vector<symb
     }
 
     const bool fixed = fixed_bits <= dynamic_bits;
-    if (fixed) {
-        literal_lengths = fixed_literals;
-        distance_lengths = fixed_distances;
-        out.put(last ? 1 : 0, 1);
-        out.put(1, 2);
-    } else {
-        out.put(last ? 1 : 0, 1);
-        out.put(2, 2);
+    out.put(last ? 1 : 0, 1);
+    out.put(fixed ? 1 : 2, 2);
+    if (!fixed) {
         out.put(static_cast<uint32_t>(literal_count - 257), 5);
         out.put(static_cast<uint32_t>(distance_count - 1), 5);
         out.put(static_cast<uint32_t>(order_count - 4), 4);
-        for (int i = 0; i < order_count; ++i) out.put(step_lengths[CODE_LENGTH_ORDER[i]], 3);
-        const std::vector<uint16_t> step_codes = codes_of(step_lengths);
-        for (const length_step& s : steps) {
-            out.put(step_codes[s.code], step_lengths[s.code]);
+        for (int i = 0; i < order_count; ++i) out.put(step_code.lengths[CODE_LENGTH_ORDER[i]], 3);
+        for (int i = 0; i < steps.count; ++i) {
+            const length_step& s = steps.steps[i];
+            out.put(step_code.codes[s.code], step_code.lengths[s.code]);
             out.put(s.extra, step_extra_bits(s.code));
         }
     }
-    const std::vector<uint16_t> literal_codes = codes_of(literal_lengths), distance_codes = codes_of(distance_lengths);
+    const huffman& literals = fixed ? fixed_literals : own_literals;
+    const huffman& distances = fixed ? fixed_distances : own_distances;
     for (const symbol& s : symbols) {
         if (s.distance == 0) {
-            out.put(literal_codes[s.length], literal_lengths[s.length]);
+            out.put(literals.codes[s.length], literals.lengths[s.length]);
             continue;
         }
         const int li = length_index(s.length), di = distance_index(s.distance);
-        out.put(literal_codes[257 + li], literal_lengths[257 + li]);
+        out.put(literals.codes[257 + li], literals.lengths[257 + li]);
         out.put(s.length - LENGTH_BASE[li], LENGTH_EXTRA[li]);
-        out.put(distance_codes[di], distance_lengths[di]);
+        out.put(distances.codes[di], distances.lengths[di]);
         out.put(s.distance - DISTANCE_BASE[di], DISTANCE_EXTRA[di]);
     }
-    out.put(literal_codes[END_OF_BLOCK], literal_lengths[END_OF_BLOCK]);
+    out.put(literals.codes[END_OF_BLOCK], literals.lengths[END_OF_BLOCK]);
 }
 
 // How many of the first `room` bytes at a and b are the same, compared
@@ -320,11 +329,23 @@ size_t same_bytes(const char* a, const char* b, size_t room) {
 // below 2 GB.
 using place = int32_t;
 
-// The matches: for each hash of three bytes the last place it was seen,
-// and for each place the one before it with the same hash.
+// For each hash of three bytes the last place it was seen, and for each
+// place the one before it with the same hash: kept from one stream to the
+// next, as making them afresh (256 KB, past what malloc keeps at hand)
+// costs as much as a screen's whole stream. Only the heads start afresh: a
+// place's entry is read only once the place is entered.
+struct chain_tables {
+    std::vector<place> head = std::vector<place>(HASH_SIZE, -1);
+    std::vector<place> prev = std::vector<place>(WINDOW, -1);
+};
+
+// The matches.
 class matcher {
 public:
-    explicit matcher(std::string_view bytes) : bytes_(bytes), head_(HASH_SIZE, -1), prev_(WINDOW, -1) {}
+    explicit matcher(std::string_view bytes, chain_tables& tables)
+        : bytes_(bytes), head_(tables.head), prev_(tables.prev) {
+        std::fill(head_.begin(), head_.end(), -1);
+    }
 
     // Enters the place in its chain; gives the place seen before with
     // the same hash, -1 for none.
@@ -372,7 +393,8 @@ private:
     }
 
     std::string_view bytes_;
-    std::vector<place> head_, prev_;
+    std::vector<place>& head_;
+    std::vector<place>& prev_;
 };
 
 }  // namespace
@@ -395,7 +417,8 @@ uint32_t adler32_of(std::string_view bytes, uint32_t adler) {
 std::string zlib_compressed(std::string_view bytes) {
     std::string out = "\x78\x9C";  // deflate with a 32 KB window, zlib's default level
     bit_writer bits(out);
-    matcher matches(bytes);
+    thread_local chain_tables tables;
+    matcher matches(bytes, tables);
     std::vector<symbol> symbols;
     symbols.reserve(BLOCK_SYMBOLS);
     size_t block_start = 0, block_end = 0;
