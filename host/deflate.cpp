@@ -399,6 +399,12 @@ private:
 
 }  // namespace
 
+std::vector<uint8_t> huffman_lengths(const std::vector<uint32_t>& freq, int max_bits) {
+    const int symbols = static_cast<int>(std::min<size_t>(freq.size(), MAX_SYMBOLS));
+    const huffman h = huffman_of(freq.data(), symbols, max_bits);
+    return std::vector<uint8_t>(h.lengths.begin(), h.lengths.begin() + symbols);
+}
+
 uint32_t adler32_of(std::string_view bytes, uint32_t adler) {
     uint32_t a = adler & 0xFFFF, b = adler >> 16;
     // 5552 bytes is the most that can be summed before b overflows.

@@ -71,8 +71,7 @@ TEST(Deflate, ZlibInflatesWhatItCompressed) {
     pieces += pieces.substr(0, 20000);  // matches 30 000 bytes back, near the window's end
     std::string window_edge = random_bytes(32768, 2);
     window_edge += window_edge.substr(0, 300);  // a match exactly 32 768 back
-    // Bytes as often as the Fibonacci numbers: a Huffman tree deeper than
-    // the 15 bits a code may have, which must be cut down.
+    // Bytes as often as the Fibonacci numbers.
     std::string skewed;
     for (int symbol = 0, a = 1, b = 1; symbol < 24; ++symbol, b = a + b, a = b - a) skewed.append(a, char(symbol));
     std::shuffle(skewed.begin(), skewed.end(), std::mt19937(3));
@@ -101,6 +100,50 @@ TEST(Deflate, ZlibInflatesWhatItCompressed) {
         EXPECT_EQ(inflated(stream, c.bytes.size()), c.bytes);
         EXPECT_EQ(host::adler32_of(c.bytes),
                   adler32(1, reinterpret_cast<const Bytef*>(c.bytes.data()), static_cast<uInt>(c.bytes.size())));
+    }
+}
+
+TEST(Deflate, HuffmanCodesAreCompleteAndNeverTooLong) {
+    // Frequencies as the Fibonacci numbers make a Huffman tree one level
+    // deeper for each symbol: past 16 symbols, deeper than a code may be
+    // (15 bits; 7 for the code lengths' own code), and it must be cut down.
+    struct huffman_case {
+        int symbols, max_bits;
+        bool fibonacci;
+    };
+    for (const huffman_case& c : {huffman_case{2, 15, true}, huffman_case{16, 15, true}, huffman_case{30, 15, true},
+                                  huffman_case{19, 7, true}, huffman_case{286, 15, false}, huffman_case{1, 15, false},
+                                  huffman_case{0, 7, false}}) {
+        SCOPED_TRACE(std::to_string(c.symbols) + " symbols" + (c.fibonacci ? " of Fibonacci frequencies" : ""));
+        std::vector<uint32_t> freq(std::max(c.symbols, 19), 0);
+        uint32_t a = 1, b = 1;
+        for (int s = 0; s < c.symbols; ++s) {
+            freq[s] = c.fibonacci ? a : static_cast<uint32_t>(s + 1);
+            b = a + b;
+            a = b - a;
+        }
+        const std::vector<uint8_t> lengths = host::huffman_lengths(freq, c.max_bits);
+        // Complete: the codes' shares of the code space sum to one whole.
+        uint64_t space = 0;
+        int coded = 0;
+        for (size_t s = 0; s < lengths.size(); ++s) {
+            EXPECT_LE(lengths[s], c.max_bits) << s;
+            if (freq[s] != 0) {
+                EXPECT_GT(lengths[s], 0) << s;
+            }
+            if (lengths[s] != 0) {
+                space += uint64_t{1} << (c.max_bits - lengths[s]);
+                ++coded;
+            }
+        }
+        EXPECT_EQ(space, uint64_t{1} << c.max_bits);
+        EXPECT_GE(coded, 2);
+        // A more frequent symbol never has the longer code.
+        for (size_t a = 0; a < lengths.size(); ++a)
+            for (size_t b = 0; b < lengths.size(); ++b)
+                if (freq[a] != 0 && freq[b] != 0 && freq[a] > freq[b]) {
+                    EXPECT_LE(lengths[a], lengths[b]) << a << " " << b;
+                }
     }
 }
 
