@@ -101,7 +101,8 @@ int pic_show(const char* name, int index, int x, int y) {
         const int n = row_words(width);
         // A row cut short by the file's end is not drawn.
         if (f.bytes.size() - f.at < 2 * static_cast<size_t>(n)) return 0;
-        const uint8_t* pixels = reinterpret_cast<const uint8_t*>(f.bytes.data()) + f.at;  // a pixel byte, then a byte unused
+        const uint8_t* pixels =
+            reinterpret_cast<const uint8_t*>(f.bytes.data()) + f.at;  // a pixel byte, then a byte unused
         f.at += 2 * static_cast<size_t>(n);
         uint8_t carry = 0;
         if (s == 0) {

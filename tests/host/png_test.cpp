@@ -88,7 +88,8 @@ TEST(Deflate, ZlibInflatesWhatItCompressed) {
         {"a match at the window's edge", window_edge},
         {"skewed frequencies", skewed},
         {"every match length", every_length},
-        {"text repeated", [] {
+        {"text repeated",
+         [] {
              std::string s;
              for (int i = 0; i < 3000; ++i) s += "Day " + std::to_string(i % 60) + ": the candidate rests.\n";
              return s;
@@ -111,9 +112,9 @@ TEST(Deflate, HuffmanCodesAreCompleteAndNeverTooLong) {
         int symbols, max_bits;
         bool fibonacci;
     };
-    for (const huffman_case& c : {huffman_case{2, 15, true}, huffman_case{16, 15, true}, huffman_case{30, 15, true},
-                                  huffman_case{19, 7, true}, huffman_case{286, 15, false}, huffman_case{1, 15, false},
-                                  huffman_case{0, 7, false}}) {
+    for (const huffman_case& c :
+         {huffman_case{2, 15, true}, huffman_case{16, 15, true}, huffman_case{30, 15, true}, huffman_case{19, 7, true},
+          huffman_case{286, 15, false}, huffman_case{1, 15, false}, huffman_case{0, 7, false}}) {
         SCOPED_TRACE(std::to_string(c.symbols) + " symbols" + (c.fibonacci ? " of Fibonacci frequencies" : ""));
         std::vector<uint32_t> freq(std::max(c.symbols, 19), 0);
         uint32_t a = 1, b = 1;
@@ -197,8 +198,8 @@ TEST(Png, TheImageReadsBackAsItsPixels) {
         const char* name;
         uint8_t fill;  // every byte, or random when 0x5A
     };
-    for (const image_case& c : {image_case{"all dark", 0x00}, image_case{"all lit", 0xFF},
-                                image_case{"noise", 0x5A}, image_case{"stripes", 0xAA}}) {
+    for (const image_case& c : {image_case{"all dark", 0x00}, image_case{"all lit", 0xFF}, image_case{"noise", 0x5A},
+                                image_case{"stripes", 0xAA}}) {
         SCOPED_TRACE(c.name);
         uint8_t image[IMAGE_BYTES];
         std::mt19937 bits(5);
@@ -245,7 +246,8 @@ TEST(Png, PicturesOfEverySizeAndKindReadBack) {
         std::mt19937 bits(c.seed);
         for (int y = 0; y < c.h; ++y)
             for (size_t i = 0; i < row_bytes; ++i)
-                rows[y][i] = static_cast<uint8_t>(c.seed != 0 ? bits() : (y * 3 + static_cast<int>(i) * (i % 3 + 1)) / 2);
+                rows[y][i] =
+                    static_cast<uint8_t>(c.seed != 0 ? bits() : (y * 3 + static_cast<int>(i) * (i % 3 + 1)) / 2);
         // A one-bit row's pixels past its width are no picture's.
         if (c.depth == 1 && c.w % 8 != 0)
             for (auto& row : rows) row.back() &= static_cast<uint8_t>(0xFF << (8 - c.w % 8));
