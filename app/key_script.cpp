@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/text_file.h"
 #include "pc/keys.h"
+#include "pc/whole_file.h"
 
 namespace app {
 
@@ -68,9 +68,9 @@ constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
 }  // namespace
 
 bool read_script_file(const std::string& path, std::string& text, std::string& error) {
-    switch (read_text_file(path, SCRIPT_MAX_BYTES, text)) {
-        case text_file_read::ok: return true;
-        case text_file_read::too_large: error = "is larger than 16 MiB"; return false;
+    switch (read_whole_file(path, SCRIPT_MAX_BYTES, text, false)) {
+        case whole_file_read::ok: return true;
+        case whole_file_read::too_large: error = "is larger than 16 MiB"; return false;
         default: error = "cannot be read"; return false;
     }
 }

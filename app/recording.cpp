@@ -2,15 +2,12 @@
 // notation, then perhaps a mark of how the game ended.
 #include "app/recording.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/key_script.h"
+#include "pc/dos_file.h"
 #include "pc/escape.h"
 
 namespace app {
@@ -149,29 +146,17 @@ std::string data_changes(const data_hashes& recorded, const data_hashes& now, co
 }
 
 std::string file_hash(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return "-";
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return "-";
-    }
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(dos_open_read(path.c_str()), &std::fclose);
+    if (!in) return "-";
     // FNV-1a over 64 bits: a change of the file, not a secret.
     uint64_t hash = 0xcbf29ce484222325ull;
     char chunk[65536];
-    ssize_t got = 0;
-    while ((got = read(fd, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            close(fd);
-            return "-";
-        }
-        for (ssize_t i = 0; i < got; ++i) {
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;)
+        for (size_t i = 0; i < got; ++i) {
             hash ^= static_cast<unsigned char>(chunk[i]);
             hash *= 0x100000001b3ull;
         }
-    }
-    close(fd);
+    if (std::ferror(in.get())) return "-";
     char out[17];
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
     return out;

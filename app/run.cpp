@@ -19,6 +19,7 @@
 #include "app/apply_settings.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
+#include "app/report.h"
 #include "app/saves.h"
 #include "app/screen_log.h"
 #include "app/speech.h"
@@ -650,7 +651,7 @@ int run_finish(int status) {
 int run_write_report(int status) {
     const std::string& path = run.opts.report;
     if (path.empty()) return status;
-    const std::string text = report_json(status);
+    const std::string text = app::report_json(status);
     std::string error;
     const bool written =
         path == "-" ? app::write_stream(stdout, text, error) : app::write_file_whole(path, text, error);

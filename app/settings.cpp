@@ -2,7 +2,7 @@
 #include "app/settings.h"
 
 #include "app/outputs.h"
-#include "app/text_file.h"
+#include "pc/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -137,14 +137,14 @@ settings parse_settings(const std::string& text, const std::string& name, std::v
 
 bool read_settings_file(const std::string& path, std::string& text, std::string& error, bool* absent) {
     if (absent != nullptr) *absent = false;
-    switch (read_text_file(path, SETTINGS_MAX_BYTES, text, true)) {
-        case text_file_read::ok: return true;
-        case text_file_read::not_opened:
+    switch (read_whole_file(path, SETTINGS_MAX_BYTES, text, true)) {
+        case whole_file_read::ok: return true;
+        case whole_file_read::not_opened:
             if (absent != nullptr) *absent = errno == ENOENT;
             error = errno == ENODEV ? "not a regular file" : std::strerror(errno);
             return false;
-        case text_file_read::too_large: error = "larger than 64 KiB"; return false;
-        case text_file_read::failed: error = "cannot be read"; return false;
+        case whole_file_read::too_large: error = "larger than 64 KiB"; return false;
+        case whole_file_read::failed: error = "cannot be read"; return false;
     }
     return false;
 }

@@ -1,9 +1,8 @@
 // What the run showed, kept for the report written when the run ends
-// (--report=FILE, "-" for standard output).
+// (--report=FILE, "-" for standard output; its text is app/report.h's).
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "campaign/campaign.h"
 
@@ -38,7 +37,3 @@ extern RunResults& results;
 
 // Nothing shown yet.
 void report_reset();
-// A name as a JSON string: bytes below 32 and from 127 up as \u00XX.
-std::string json_text(const char* text);
-// The report as one JSON object.
-std::string report_json(int status);

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 std::FILE* dos_open_read(const char* path) {
     // Without waiting: a pipe with no writer would hold the open for ever.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
-    struct stat st;
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         close(fd);
+        errno = error;
         return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);

@@ -5,5 +5,6 @@
 #include <cstdio>
 
 // The file at path opened for reading in binary, or nullptr when there is
-// no regular file there (or it cannot be read). Never waits for a writer.
+// no regular file there (or it cannot be read), with errno saying why (a
+// folder: EISDIR, a pipe or a device: ENODEV). Never waits for a writer.
 std::FILE* dos_open_read(const char* path);

@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/recording.h"
 #include "app/run.h"
 #include "campaign/campaign.h"
 #include "messages.h"
+#include "pc/whole_file.h"
 #include "sha256.h"
 
 namespace server {
@@ -95,15 +95,6 @@ bool decode_base64(const std::string& in, std::string& out) {
         }
     }
     return padding <= 2;
-}
-
-bool read_whole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
 }
 
 bool write_all(int fd, const std::string& bytes) {
@@ -284,7 +275,8 @@ bool hall::load_game(const lobby_game& row) {
                                 {"time", line.time}}));
     std::string text, why;
     app::recording rec;
-    bool good = read_whole(recording_path(row.id), text) && app::parse_recording(text, rec, why) && rec.version >= 2;
+    bool good = read_whole_file(recording_path(row.id), SIZE_MAX, text, false) == whole_file_read::ok &&
+                app::parse_recording(text, rec, why) && rec.version >= 2;
     if (good) {
         g->setup.seed = rec.seed;
         g->setup.args = rec.args;
@@ -368,7 +360,8 @@ http_answer hall::make_game(const std::string& body, int64_t now) {
     } else {
         const std::string name = has_named && named->is_string() ? named->get<std::string>() : "kavotia.dat";
         if (has_named && !named->is_string()) return error_answer(400, "bad-request", "\"roster\" must be a name.");
-        if (!offered_name(name) || !read_whole((fs::path(settings_.data) / name).string(), roster))
+        if (!offered_name(name) ||
+            read_whole_file((fs::path(settings_.data) / name).string(), SIZE_MAX, roster, false) != whole_file_read::ok)
             return error_answer(400, "roster", "This server offers no roster of that name.");
     }
     if (static_cast<int>(live_games()) >= settings_.live_games)
@@ -505,14 +498,16 @@ http_answer hall::game_info(const std::string& id) {
 http_answer hall::recording(const std::string& id) {
     if (games_.count(id) == 0) return error_answer(404, "no-game", "There is no such game.");
     http_answer a{200, "text/plain; charset=us-ascii", "", "kavotia-" + id + ".rec"};
-    if (!read_whole(recording_path(id), a.body)) return error_answer(404, "no-game", "The recording is gone.");
+    if (read_whole_file(recording_path(id), SIZE_MAX, a.body, false) != whole_file_read::ok)
+        return error_answer(404, "no-game", "The recording is gone.");
     return a;
 }
 
 http_answer hall::roster(const std::string& id) {
     if (games_.count(id) == 0) return error_answer(404, "no-game", "There is no such game.");
     http_answer a{200, "application/octet-stream", "", "kavotia-" + id + ".dat"};
-    if (!read_whole(roster_path(id), a.body)) return error_answer(404, "no-game", "The roster is gone.");
+    if (read_whole_file(roster_path(id), SIZE_MAX, a.body, false) != whole_file_read::ok)
+        return error_answer(404, "no-game", "The roster is gone.");
     return a;
 }
 

@@ -3,38 +3,29 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "toolkit/display.h"
 #include "toolkit/files.h"
 #include "toolkit/gfx.h"
-#include "pc/dos_file.h"
+#include "pc/whole_file.h"
 
 namespace {
-
-using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
 constexpr int MAX_ROW_WORDS = 0x10000 / 8 + 1;  // the most pixel words a width word can ask for
 
 // The picture file, read whole at once: the words are taken from memory.
 struct words {
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     size_t at = 0;
 };
 
-// As far as it reads: what a failed read leaves out is the file's end.
-void read_file(FILE* f, std::vector<uint8_t>& bytes) {
-    uint8_t chunk[16384];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-}
+uint8_t byte_at(const words& w, size_t i) { return static_cast<uint8_t>(w.bytes[i]); }
 
 bool read_word(words& w, uint16_t& word) {
     if (w.bytes.size() - w.at < 2) return false;
-    word = static_cast<uint16_t>(w.bytes[w.at] | w.bytes[w.at + 1] << 8);
+    word = static_cast<uint16_t>(byte_at(w, w.at) | byte_at(w, w.at + 1) << 8);
     w.at += 2;
     return true;
 }
@@ -82,13 +73,10 @@ int pic_show(const char* name, int index, int x, int y) {
     char path[FILE_PATH_CHARS + 1];
     file_find(name, path);
     words f;
-    {
-        file_ptr file(dos_open_read(path), &std::fclose);
-        if (!file) {
-            if (missing_file.empty()) missing_file = name;
-            return 0;
-        }
-        read_file(file.get(), f.bytes);
+    // As far as it reads: what a failed read leaves out is the file's end.
+    if (read_whole_file(path, SIZE_MAX, f.bytes, true) == whole_file_read::not_opened) {
+        if (missing_file.empty()) missing_file = name;
+        return 0;
     }
 
     // Skip the pictures before the one asked for.
@@ -113,7 +101,8 @@ int pic_show(const char* name, int index, int x, int y) {
         const int n = row_words(width);
         // A row cut short by the file's end is not drawn.
         if (f.bytes.size() - f.at < 2 * static_cast<size_t>(n)) return 0;
-        const uint8_t* pixels = f.bytes.data() + f.at;  // a pixel byte, then a byte unused
+        const uint8_t* pixels =
+            reinterpret_cast<const uint8_t*>(f.bytes.data()) + f.at;  // a pixel byte, then a byte unused
         f.at += 2 * static_cast<size_t>(n);
         uint8_t carry = 0;
         if (s == 0) {

@@ -10,8 +10,6 @@
 // as black ink on white paper is what one wants to see lit. A PBM's 1 (black)
 // becomes a lit pixel and its 0 (white) a dark one; unpacking to PBM gives
 // the same PBM back. In a PNG, lit pixels are white on black, as on screen.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +61,7 @@ void write_png(const std::string& path, const bitmap& image) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             if (image.at(x, y)) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    images::write_png(path, image.width, image.height, 1, PNG_COLOR_TYPE_GRAY, rows);
+    images::write_png(path, image.width, image.height, 1, host::png_colour::grey, rows);
 }
 
 // ---- The picture file ---------------------------------------------------------
@@ -182,7 +180,7 @@ int cmd_pack(const std::vector<std::string>& args) {
     if (args.size() < 2) throw usage_error{"pack needs an output file and at least one PBM"};
     std::vector<uint8_t> out;
     for (size_t i = 1; i < args.size(); ++i) pack_picture(out, read_pbm(args[i]));
-    write_whole_file(args[0], out);
+    write_file(args[0], {reinterpret_cast<const char*>(out.data()), out.size()});
     return 0;
 }
 
@@ -196,7 +194,7 @@ int cmd_unpack(const std::vector<std::string>& args) {
     bool png = ends_with(out, ".png");
     if (!png && !ends_with(out, ".pbm")) throw usage_error{"the output must end in .pbm or .png: " + out};
 
-    std::vector<uint8_t> data = read_whole_file(args[0]);
+    std::vector<uint8_t> data = read_file(args[0]);
     cg2_reader reader(data);
     picture pic;
     for (long i = 0; i <= index; ++i) {
@@ -216,7 +214,7 @@ int cmd_unpack(const std::vector<std::string>& args) {
 
 int cmd_list(const std::vector<std::string>& args) {
     if (args.size() != 1) throw usage_error{"list needs one picture file"};
-    std::vector<uint8_t> data = read_whole_file(args[0]);
+    std::vector<uint8_t> data = read_file(args[0]);
     cg2_reader reader(data);
     picture pic;
     for (int index = 0; !reader.at_end(); ++index) {

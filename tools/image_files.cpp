@@ -1,10 +1,12 @@
 // Files the picture tools read and write.
 #include "tools/image_files.h"
 
-#include <png.h>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "app/outputs.h"
+#include "pc/whole_file.h"
 
 namespace images {
 
@@ -86,60 +88,25 @@ private:
     size_t pos_ = 0;
 };
 
-// Returns an empty string when written, else the reason. Kept free of
-// objects with destructors between setjmp and the calls that may longjmp.
-std::string write_png_rows(FILE* file, int width, int height, int bit_depth, int colour_type,
-                           const std::vector<std::vector<uint8_t>>& rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        return "out of memory";
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return "cannot write the PNG";
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bit_depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rows[y].data()));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return "";
-}
-
 }  // namespace
 
 [[noreturn]] void fail(const std::string& message) { throw failure{message}; }
 
 std::string errno_text() { return std::strerror(errno); }
 
-std::vector<uint8_t> read_whole_file(const std::string& path) {
-    file_ptr file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) fail(path + ": " + errno_text());
-    std::vector<uint8_t> data;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.insert(data.end(), buffer, buffer + got);
-    if (std::ferror(file.get())) fail(path + ": " + errno_text());
-    return data;
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::string bytes;
+    if (::read_whole_file(path, SIZE_MAX, bytes, false) != whole_file_read::ok) fail(path + ": " + errno_text());
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-void write_whole_file(const std::string& path, const std::vector<uint8_t>& data) {
-    file_ptr file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) fail(path + ": " + errno_text());
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() || std::fflush(file.get()) != 0) {
-        std::string reason = errno_text();
-        file.reset();
-        std::remove(path.c_str());  // leave no half-written file behind
-        fail(path + ": " + reason);
-    }
+void write_file(const std::string& path, std::string_view data) {
+    std::string error;
+    if (!app::write_file_whole(path, data, error)) fail(path + ": " + error);
 }
 
 bitmap read_pbm(const std::string& path) {
-    std::vector<uint8_t> data = read_whole_file(path);
+    std::vector<uint8_t> data = read_file(path);
     return pbm_reader(path, data).read();
 }
 
@@ -153,16 +120,15 @@ void write_pbm(const std::string& path, const bitmap& image) {
         for (int x = 0; x < image.width; ++x)
             if (image.at(x, y)) data[start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
-    write_whole_file(path, data);
+    write_file(path, {reinterpret_cast<const char*>(data.data()), data.size()});
 }
 
-void write_png(const std::string& path, int width, int height, int bit_depth, int colour_type,
+void write_png(const std::string& path, int width, int height, int bit_depth, host::png_colour colour,
                const std::vector<std::vector<uint8_t>>& rows) {
-    file_ptr file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) fail(path + ": " + errno_text());
-    std::string error = write_png_rows(file.get(), width, height, bit_depth, colour_type, rows);
-    if (!error.empty()) fail(path + ": " + error);
-    if (std::fflush(file.get()) != 0) fail(path + ": " + errno_text());
+    const std::string png =
+        host::png_of_rows(width, height, bit_depth, colour, [&rows](int y) { return rows[y].data(); });
+    if (png.empty()) fail(path + ": " + host::png_failure());
+    write_file(path, png);
 }
 
 }  // namespace images

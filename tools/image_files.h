@@ -1,12 +1,13 @@
 // Files the picture tools read and write: whole files, one-bit images
-// from PBM (plain P1 or raw P4), and PNG rows through libpng.
+// from PBM (plain P1 or raw P4), and PNG rows.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/png.h"
 
 namespace images {
 
@@ -21,11 +22,11 @@ struct failure {
 [[noreturn]] void fail(const std::string& message);
 std::string errno_text();
 
-using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
-
-std::vector<uint8_t> read_whole_file(const std::string& path);
-// Leaves no half-written file behind when the write fails.
-void write_whole_file(const std::string& path, const std::vector<uint8_t>& data);
+// A whole file (a pipe or a device read as it stands).
+std::vector<uint8_t> read_file(const std::string& path);
+// Written beside and renamed over the file (app/outputs.h): a failed write
+// leaves the older file as it was and no half-written one.
+void write_file(const std::string& path, std::string_view data);
 
 // A one-bit image, one byte per pixel (1 lit).
 struct bitmap {
@@ -41,9 +42,8 @@ bitmap read_pbm(const std::string& path);
 // A raw PBM (P4), lit pixels black.
 void write_pbm(const std::string& path, const bitmap& image);
 
-// Writes rows of packed pixels as a PNG of this bit depth and libpng colour
-// type (PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB, ...).
-void write_png(const std::string& path, int width, int height, int bit_depth, int colour_type,
+// Writes rows of packed pixels as a PNG of this bit depth and colour type.
+void write_png(const std::string& path, int width, int height, int bit_depth, host::png_colour colour,
                const std::vector<std::vector<uint8_t>>& rows);
 
 }  // namespace images

@@ -10,8 +10,6 @@
 // any other size is the largest drawing shrunk, each pixel of the icon the
 // share of lit area it covers. Lit pixels show in the white phosphor on the
 // screen's black, as the game draws them.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,9 +83,9 @@ int main(int argc, char** argv) {
                 for (int x = 0; x < size; ++x) text += std::to_string(rows[y][x * 3]) + ",";
                 text += "\n";
             }
-            images::write_whole_file(out, std::vector<uint8_t>(text.begin(), text.end()));
+            images::write_file(out, text);
         } else {
-            images::write_png(out, size, size, 8, PNG_COLOR_TYPE_RGB, rows);
+            images::write_png(out, size, size, 8, host::png_colour::rgb, rows);
         }
         return 0;
     } catch (const images::failure& e) {

@@ -186,6 +186,31 @@ TEST(Cg2tool, RefusesBadPbms) {
     }
 }
 
+// A write that fails leaves what was there: a link to a device is written
+// through and kept, never taken away (nor the device).
+TEST(Cg2tool, AFailedWriteLeavesWhatWasThere) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string dir = temp_dir();
+    const std::string cg2 = dir + "/in.cg2";
+    ASSERT_EQ(cg2tool({"pack", cg2, PICTURES + "banner.pbm"}).status, 0);
+    // The output last, a link to a full disk.
+    const std::vector<std::vector<std::string>> cases = {
+        {"pack", dir + "/out.cg2", PICTURES + "banner.pbm"},
+        {"unpack", cg2, "0", dir + "/out.pbm"},
+        {"unpack", cg2, "0", dir + "/out.png"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const std::string out = args[0] == "pack" ? args[1] : args.back();
+        SCOPED_TRACE(out);
+        std::filesystem::create_symlink("/dev/full", out);
+        const game_result r = cg2tool(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "cg2tool: " + out + ": No space left on device\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(out)) << "the link was taken away";
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    }
+}
+
 TEST(Cg2tool, AcceptsTheWidestRowTheScreenHas) {
     std::string dir = temp_dir();
     write_file(dir + "/w640.pbm", "P1\n640 1\n" + std::string(640, '1') + "\n");

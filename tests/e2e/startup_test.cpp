@@ -1,7 +1,7 @@
 // What the program loads as it starts: a headless run takes none of the
 // window's or the terminal's libraries; those come with their modules,
-// loaded when chosen, and a missing module is said as such. libpng (and
-// zlib with it) is loaded only by a run that makes a PNG.
+// loaded when chosen, and a missing module is said as such. The game makes
+// its PNGs itself: neither libpng nor zlib is loaded, even for a screenshot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,16 +31,16 @@ TEST(Startup, AHeadlessRunLoadsOnlyWhatItUses) {
         for (const char* library :
              {"libSDL2", "libncurses", "libtinfo", "libX11", "kavotia-window", "kavotia-terminal"})
             EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded";
-        EXPECT_EQ(r.err.find("libpng") != std::string::npos, c.makes_png) << r.err;
+        for (const char* library : {"libpng", "libz."}) EXPECT_EQ(r.err.find(library), std::string::npos) << library;
         if (c.makes_png) {
             EXPECT_EQ(read_file(dir + "/shot.png").substr(1, 3), "PNG");
         }
     }
 }
 
-TEST(Startup, ALibpngThatCannotBeLoadedLosesTheScreenshotAlone) {
-    // An empty file found first in place of libpng: the game plays, and
-    // the screenshot is said lost (status 4), with no file made.
+TEST(Startup, ALibpngThatCannotBeLoadedTakesNothingFromTheScreenshot) {
+    // An empty file found first in place of libpng: the screenshot is made
+    // all the same.
     const std::string dir = data_dir();
     fs::create_directory(dir + "/lib");
     write_file(dir + "/lib/libpng16.so.16", "");
@@ -49,9 +49,8 @@ TEST(Startup, ALibpngThatCannotBeLoadedLosesTheScreenshotAlone) {
                                            " --display=none --seed=5 -d3 '--keys=<Enter><Enter>abc'"
                                            " --screenshot=shot.png --report=report.json"},
                                       dir);
-    EXPECT_EQ(r.status, 4) << r.err;
-    EXPECT_NE(r.err.find("kavotia: --screenshot=shot.png: cannot load libpng16.so.16"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir + "/shot.png"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_png_grey(dir + "/shot.png").width, 640) << r.err;
     EXPECT_NE(read_file(dir + "/report.json").find("\"winner\""), std::string::npos);
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/run.h"
 #include "campaign/campaign.h"
+#include "app/report.h"
 #include "campaign/report.h"
 #include "fuzz_support.h"
 #include "app/key_script.h"
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(status == 0 || status == 1 || status == 3, ("(status " + std::to_string(status) + ")").c_str());
     std::string broken;
-    for (const std::string& rule : report_check::broken_rules(report_json(status), status)) broken += rule + "; ";
+    for (const std::string& rule : report_check::broken_rules(app::report_json(status), status)) broken += rule + "; ";
     FUZZ_CHECK(broken.empty(), broken.c_str());
     return 0;
 }

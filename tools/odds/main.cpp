@@ -21,11 +21,11 @@
 #include "app/outputs.h"
 #include "app/settings.h"
 #include "app/run.h"
-#include "app/text_file.h"
 #include "campaign/campaign.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
 #include "odds.h"
+#include "pc/whole_file.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ struct roster_copy {
     // is then left to say so, from the file itself.
     bool make(const std::string& path) {
         std::string bytes;
-        if (app::read_text_file(path, SIZE_MAX, bytes, true) != app::text_file_read::ok) return false;
+        if (read_whole_file(path, SIZE_MAX, bytes, true) != whole_file_read::ok) return false;
         const char* tmp = std::getenv("TMPDIR");
         std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kavotia-odds.XXXXXX";
         if (mkdtemp(made.data()) == nullptr) return false;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "campaign/report.h"
+#include "app/report.h"
 #include "pc/escape.h"
 
 namespace odds {
@@ -45,8 +45,6 @@ std::string format(const char* f, double a) {
     std::snprintf(buffer, sizeof buffer, f, a);
     return buffer;
 }
-
-std::string json_string(const std::string& text) { return json_text(text.c_str()); }
 
 std::string csv_field(const std::string& text) {
     if (text.find_first_of(",\"\n") == std::string::npos) return text;
@@ -158,7 +156,7 @@ std::string table_text(const table& t, const std::string& roster, int days) {
 }
 
 std::string table_json(const table& t, const std::string& roster, int days) {
-    std::string out = "{\n  \"roster\": " + json_string(roster) + ",\n  \"days\": " + std::to_string(days) +
+    std::string out = "{\n  \"roster\": " + app::json_text(roster) + ",\n  \"days\": " + std::to_string(days) +
                       ",\n  \"seeds\": {\"first\": " + std::to_string(t.first) +
                       ", \"last\": " + std::to_string(t.last) + "},\n  \"campaigns\": " + std::to_string(t.campaigns) +
                       ",\n  \"exact\": " + (t.exact ? "true" : "false") +
@@ -167,7 +165,7 @@ std::string table_json(const table& t, const std::string& roster, int days) {
     for (size_t i = 0; i < t.candidates.size(); ++i) {
         const candidate_odds& c = t.candidates[i];
         out += i > 0 ? ",\n    {" : "\n    {";
-        out += "\"index\": " + std::to_string(i) + ", \"name\": " + json_string(c.name);
+        out += "\"index\": " + std::to_string(i) + ", \"name\": " + app::json_text(c.name);
         out += ", \"wins\": " + std::to_string(c.wins);
         out += ", \"win_share\": " + format("%.6f", c.win_share);
         out += ", \"win_share_low\": " + format("%.6f", c.low);

@@ -1,13 +1,18 @@
-// The end-of-run report: one JSON object with the seed, the exit status, the
-// calendar, every candidate's record, the survey, the vote and the winner.
-#include "campaign/report.h"
+// The end-of-run report, read from the game's campaign and results.
+#include "app/report.h"
 
 #include <cstdio>
 
-std::string json_text(const char* text) {
+#include "campaign/campaign.h"
+#include "campaign/game.h"
+#include "campaign/report.h"
+
+namespace app {
+
+std::string json_text(std::string_view text) {
     std::string out = "\"";
-    for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -80,3 +85,5 @@ std::string report_json(int status) {
     out += "  \"winner\": " + (results.winner < 0 ? std::string("null") : std::to_string(results.winner)) + "\n";
     return out + "}\n";
 }
+
+}  // namespace app
