@@ -574,7 +574,10 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
         (run.opts.no_save && !run.opts.resume.empty() ? outputs : all)
             .push_back({"--config", app::settings_file_for(run.args)});
     std::string error;
-    if (app::outputs_clash(all, outputs, error)) {
+    std::vector<app::named_file> every = all;
+    every.insert(every.end(), outputs.begin(), outputs.end());
+    if (app::outputs_clash(all, outputs, error) ||
+        app::pictures_folder_clash({"--frame-images", run.opts.frame_images}, every, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
