@@ -143,6 +143,10 @@ void frame_log::add(uint32_t tick, std::string_view what, int ticks, const uint8
         images_lost_ = {"--frame-images", images_ + name, error};
 }
 
+void frame_log::write_out() {
+    if (!pending_.empty()) write_pending();
+}
+
 std::vector<frame_log::failure> frame_log::close() {
     if (file_) {
         write_pending();

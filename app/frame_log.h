@@ -61,6 +61,10 @@ public:
     // no PNG.
     void add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image, const host::cursor_state& cursor);
 
+    // The lines gathered so far written out to the file, as where the run
+    // may wait long (for a key) or be killed.
+    void write_out();
+
     // What an output lost: the option, the file, and why.
     struct failure {
         std::string option, path, error;

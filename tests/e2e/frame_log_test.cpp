@@ -3,18 +3,24 @@
 // counted, and the usage errors of its options.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/game_run.h"
+#include "support/process.h"
 
 namespace {
 
@@ -250,6 +256,59 @@ TEST(FrameLog, NothingIsLoggedWhileAResumedGameCatchesUp) {
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.begin() + static_cast<long>(last_read) + 1))
         << "the resumed game's lines are those of the game played through after its key " << last_read + 1 << ":\n"
         << resumed_log;
+}
+
+// A game killed while it waits for a key (its player gone for hours, then
+// a kill or a signal no handler writes the logs for) leaves both logs
+// holding everything up to that wait: what a headless run of the same
+// keys has, but for the end it reaches at once.
+TEST(FrameLog, AGameKilledWhileItWaitsForAKeyLeavesBothLogsUpToThatWait) {
+    using namespace std::chrono_literals;
+    const std::vector<std::string> game = {"--seed=3", "-w0", "-d2",
+                                           "--keys=<Enter><Space><Enter><Right><Down><Enter>"};
+    std::vector<std::string> args = game;
+    args.push_back("--frame-log=run.frames");
+    const game_result headless = run_game_binary(args);
+    ASSERT_EQ(headless.status, 3) << headless.err;
+    std::string frames = read_file(headless.dir + "/run.frames"), screens = headless.screen_log;
+    frames.erase(frames.rfind('\n', frames.size() - 2) + 1);
+    ASSERT_NE(screens.rfind("--- screen "), std::string::npos);
+    screens.erase(screens.rfind("--- screen "));
+    const size_t lines = frame_lines_without_ticks(frames).size();
+    ASSERT_GT(std::count(screens.begin(), screens.end(), '-'), 30) << "several screens";
+
+    for (int sig : {SIGKILL, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string dir = data_dir();
+        // Held open here: no key comes, and the input never ends.
+        ASSERT_EQ(mkfifo((dir + "/keys").c_str(), 0600), 0);
+        const int keys = open((dir + "/keys").c_str(), O_RDWR);
+        std::vector<std::string> argv{"/bin/sh",
+                                      "-c",
+                                      "ulimit -c 0; exec \"$0\" \"$@\" <keys",
+                                      KAVOTIA_BIN,
+                                      "--display=text",
+                                      "--no-save",
+                                      "--frame-log=run.frames",
+                                      "--screen-log=run.log"};
+        argv.insert(argv.end(), game.begin(), game.end());
+        child run;
+        ASSERT_TRUE(run.start(argv, dir, dir + "/out", dir + "/err"));
+        const bool waiting = wait_for(
+            [&] {
+                return frame_lines_without_ticks(read_file(dir + "/run.frames")).size() >= lines &&
+                       read_file(dir + "/run.log").size() >= screens.size();
+            },
+            60s);
+        EXPECT_TRUE(run.running()) << read_file(dir + "/err");
+        kill(run.pid(), sig);
+        EXPECT_EQ(run.wait(20s), 128 + sig);
+        close(keys);
+        EXPECT_TRUE(waiting) << "the frame log holds " << read_file(dir + "/run.frames").size()
+                             << " bytes, the screen log " << read_file(dir + "/run.log").size();
+        EXPECT_EQ(real_frame_log_fault(read_file(dir + "/run.frames"), frames), "");
+        EXPECT_EQ(text_difference(screens, read_file(dir + "/run.log")), "");
+    }
 }
 
 TEST(FrameLog, AFileThatCannotBeWrittenIsSaidAndCounted) {
