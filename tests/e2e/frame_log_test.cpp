@@ -261,7 +261,7 @@ TEST(FrameLog, NothingIsLoggedWhileAResumedGameCatchesUp) {
 // A game killed while it waits for a key (its player gone for hours, then
 // a kill or a signal no handler writes the logs for) leaves both logs
 // holding everything up to that wait: what a headless run of the same
-// keys has, but for the end it reaches at once.
+// keys has up to there.
 TEST(FrameLog, AGameKilledWhileItWaitsForAKeyLeavesBothLogsUpToThatWait) {
     using namespace std::chrono_literals;
     const std::vector<std::string> game = {"--seed=3", "-w0", "-d2",
@@ -270,15 +270,27 @@ TEST(FrameLog, AGameKilledWhileItWaitsForAKeyLeavesBothLogsUpToThatWait) {
     args.push_back("--frame-log=run.frames");
     const game_result headless = run_game_binary(args);
     ASSERT_EQ(headless.status, 3) << headless.err;
-    std::string frames = read_file(headless.dir + "/run.frames"), screens = headless.screen_log;
+    const std::string all_frames = read_file(headless.dir + "/run.frames");
+    const std::vector<std::string> all_lines = frame_lines_without_ticks(all_frames);
+    // The headless run ends where the game asks for a key that is not
+    // there: the same logs but for the end's line and the end's screen.
+    std::string frames = all_frames, screens = headless.screen_log;
     frames.erase(frames.rfind('\n', frames.size() - 2) + 1);
     ASSERT_NE(screens.rfind("--- screen "), std::string::npos);
     screens.erase(screens.rfind("--- screen "));
-    const size_t lines = frame_lines_without_ticks(frames).size();
     ASSERT_GT(std::count(screens.begin(), screens.end(), '-'), 30) << "several screens";
 
-    for (int sig : {SIGKILL, SIGQUIT}) {
-        SCOPED_TRACE(strsignal(sig));
+    const struct {
+        const char* what;
+        int signal;
+        bool held;  // --hold: the first message waits for a key, none comes
+    } cases[] = {
+        {"a key asked for, then SIGKILL", SIGKILL, false},
+        {"a key asked for, then SIGQUIT", SIGQUIT, false},
+        {"a message held, then SIGKILL", SIGKILL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const std::string dir = data_dir();
         // Held open here: no key comes, and the input never ends.
         ASSERT_EQ(mkfifo((dir + "/keys").c_str(), 0600), 0);
@@ -289,25 +301,43 @@ TEST(FrameLog, AGameKilledWhileItWaitsForAKeyLeavesBothLogsUpToThatWait) {
                                       KAVOTIA_BIN,
                                       "--display=text",
                                       "--no-save",
+                                      c.held ? "--hold" : "--no-hold",
                                       "--frame-log=run.frames",
                                       "--screen-log=run.log"};
         argv.insert(argv.end(), game.begin(), game.end());
         child run;
         ASSERT_TRUE(run.start(argv, dir, dir + "/out", dir + "/err"));
+        // Held, the display says so; else the logs come as far as the
+        // headless run's.
         const bool waiting = wait_for(
             [&] {
-                return frame_lines_without_ticks(read_file(dir + "/run.frames")).size() >= lines &&
+                if (c.held) return read_file(dir + "/out").find("-- a key goes on --") != std::string::npos;
+                return frame_lines_without_ticks(read_file(dir + "/run.frames")).size() + 1 >= all_lines.size() &&
                        read_file(dir + "/run.log").size() >= screens.size();
             },
             60s);
         EXPECT_TRUE(run.running()) << read_file(dir + "/err");
-        kill(run.pid(), sig);
-        EXPECT_EQ(run.wait(20s), 128 + sig);
+        kill(run.pid(), c.signal);
+        EXPECT_EQ(run.wait(20s), 128 + c.signal);
         close(keys);
         EXPECT_TRUE(waiting) << "the frame log holds " << read_file(dir + "/run.frames").size()
                              << " bytes, the screen log " << read_file(dir + "/run.log").size();
-        EXPECT_EQ(real_frame_log_fault(read_file(dir + "/run.frames"), frames), "");
-        EXPECT_EQ(text_difference(screens, read_file(dir + "/run.log")), "");
+        const std::string got_frames = read_file(dir + "/run.frames"), got_screens = read_file(dir + "/run.log");
+        if (!c.held) {
+            EXPECT_EQ(real_frame_log_fault(got_frames, frames), "");
+            EXPECT_EQ(text_difference(screens, got_screens), "");
+            continue;
+        }
+        // Up to the message held: the headless run's lines so far, the
+        // last of them that message's wait, and its screens so far.
+        const std::vector<std::string> got = frame_lines_without_ticks(got_frames);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().rfind("wait ", 0), 0u) << got.back();
+        ASSERT_LT(got.size(), all_lines.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), all_lines.begin())) << got_frames;
+        ASSERT_FALSE(got_screens.empty());
+        EXPECT_EQ(text_difference(headless.screen_log.substr(0, got_screens.size()), got_screens), "");
+        EXPECT_EQ(headless.screen_log.compare(got_screens.size(), 11, "--- screen "), 0) << "whole screens";
     }
 }
 
