@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/key_script.h"
+#include "pc/dos_file.h"
 #include "pc/escape.h"
 
 namespace app {
@@ -149,6 +150,7 @@ std::string data_changes(const data_hashes& recorded, const data_hashes& now, co
 }
 
 std::string file_hash(const std::string& path) {
+    if (not_a_regular_file(path.c_str())) return "-";
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return "-";
     struct stat st {};

@@ -16,6 +16,13 @@ namespace {
 // with none would hold the open for ever); nullptr with errno when there
 // is none there.
 std::FILE* open_regular(const std::string& path) {
+    // Looked at before it is opened: under node an open waits for a
+    // pipe's writer even when told not to.
+    struct stat before {};
+    if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        errno = S_ISDIR(before.st_mode) ? EISDIR : ENODEV;
+        return nullptr;
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
     struct stat st {};
