@@ -61,8 +61,8 @@ public:
     // no PNG.
     void add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image, const host::cursor_state& cursor);
 
-    // The lines gathered so far written out to the file, as where the run
-    // may wait long (for a key) or be killed.
+    // The lines gathered so far written out to the file, as before the run
+    // waits long (for a key), where it may be killed.
     void write_out();
 
     // What an output lost: the option, the file, and why.

@@ -16,6 +16,7 @@
 #include "app/data_files.h"
 #include "app/frame_log.h"
 #include "app/hold_host.h"
+#include "app/long_wait_host.h"
 #include "app/apply_settings.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
@@ -81,7 +82,6 @@ struct run_state {
     std::vector<uint8_t> image_at_key;  // the image when the game last took a key
     std::string screen_log_failed;      // why the screen log lost text, once it did
     bool output_lost = false;           // an output could not be written
-    bool held = false;                  // every message pause lasts until a key (--hold)
     std::string nothing_to_resume;      // --resume alone found nothing: why, said as a new game begins
 };
 
@@ -193,7 +193,7 @@ void write_screen_log() {
     if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
     const std::string_view text = app::next_screen_text(heading, run.screen_memo);
-    // Flushed only now and then, and at each key asked for: a failure
+    // Flushed only now and then, and before each wait for a key: a failure
     // shows at the latest a few screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
 }
@@ -213,17 +213,10 @@ void add_frame(const char* what, int ticks, bool picture = true) {
     run.frames.add(host_ticks(), what, ticks, picture ? scr_image() : nullptr, {c.col, c.row, c.visible});
 }
 
-// The screen log and the frame log written out of their buffers, where a
-// person may leave the game for hours (a key asked for, a message held
-// until a key): a kill then loses nothing shown before it.
-void write_out_logs() {
-    if (run.screen_log && run.screen_log_failed.empty() && std::fflush(run.screen_log.get()) != 0)
-        run.screen_log_failed = std::strerror(errno);
-    run.frames.write_out();
-}
-
-// The line of a frame of the game.
-void add_frame_line(frame_event event, uint16_t ticks) {
+// A frame of the game for the frame log; none while a resumed game
+// catches up with its recording.
+void log_frame(frame_event event, uint16_t ticks) {
+    if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
     switch (event) {
         case frame_event::wait: add_frame("wait", ticks); return;
         case frame_event::pace: add_frame("pace", ticks); return;
@@ -233,14 +226,12 @@ void add_frame_line(frame_event event, uint16_t ticks) {
     }
 }
 
-// A frame of the game for the frame log, the logs written out where the
-// game may wait long; none while a resumed game catches up with its
-// recording.
-void log_frame(frame_event event, uint16_t ticks) {
-    if (run.catch_up != nullptr && run.catch_up->catching_up()) return;
-    if (run.frames.is_open()) add_frame_line(event, ticks);
-    if (event == frame_event::key || event == frame_event::character || (event == frame_event::wait && run.held))
-        write_out_logs();
+// The screen log and the frame log written out of their buffers, where a
+// person may leave the game for hours.
+void write_out_logs() {
+    if (run.screen_log && run.screen_log_failed.empty() && std::fflush(run.screen_log.get()) != 0)
+        run.screen_log_failed = std::strerror(errno);
+    run.frames.write_out();
 }
 
 void note_key_taken(uint16_t key) {
@@ -540,9 +531,12 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.saves_dir.clear();
     }
     if (run.save_failed && run.interactive) run.output_lost = true;
+    // A kill while the game waits for a person (for a key, or at a message
+    // held) loses nothing of the logs.
+    if (run.screen_log || run.frames.is_open())
+        run.host = std::make_unique<app::long_wait_host>(std::move(run.host), write_out_logs);
     // Headless nobody reads the messages: --hold changes nothing there.
-    run.held = run.opts.hold && run.interactive;
-    if (run.held) run.host = std::make_unique<app::hold_host>(std::move(run.host));
+    if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until
