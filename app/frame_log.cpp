@@ -139,8 +139,12 @@ void frame_log::add(uint32_t tick, std::string_view what, int ticks, const uint8
     std::snprintf(name, sizeof name, "/%06u.png", lines_);
     if (last_png_.empty())
         images_lost_ = {"--frame-images", images_, host::png_failure()};
-    else if (!write_file_whole(images_ + name, last_png_, error))
+    else if (!write_file_whole(images_ + name, last_png_, error, existing_name::replace))
         images_lost_ = {"--frame-images", images_ + name, error};
+}
+
+void frame_log::write_out() {
+    if (!pending_.empty()) write_pending();
 }
 
 std::vector<frame_log::failure> frame_log::close() {

@@ -55,9 +55,15 @@ public:
 
     // A frame: its line (see frame_line), and with a folder of pictures its
     // picture as NNNNNN.png, the line's number in the log (the first line
-    // is 1). A frame without a picture (image nullptr: the bell) has no
-    // PNG.
+    // is 1), written beside its name and renamed over whatever bears it
+    // (a link, a pipe or a device there is replaced, not written
+    // through). A frame without a picture (image nullptr: the bell) has
+    // no PNG.
     void add(uint32_t tick, std::string_view what, int ticks, const uint8_t* image, const host::cursor_state& cursor);
+
+    // The lines gathered so far written out to the file, as before the run
+    // waits long (for a key), where it may be killed.
+    void write_out();
 
     // What an output lost: the option, the file, and why.
     struct failure {

@@ -2,10 +2,12 @@
 // beside and renamed, and the words for a file that could not be written.
 #include "app/outputs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -41,6 +43,17 @@ struct file_id {
     bool operator==(const file_id&) const = default;
 };
 
+// The folder a path names its file in, and the file's name there.
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool identity(const std::string& path, file_id& id) {
     if (path.empty() || path == "-") return false;
     struct stat st;
@@ -48,11 +61,37 @@ bool identity(const std::string& path, file_id& id) {
         id = {st.st_dev, st.st_ino, ""};
         return true;
     }
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (stat(folder.c_str(), &st) != 0) return false;
-    id = {st.st_dev, st.st_ino, slash == std::string::npos ? path : path.substr(slash + 1)};
+    if (stat(folder_of(path).c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino, name_of(path)};
     return true;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A name the frame log's pictures take: six digits or more, then ".png".
+bool picture_name(const std::string& name) {
+    const size_t digits = name.size() > 4 ? name.size() - 4 : 0;
+    return digits >= 6 && name.compare(digits, 4, ".png") == 0 &&
+           std::all_of(name.begin(), name.begin() + static_cast<long>(digits),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Each name a path goes through to its file: the path itself, then where
+// each link leads (a link that leads nowhere yet is where a file written
+// to the path is made).
+std::vector<std::string> names_through(std::string path) {
+    std::vector<std::string> names{path};
+    struct stat st;
+    // As many links as the system itself follows.
+    for (int links = 0; links < 40 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0) break;
+        to.resize(static_cast<size_t>(n));
+        path = to[0] == '/' ? to : folder_of(path) + "/" + to;
+        names.push_back(path);
+    }
+    return names;
 }
 
 }  // namespace
@@ -82,6 +121,49 @@ bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<name
     return false;
 }
 
+bool pictures_folder_clash(const named_file& folder, const std::vector<named_file>& files, std::string& error,
+                           std::string_view program) {
+    struct stat dir;
+    if (folder.path.empty() || stat(folder.path.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) return false;
+    auto clash = [&](const named_file& file, const char* how) {
+        error = std::string(program) + ": " + folder.what + "=" + escaped(folder.path) + ": " + how + file.what + " (" +
+                escaped(file.path) + ")";
+        return true;
+    };
+    std::vector<std::pair<const named_file*, struct stat>> there;  // the files that exist, as they are found
+    for (const named_file& file : files) {
+        if (file.path.empty() || file.path == "-") continue;
+        struct stat st;
+        if (stat(file.path.c_str(), &st) == 0) {
+            if (same_file(st, dir)) return clash(file, "is ");
+            there.emplace_back(&file, st);
+        }
+        // A picture replaces whatever bears its name, link or file.
+        for (const std::string& name : names_through(file.path)) {
+            struct stat in;
+            if (picture_name(name_of(name)) && stat(folder_of(name).c_str(), &in) == 0 && same_file(in, dir))
+                return clash(file, "holds ");
+        }
+    }
+    // A second name of a file of the run.
+    if (there.empty()) return false;
+    DIR* entries = opendir(folder.path.c_str());
+    if (entries == nullptr) return false;
+    bool found = false;
+    for (const dirent* entry; !found && (entry = readdir(entries)) != nullptr;) {
+        if (!picture_name(entry->d_name)) continue;
+        struct stat st;
+        for (const auto& [file, file_st] : there)
+            if (entry->d_ino == file_st.st_ino &&
+                fstatat(dirfd(entries), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, file_st)) {
+                found = clash(*file, "holds ");
+                break;
+            }
+    }
+    closedir(entries);
+    return found;
+}
+
 bool write_stream(std::FILE* stream, std::string_view bytes, std::string& error, bool flush) {
     errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
@@ -90,23 +172,25 @@ bool write_stream(std::FILE* stream, std::string_view bytes, std::string& error,
     return false;
 }
 
-bool file_beside::open(const std::string& path, std::string& error) {
+bool file_beside::open(const std::string& path, std::string& error, existing_name existing) {
     abandon();
     error_ = 0;
     auto fail = [&](int errnum) {
         error = std::strerror(errnum);
         return false;
     };
-    // Through a link, the file it leads to is the one replaced.
+    // Through a link, the file it leads to is the one replaced; or the
+    // link itself, or the pipe or the device of that name.
+    const bool replace = existing == existing_name::replace;
     std::string target = path;
     struct stat st;
-    const bool exists = stat(path.c_str(), &st) == 0;
+    const bool exists = (replace ? lstat(path.c_str(), &st) : stat(path.c_str(), &st)) == 0;
     if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (exists && !S_ISREG(st.st_mode) && !replace) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         return fd_ >= 0 || fail(errno);
     }
-    if (exists) {
+    if (exists && !replace) {
         char* real = realpath(path.c_str(), nullptr);
         if (real != nullptr) {
             target = real;
@@ -122,7 +206,7 @@ bool file_beside::open(const std::string& path, std::string& error) {
     // The permissions a new file would have, or the old file's.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd_, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    fchmod(fd_, exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : (0666 & ~mask));
     fresh_ = fresh;
     target_ = target;
     return true;
@@ -181,9 +265,9 @@ void file_beside::abandon() {
     buffer_.clear();
 }
 
-bool write_file_whole(const std::string& path, std::string_view bytes, std::string& error) {
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& error, existing_name existing) {
     file_beside file;
-    if (!file.open(path, error)) return false;
+    if (!file.open(path, error, existing)) return false;
     file.write(bytes);
     return file.commit(error);
 }

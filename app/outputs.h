@@ -43,11 +43,25 @@ struct named_file {
 bool outputs_clash(const std::vector<named_file>& inputs, const std::vector<named_file>& outputs, std::string& error,
                    std::string_view program = "kavotia");
 
+// Whether a folder the run fills with pictures named NNNNNN.png (six
+// digits or more) holds a file of the run under such a name (its own name
+// there, a link from elsewhere to it, or a second name of the same file),
+// or is itself a file of the run. On a clash, error holds the usage
+// error's line, said by program.
+bool pictures_folder_clash(const named_file& folder, const std::vector<named_file>& files, std::string& error,
+                           std::string_view program = "kavotia");
+
+// What a write does with what bears its name already: through a link, the
+// file it leads to is replaced, and a device or a pipe is written as it is
+// (follow); or the name itself is replaced whatever it is, never written
+// through (replace: a folder where anyone may have planted a link or a
+// pipe).
+enum class existing_name { follow, replace };
+
 // A file written into a fresh file beside it and renamed over it once
 // whole, so that a failed or abandoned write leaves the older file as it
-// was and never half a file. A device or a pipe is written as it is:
-// nothing to rename over. Written a piece at a time, so that a long file
-// is never held whole; a failure is kept and said by commit().
+// was and never half a file. Written a piece at a time, so that a long
+// file is never held whole; a failure is kept and said by commit().
 class file_beside {
 public:
     file_beside() = default;
@@ -55,8 +69,9 @@ public:
     file_beside& operator=(const file_beside&) = delete;
     ~file_beside() { abandon(); }
 
-    // Makes the fresh file (or opens the device); false with the reason.
-    bool open(const std::string& path, std::string& error);
+    // Makes the fresh file (or opens the device or the pipe it follows
+    // to); false with the reason.
+    bool open(const std::string& path, std::string& error, existing_name existing = existing_name::follow);
     void write(std::string_view bytes);
     // Everything written out and the file put in its place; false with the
     // reason of the first failure, the older file left as it was.
@@ -79,7 +94,8 @@ private:
 // Writes a whole file: into a fresh file beside it, then renamed over it,
 // so that a failed write leaves the older file as it was and never half a
 // file. Returns false with the reason.
-bool write_file_whole(const std::string& path, std::string_view bytes, std::string& error);
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& error,
+                      existing_name existing = existing_name::follow);
 
 // Writes the bytes to an open stream and, unless told not to, flushes
 // them; false with the reason (errno's words) when any of it could not be

@@ -16,6 +16,7 @@
 #include "app/data_files.h"
 #include "app/frame_log.h"
 #include "app/hold_host.h"
+#include "app/long_wait_host.h"
 #include "app/apply_settings.h"
 #include "app/outputs.h"
 #include "app/recorder.h"
@@ -193,8 +194,8 @@ void write_screen_log() {
     if (f == nullptr || !run.screen_log_failed.empty()) return;
     const std::string heading = "--- screen " + std::to_string(++run.screens) + " ---\n";
     const std::string_view text = app::next_screen_text(heading, run.screen_memo);
-    // Flushed only now and then: a failure shows at the latest a few
-    // screens on, or when the file is closed.
+    // Flushed only now and then, and before each wait for a key: a failure
+    // shows at the latest a few screens on, or when the file is closed.
     app::write_stream(f, text, run.screen_log_failed, run.screens % SCREENS_A_FLUSH == 0);
 }
 
@@ -224,6 +225,14 @@ void log_frame(frame_event event, uint16_t ticks) {
         case frame_event::character: add_frame("char", -1); return;
         case frame_event::bell: add_frame("bell", -1, false); return;
     }
+}
+
+// The screen log and the frame log written out of their buffers, where a
+// person may leave the game for hours.
+void write_out_logs() {
+    if (run.screen_log && run.screen_log_failed.empty() && std::fflush(run.screen_log.get()) != 0)
+        run.screen_log_failed = std::strerror(errno);
+    run.frames.write_out();
 }
 
 void note_key_taken(uint16_t key) {
@@ -536,6 +545,10 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
         run.saves_dir.clear();
     }
     if (run.save_failed && run.interactive) run.output_lost = true;
+    // A kill while the game waits for a person (for a key, or at a message
+    // held) loses nothing of the logs.
+    if (run.screen_log || run.frames.is_open())
+        run.host = std::make_unique<app::long_wait_host>(std::move(run.host), write_out_logs);
     // Headless nobody reads the messages: --hold changes nothing there.
     if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
     open_recording();
@@ -589,7 +602,10 @@ int run_check_files(const std::vector<app::named_file>& inputs) {
         (run.opts.no_save && !run.opts.resume.empty() ? outputs : all)
             .push_back({"--config", app::settings_file_for(run.args)});
     std::string error;
-    if (app::outputs_clash(all, outputs, error)) {
+    std::vector<app::named_file> every = all;
+    every.insert(every.end(), outputs.begin(), outputs.end());
+    if (app::outputs_clash(all, outputs, error) ||
+        app::pictures_folder_clash({"--frame-images", run.opts.frame_images}, every, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }

@@ -4,6 +4,8 @@
 #include "app/outputs.h"
 #include "pc/whole_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -185,6 +187,11 @@ bool write_settings_file(const std::string& path, const std::string& text, std::
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ec);
     if (ec) return error = ec.message(), false;
+    // As when it is read: a pipe or a device there is no settings file,
+    // and a pipe would hold the write until something read it.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return error = "not a regular file", false;
     return write_file_whole(path, text, error);
 }
 

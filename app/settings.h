@@ -71,7 +71,8 @@ std::string updated_settings(const std::string& old_text,
                              const std::vector<std::pair<std::string, std::string>>& values);
 
 // Writes the file whole (a new file beside it, renamed over it), making
-// its folder when it is missing. False, with the reason, when it cannot.
+// its folder when it is missing. False, with the reason, when it cannot
+// (a pipe or a device there: "not a regular file", never waited on).
 bool write_settings_file(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace app

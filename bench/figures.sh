@@ -1,10 +1,11 @@
 #!/bin/sh
 # The figures that say how cheap a campaign is, side by side: a 30-day
 # campaign of the eight computer candidates in this process (with and
-# without the screen log), the same as a whole headless process, the
-# window's start to its title under an Xvfb of its own, and kavotia-odds
-# over the 256 seeds and over 100 000 on every core. Each against its
-# target; nothing is kept from one run of this script to the next.
+# without the screen log), the same as a whole headless process (with and
+# without the screen log or the frame log), the window's start to its
+# title under an Xvfb of its own, and kavotia-odds over the 256 seeds and
+# over 100 000 on every core. Each against its target; nothing is kept
+# from one run of this script to the next.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,7 +46,8 @@ in_process_frames=$(median BM_ThirtyDayCampaignFrameLogDiscarded)
 # figure holds one fork and exec of the game and no subshell of its own.
 # The screen log either as a new file each run (as a player keeps one log a
 # game) or as one file written over run after run, where the file system
-# first has to give back the blocks of the log before.
+# first has to give back the blocks of the log before; and the frame log,
+# a new file each run.
 process_ms() {
     log=$1
     here_before=$(pwd)
@@ -58,6 +60,7 @@ process_ms() {
         none) "$bin" --display=none --seed=$((i % 256)) -d30 '--keys=<Enter><Enter>abc' >/dev/null ;;
         new) "$bin" --display=none --seed=$((i % 256)) -d30 '--keys=<Enter><Enter>abc' "--screen-log=logs/screen-$i.log" >/dev/null ;;
         over) "$bin" --display=none --seed=$((i % 256)) -d30 '--keys=<Enter><Enter>abc' --screen-log=screen.log >/dev/null ;;
+        frames) "$bin" --display=none --seed=$((i % 256)) -d30 '--keys=<Enter><Enter>abc' "--frame-log=logs/frames-$i.log" >/dev/null ;;
         esac
         i=$((i + 1))
     done
@@ -69,6 +72,7 @@ process_ms() {
 process=$(process_ms none)
 process_log=$(process_ms new)
 process_log_over=$(process_ms over)
+process_frames=$(process_ms frames)
 
 # kavotia-odds on every core: seconds for the 256, campaigns a second for 100 000.
 odds_s() {
@@ -102,6 +106,7 @@ printf '%-52s %-40s %s\n' "  the same, the frame log to /dev/null" "$in_process_
 printf '%-52s %-40s %s\n' "30-day campaign as a headless process" "$process ms" "2 ms"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (a new file a run)" "$process_log ms ($(ratio "$process_log" "$process"))" "at most 2x"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (one file written over)" "$process_log_over ms ($(ratio "$process_log_over" "$process"))" ""
+printf '%-52s %-40s %s\n' "  the same with --frame-log (a new file a run)" "$process_frames ms ($(ratio "$process_frames" "$process"))" "at most 2x"
 printf '%-52s %-40s %s\n' "window: start to title (Xvfb)" "$title" "25 ms"
 printf '%-52s %-40s %s\n' "kavotia-odds, the 256 seeds" "$odds256 s" "under 0.1 s"
 printf '%-52s %-40s %s\n' "kavotia-odds, 100 000 seeds" "$odds100k s ($rate campaigns/s)" "20 000 campaigns/s"

@@ -8,6 +8,13 @@
 
 std::FILE* dos_open_read(const char* path) {
     // Without waiting: a pipe with no writer would hold the open for ever.
+    // Looked at before it is opened, too: under node an open waits for a
+    // pipe's writer even when told not to.
+    struct stat before {};
+    if (stat(path, &before) == 0 && !S_ISREG(before.st_mode)) {
+        errno = S_ISDIR(before.st_mode) ? EISDIR : ENODEV;
+        return nullptr;
+    }
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
     struct stat st {};

@@ -165,7 +165,10 @@ TEST(Outputs, TheSettingsFileSavedIsNoOtherFileOfTheRunAndItsLossIsSaid) {
         const char* path;
         const char* reason;  // "" for the system's own words
     } places[] = {
-        {"a full disk", "/dev/full", "No space left on device"},
+        // A pipe or a device is no settings file, as when it is read; a
+        // pipe is never waited on.
+        {"a device", "/dev/full", "not a regular file"},
+        {"a pipe", "apipe", "not a regular file"},
         {"a folder", "adir", "Is a directory"},
         {"under a file", "afile/kavotia.conf", ""},
     };
@@ -173,6 +176,7 @@ TEST(Outputs, TheSettingsFileSavedIsNoOtherFileOfTheRunAndItsLossIsSaid) {
         SCOPED_TRACE(p.what);
         const std::string dir = data_dir();
         fs::create_directory(dir + "/adir");
+        ASSERT_EQ(mkfifo((dir + "/apipe").c_str(), 0600), 0);
         write_file(dir + "/afile", "mine");
         // The roster cannot be used: the game ends by itself with 0.
         const game_result r =

@@ -133,4 +133,55 @@ TEST(WebNodePipes, ReadAndWrittenAsByTheNativeGame) {
 #endif
 }
 
+// A fifo where the game looks for a file is no file, in both builds: a
+// data file of that name is passed over for the next folder, or can't be
+// found; a settings file is not a regular file. Each case a bash script as
+// above, in a folder of its own with the game's data, its standard output,
+// standard error, status and screen log the native game's.
+TEST(WebNodePipes, AFifoWhereAFileIsLookedForIsPassedOverAsByTheNativeGame) {
+#ifndef KAVOTIA_NODE_JS
+    GTEST_SKIP() << "configured without the web build (-DKAVOTIA_WEB_BUILD=DIR)";
+#else
+    ASSERT_TRUE(fs::exists(KAVOTIA_NODE_JS)) << KAVOTIA_NODE_JS << " is not built: make web";
+    // A hang is ended soon, and counts as a difference.
+    const std::string game = "timeout -s KILL 30 $P --display=none --seed=3 -d2 --screen-log=log ";
+    const std::string played = "'--keys=<Enter><Enter>abc'";
+    const struct {
+        const char* what;
+        std::string script;
+        const char* says;  // a part of the native game's standard error or screen log
+    } cases[] = {
+        {"kavotia.dat", "rm kavotia.dat && mkfifo kavotia.dat && " + game + "'--keys=<Enter>'",
+         "the roster can't be found"},
+        {"kavotia.dat, the roster in the data folder beyond",
+         "mkdir -p share/kavotia && mv kavotia.dat share/kavotia/ && mkfifo kavotia.dat && XDG_DATA_HOME=$PWD/share " +
+             game + played,
+         "--- screen "},
+        {"the roster of -l", "mkfifo other.dat && " + game + "-lother.dat '--keys=<Enter>'",
+         "the roster can't be found"},
+        {"kavotia.cg2, the game recorded", "rm kavotia.cg2 && mkfifo kavotia.cg2 && " + game + played + " --record=rec",
+         "the picture file can't be found"},
+        {"the settings file", "mkfifo my.conf && " + game + "--config=my.conf " + played, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game_result result[2];
+        std::string logs[2];
+        const std::vector<std::string> programs = {KAVOTIA_BIN, std::string("node ") + KAVOTIA_NODE_JS};
+        for (size_t i = 0; i < programs.size(); ++i) {
+            const std::string dir = data_dir();
+            result[i] = run_program({"/bin/bash", "-c", "P=\"" + programs[i] + "\"; " + c.script}, dir);
+            logs[i] = read_file(dir + "/log");
+            fs::remove_all(dir);
+        }
+        const game_result &native = result[0], &web = result[1];
+        EXPECT_NE((native.err + logs[0]).find(c.says), std::string::npos) << native.err;
+        EXPECT_EQ(web.status, native.status) << web.err;
+        EXPECT_EQ(web.err, native.err);
+        EXPECT_TRUE(web.out == native.out) << "node's standard output differs:\n" << web.out.substr(0, 400);
+        EXPECT_TRUE(logs[1] == logs[0]) << "the screen logs differ: " << text_difference(logs[0], logs[1]);
+    }
+#endif
+}
+
 }  // namespace
