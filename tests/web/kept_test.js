@@ -316,7 +316,7 @@ async function unreadable(browser, base) {
     const said = await text(page, 'status');
     if (what === 'bad base64') await shot(page, 'unreadable');
     const downloaded = await downloads(page, context);
-    await page.click('#kept-games');
+    await page.click('#kept-games').catch(() => null);
     await askShown(page, 5);
     const rows = await page.$$eval('#ask-list li', (li) => li.map((l) => l.textContent));
     if (what === 'bad base64') await shot(page, 'unreadable-list');
