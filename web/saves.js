@@ -45,6 +45,17 @@ var kavotia_saves = (function () {
   let storageLost = false;
   let setAsideNow = 0;  // stored games set aside as this page opened
 
+  // What goes wrong in what the page does of its own (a question, a list)
+  // is said on the page, whether it throws at once or later.
+  const safely = (fn) => function () {
+    try {
+      const done = fn.apply(null, arguments);
+      if (done && typeof done.catch === 'function') done.catch((e) => page().failed(e));
+    } catch (e) {
+      page().failed(e);
+    }
+  };
+
   // ---- bytes and text ----
 
   function toBase64(bytes) {
@@ -433,14 +444,14 @@ var kavotia_saves = (function () {
 
   // A kept game gone on with in this tab, unless another tab has begun
   // playing it meanwhile.
-  async function goOnWith(entry) {
+  const goOnWith = safely(async (entry) => {
     if (!await holdLock(entry.id)) {
       page().say('The game last played' + when(entry.game) + ' is being played in another tab now: it goes on there.');
       if (!page().running()) offer();
       return;
     }
     page().playNext(() => resume(entry.game.recording, entry.game.files, entry.id));
-  }
+  });
 
   // ---- a new game, and the oldest kept ----
 
@@ -448,7 +459,7 @@ var kavotia_saves = (function () {
   // games the new one pushes out of the newest KEEP (offered for download
   // first); at once when it pushes out none. A game another tab plays is
   // never dropped.
-  async function beforeNew(then) {
+  const beforeNew = safely(async (then) => {
     // Below the limit at once, as New game always did.
     if (kept().length < KEEP) { nextDrops = []; then(); return; }
     const elsewhere = await playedElsewhere();
@@ -464,7 +475,7 @@ var kavotia_saves = (function () {
          ['Cancel', () => {
            if (!page().running()) page().say('No new game begun: every game kept stays. New game asks again.');
          }]]);
-  }
+  });
 
   function beginNew() { beforeNew(() => page().play()); }
 
@@ -532,7 +543,7 @@ var kavotia_saves = (function () {
 
   // The newest game left unfinished that no other tab plays is offered;
   // else a new game begins.
-  async function offer() {
+  const offer = safely(async () => {
     const list = kept();
     const elsewhere = await playedElsewhere();
     const free = list.filter((e) => !elsewhere.has(e.id) && unfinished(e.game));
@@ -549,10 +560,10 @@ var kavotia_saves = (function () {
     if (list.length > 1 || setAsideNow) choices.push(['Kept games…', showKept]);
     choices.push(['New game', beginNew]);
     ask(['A game was left unfinished (last played' + when(free[0].game) + ').'].concat(notes).join(' '), choices);
-  }
+  });
 
   // Every game kept, newest first, each to go on with or download.
-  async function showKept() {
+  const showKept = safely(async () => {
     const elsewhere = await playedElsewhere();
     const rows = kept().map((e) => {
       const rec = readRecording(e.game.recording);
@@ -569,7 +580,7 @@ var kavotia_saves = (function () {
                   choices: [['Download', () => downloadText(aside.text, 'kavotia-set-aside.json')]] });
     const last = page().running() ? ['Close', () => {}] : ['New game', beginNew];
     ask(rows.length ? 'The games kept in this browser, newest first.' : 'No game is kept yet.', [last], rows);
-  }
+  });
 
   // ---- downloading and opening ----
 
@@ -626,11 +637,11 @@ var kavotia_saves = (function () {
       const withFiles = (files) => {
         const choices = [['Watch it', () => page().playNext(() => watch(text, files))]];
         if (rec.version >= 2 && rec.end !== 'finished') {
-          choices.push(['Go on with it', async () => {
+          choices.push(['Go on with it', safely(async () => {
             const id = newId();
             await holdLock(id);
             page().playNext(() => resume(text, files, id));
-          }]);
+          })]);
         }
         choices.push(['Cancel', () => {}]);
         ask('The recording "' + file.name + '"' + (rec.end === 'finished' ? ', played to its end.' : '.'), choices);
