@@ -3,8 +3,9 @@
 // or played until that tab closed or crashed), the newest 20 kept and the
 // oldest offered for download before a new game drops it, recordings the
 // game refuses leaving the game kept as it was, rosters named where no
-// file can go, stored games the page cannot read set aside, the page's
-// own failure said with a way on, a finished game not offered again, and
+// file can go, stored games the page cannot read set aside, the one game
+// an earlier page kept joining the list, the page's own failure said with
+// a way on, a finished game not offered again, and
 // the keys on the screen of a phone hidden when the address says so.
 //
 //   node kept_test.js SITE_DIR KAVOTIA_BIN DATA_DIR ROSTERS_DIR SHOTS_DIR
@@ -330,6 +331,31 @@ async function unreadable(browser, base) {
   }
 }
 
+// The one game a page kept before it kept a list joins the list, and is
+// offered as before.
+async function oneGameKept(browser, base) {
+  const args = ['--seed=7', '-d3', '-w0'];
+  const keys = '<Enter><Space><Enter>';
+  const native = nativeRun([...args, '--keys=' + keys, '--record=g.rec']);
+  const rec = fs.readFileSync(path.join(native.dir, 'g.rec'), 'latin1');
+  const context = await browser.createBrowserContext();
+  const errors = [];
+  const page = await open(context, base + '?seed=7&days=3&wait=0', DESK, errors);
+  await waitForPicture(page, nativeShot([...args, '--keys=']), 10);
+  await page.evaluate((r) => localStorage.setItem('kavotia.game', JSON.stringify({ recording: r, files: {},
+                                                                                  saved: new Date().toISOString() })), rec);
+  await page.reload({ waitUntil: 'domcontentloaded' });
+  const offered = await askShown(page, 10) && /^A game was left unfinished/.test(await text(page, 'ask-text'));
+  await page.keyboard.press('Enter');
+  const wrong = await waitForPicture(page, nativeShot([...args, '--keys=' + keys]), 20);
+  const games = await keptGames(page);
+  check(offered && wrong === 0 && games.length === 1 && games[0].recording.startsWith(rec.trimEnd()) &&
+        await page.evaluate(() => localStorage.getItem('kavotia.game') === null),
+        'one game: the game an earlier page kept is offered, goes on, and is kept in the list (' + wrong + ' pixels differ)');
+  noErrors(errors, 'one game');
+  await context.close();
+}
+
 // The page's own code going wrong in a game (here the storage of its
 // files): said on the page in one sentence, and New game begins afresh.
 async function ownFailure(browser, base) {
@@ -385,7 +411,7 @@ async function finishedAndPad(browser, base) {
   await context.close();
 }
 
-const PARTS = { twoTabs, newest20, refused, rosterPlaces, unreadable, ownFailure, finishedAndPad };
+const PARTS = { twoTabs, newest20, refused, rosterPlaces, unreadable, oneGameKept, ownFailure, finishedAndPad };
 support.runInBrowser(SITE, async (browser, base) => {
   for (const [name, part] of Object.entries(PARTS))
     if (!process.env.KEPT_ONLY || process.env.KEPT_ONLY === name) await part(browser, base);
