@@ -5,8 +5,8 @@
 // game refuses leaving the game kept as it was, rosters named where no
 // file can go, stored games the page cannot read set aside, the one game
 // an earlier page kept joining the list, the page's own failure said with
-// a way on, a finished game not offered again, and
-// the keys on the screen of a phone hidden when the address says so.
+// a way on, a finished game not offered again, and the keys on the screen
+// of a phone hidden when the address says so.
 //
 //   node kept_test.js SITE_DIR KAVOTIA_BIN DATA_DIR ROSTERS_DIR SHOTS_DIR
 'use strict';
