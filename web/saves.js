@@ -392,7 +392,7 @@ var kavotia_saves = (function () {
     putFiles(files);
     clearRecording();
     FS.writeFile(page().RECORDING, bytesOf(recording));
-    current = { id: id, files: files, started: false, keptSize: -1, drops: [] };
+    current = { id: id, files: files, started: false, keptSize: -1, drops: [], resumed: true };
     nextDrops = [];
     page().say('The game goes on where it was left.');
     page().play(['--report=' + page().REPORT, '--resume=' + page().RECORDING]);
@@ -420,6 +420,7 @@ var kavotia_saves = (function () {
     // A game that never started (its recording refused) leaves the kept
     // games as they were.
     if (!current.started) {
+      if (current.resumed) page().say('The game did not take the recording: every game kept stays as it was.');
       current = null;
       letLockGo();
       return;

@@ -235,8 +235,9 @@ async function refused(browser, base) {
     const after = await keptGames(page);
     const same = after.length === before.length &&
       after.every((g, i) => g.name === before[i].name && g.recording.trimEnd() === before[i].recording.trimEnd());
-    check(chosen && line.test(why) && same,
-          'refused: ' + what + ': the page says "' + why + '" and the game kept stays');
+    const said = await text(page, 'status');
+    check(chosen && line.test(why) && same && said === 'The game did not take the recording: every game kept stays as it was.',
+          'refused: ' + what + ': the page says "' + why + '" / "' + said + '" and the game kept stays');
   }
   await page.reload({ waitUntil: 'domcontentloaded' });
   await askShown(page, 10);
