@@ -447,8 +447,9 @@ var kavotia_saves = (function () {
   // playing it meanwhile.
   const goOnWith = safely(async (entry) => {
     if (!await holdLock(entry.id)) {
-      page().say('The game last played' + when(entry.game) + ' is being played in another tab now: it goes on there.');
-      if (!page().running()) offer();
+      const late = 'The game last played' + when(entry.game) + ' is being played in another tab now: it goes on there.';
+      if (page().running()) page().say(late);
+      else offer(late);
       return;
     }
     page().playNext(() => resume(entry.game.recording, entry.game.files, entry.id));
@@ -543,14 +544,15 @@ var kavotia_saves = (function () {
   const ASIDE_TEXT = 'A kept game the page cannot read was set aside: Kept games… downloads it.';
 
   // The newest game left unfinished that no other tab plays is offered;
-  // else a new game begins.
-  const offer = safely(async () => {
+  // else a new game begins. What the page says first, if anything, is said
+  // in place of the games other tabs play.
+  const offer = safely(async (first) => {
     const list = kept();
     const elsewhere = await playedElsewhere();
     const free = list.filter((e) => !elsewhere.has(e.id) && unfinished(e.game));
     const busy = list.filter((e) => elsewhere.has(e.id));
-    const notes = [];
-    if (busy.length) notes.push(playedThere(busy));
+    const notes = first ? [first] : [];
+    if (busy.length && !first) notes.push(playedThere(busy));
     if (setAsideNow) notes.push(ASIDE_TEXT);
     if (!free.length) {
       if (notes.length) page().say(notes.join(' '));

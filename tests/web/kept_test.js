@@ -141,6 +141,25 @@ async function twoTabs(browser, base) {
         rows.some((r) => /this tab's game\.Go onDownload$/.test(r)),
         'tabs: the games kept are listed with where each is played: ' + JSON.stringify(rows));
   await d.keyboard.press('Escape');
+
+  // Two tabs offer the same game: the one that goes on with it first has
+  // it; the other says so and begins a game of its own.
+  await d.close();
+  await support.pause(300);
+  const e = await open(context, url, DESK, errors);
+  const f = await open(context, url, DESK, errors);
+  const both = await askShown(e, 10) && await askShown(f, 10);
+  await e.bringToFront();
+  await e.keyboard.press('Enter');
+  check(await waitForPicture(e, nativeShot([...args, '--keys=' + keysB]), 20) === 0, 'tabs: the first to go on has the game');
+  await f.bringToFront();
+  await f.keyboard.press('Enter');
+  const begun = await waitForPicture(f, nativeShot([...args, '--keys=']), 10);
+  await f.waitForFunction(() => /now: it goes on there/.test(document.getElementById('status').textContent),
+                          { timeout: 5000 }).catch(() => null);
+  const late = await text(f, 'status');
+  check(both && begun === 0 && /^The game last played .+ is being played in another tab now: it goes on there\.$/.test(late),
+        'tabs: the other says the game went on in another tab and begins one: "' + late + '"');
   noErrors(errors, 'tabs');
   await context.close();
 }
