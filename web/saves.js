@@ -40,8 +40,10 @@ var kavotia_saves = (function () {
   let current = null;
   // The kept games the next new game drops.
   let nextDrops = [];
-  // The lock this tab holds: { id, release }.
+  // The lock this tab holds: { id, release }; the game whose lock it asked
+  // for last.
   let lock = null;
+  let wanted = null;
   let storageLost = false;
   let setAsideNow = 0;  // stored games set aside as this page opened
 
@@ -323,14 +325,17 @@ var kavotia_saves = (function () {
   // ---- the games other tabs play ----
 
   // This tab plays that game: true once its lock is held, false when
-  // another tab holds it.
+  // another tab holds it, null when this tab has asked for another game's
+  // meanwhile (the lock is let go at once).
   function holdLock(id) {
     if (lock && lock.id === id) return Promise.resolve(true);
     letLockGo();
+    wanted = id;
     if (!navigator.locks) return Promise.resolve(true);  // a page opened from a file: no tab knows
     return new Promise((resolve) => {
       navigator.locks.request(LOCK + id, { ifAvailable: true }, (held) => {
         if (!held) { resolve(false); return undefined; }
+        if (wanted !== id) { resolve(null); return undefined; }
         return new Promise((release) => {
           lock = { id: id, release: release };
           resolve(true);
@@ -342,6 +347,7 @@ var kavotia_saves = (function () {
   function letLockGo() {
     if (lock) lock.release();
     lock = null;
+    wanted = null;
   }
 
   // The games other tabs are playing: a Set of their names.
@@ -446,7 +452,9 @@ var kavotia_saves = (function () {
   // A kept game gone on with in this tab, unless another tab has begun
   // playing it meanwhile.
   const goOnWith = safely(async (entry) => {
-    if (!await holdLock(entry.id)) {
+    const held = await holdLock(entry.id);
+    if (held === null) return;
+    if (!held) {
       const late = 'The game last played' + when(entry.game) + ' is being played in another tab now: it goes on there.';
       if (page().running()) page().say(late);
       else offer(late);
@@ -642,7 +650,7 @@ var kavotia_saves = (function () {
         if (rec.version >= 2 && rec.end !== 'finished') {
           choices.push(['Go on with it', safely(async () => {
             const id = newId();
-            await holdLock(id);
+            if (await holdLock(id) === null) return;
             page().playNext(() => resume(text, files, id));
           })]);
         }
