@@ -67,6 +67,22 @@ async function downloads(page, context) {
   };
 }
 
+// Waits until the games kept hold one whose recording holds that text
+// (the page keeps a game at the wait after what it shows).
+async function keptWith(page, what) {
+  await page.waitForFunction((w) => Object.keys(localStorage).some((k) => k.startsWith('kavotia.game.') &&
+                                                                      localStorage.getItem(k).includes(w)),
+                             { timeout: 5000 }, what).catch(() => null);
+}
+
+// Waits until n games are being played in the browser, as the page's Web
+// Locks say (a closed or crashed tab's lock goes when the browser has seen
+// it go).
+async function gamesPlayed(page, n) {
+  await page.waitForFunction(async (count) => (await navigator.locks.query()).held
+    .filter((l) => l.name.startsWith('kavotia.playing.')).length === count, { timeout: 10000 }, n).catch(() => null);
+}
+
 async function clickChoice(page, label) {
   return page.evaluate((l) => {
     const b = Array.from(document.querySelectorAll('#ask button')).find((x) => x.textContent === l);
@@ -103,13 +119,14 @@ async function twoTabs(browser, base) {
   await press(a, moreA);
   check(await waitForPicture(a, nativeShot([...args, '--keys=' + keysA + moreA]), 20) === 0,
         'tabs: the first tab plays on');
+  await keptWith(a, '<Right><Down><Enter>');
   const games = await keptGames(a);
   check(games.length === 2 && /<Right><Down><Enter>/.test(games[0].recording) &&
         /<Down><Space><Enter>/.test(games[1].recording), 'tabs: each tab\'s game is kept (' + games.length + ')');
 
   // The first tab closed: its game is offered, the second's is not.
   await a.close();
-  await support.pause(300);
+  await gamesPlayed(b, 1);
   const c = await open(context, url, DESK, errors);
   const offered = await askShown(c, 10);
   const question = await text(c, 'ask-text');
@@ -122,15 +139,18 @@ async function twoTabs(browser, base) {
 
   // The second tab crashed: its game is offered in the next tab, the one
   // played in the third is not.
+  let crashed = false;
+  b.on('error', () => { crashed = true; });
   await b.goto('chrome://crash', { timeout: 3000 }).catch(() => null);
-  await support.pause(500);
+  await gamesPlayed(c, 1);
   const d = await open(context, url, DESK, errors);
   const offeredB = await askShown(d, 10);
   const questionB = await text(d, 'ask-text');
   await d.keyboard.press('Enter');
   check(offeredB && /being played in another tab/.test(questionB) &&
         await waitForPicture(d, nativeShot([...args, '--keys=' + keysB]), 20) === 0,
-        'tabs: once the second tab has crashed, its game is offered and goes on: "' + questionB + '"');
+        'tabs: once the second tab has ' + (crashed ? 'crashed' : 'gone') + ', its game is offered and goes on: "' +
+        questionB + '"');
 
   // The list of the games kept says which is whose.
   await d.click('#kept-games');
@@ -145,7 +165,7 @@ async function twoTabs(browser, base) {
   // Two tabs offer the same game: the one that goes on with it first has
   // it; the other says so and begins a game of its own.
   await d.close();
-  await support.pause(300);
+  await gamesPlayed(c, 1);
   const e = await open(context, url, DESK, errors);
   const f = await open(context, url, DESK, errors);
   const both = await askShown(e, 10) && await askShown(f, 10);
@@ -210,7 +230,8 @@ async function newest20(browser, base) {
         'newest 20: the oldest is still kept while the new game has no key');
   await press(page, '<Enter>');
   const setUp = await waitForPicture(page, nativeShot([...args, '--keys=<Enter>']), 10);
-  await support.pause(300);
+  await page.waitForFunction(() => localStorage.getItem('kavotia.game.old0') === null, { timeout: 5000 })
+    .catch(() => null);
   const games = await keptGames(page);
   check(setUp === 0 && games.length === 20 && !games.some((g) => g.name === 'kavotia.game.old0') && /^seed 7$/m.test(games[0].recording),
         'newest 20: once the new game is kept, the oldest is gone and the new one is the newest (' + games.length +
@@ -239,6 +260,7 @@ async function refused(browser, base) {
   await waitForPicture(page, nativeShot([...args, '--keys=']), 10);
   await press(page, keys);
   check(await waitForPicture(page, nativeShot([...args, '--keys=' + keys]), 20) === 0, 'refused: a game is played');
+  await keptWith(page, '<Right><Down><Enter>');
   const before = await keptGames(page);
   for (const [what, bytes, line] of cases) {
     const file = path.join(support.tempDir(), 'refused.rec');
