@@ -437,6 +437,9 @@ var kavotia_saves = (function () {
       remove(GAME + current.id);
       current = null;
       letLockGo();
+    } else if (!unfinished(keptGame(current.id))) {
+      // Played to its end, it is no longer played here.
+      letLockGo();
     }
   }
 

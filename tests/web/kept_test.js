@@ -436,6 +436,15 @@ async function finishedAndPad(browser, base) {
   await page.waitForFunction(() => /won the election/.test(document.getElementById('ended-text').textContent),
                              { timeout: 20000 }).catch(() => null);
   const ended = await text(page, 'ended-text');
+  // Another tab lists it as played to its end, not as played in this one.
+  const other = await open(context, base + '?seed=7&days=1&wait=0', DESK, errors);
+  await waitForPicture(other, nativeShot([...args, '--keys=']), 10);
+  await other.click('#kept-games');
+  await askShown(other, 5);
+  const rows = await other.$$eval('#ask-list li', (li) => li.map((l) => l.textContent));
+  check(rows.length === 1 && /: played to its end\.Download$/.test(rows[0]),
+        'finished: another tab lists the game as played to its end: ' + JSON.stringify(rows));
+  await other.close();
   await page.reload({ waitUntil: 'domcontentloaded' });
   const fresh = await waitForPicture(page, nativeShot([...args, '--keys=']), 10);
   const asked = await askShown(page, 1.5);
