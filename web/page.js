@@ -591,7 +591,7 @@ var kavotia_page = (function () {
 
   return { present: guarded(present, () => undefined), take_key: guarded(take_key, () => null),
            clock_ms: guarded(clock_ms, () => performance.now()), wait: guarded(wait, () => Promise.resolve()),
-           message_pause: guarded(message_pause, () => Promise.resolve()), stop_asked: () => stopAsked,
+           message_pause: guarded(message_pause, () => Promise.resolve()), stop_asked,
            beep, start, give_key, wake, restart, say, STOPPED,
            // for the page's other parts
            FOLDER, ROSTER, RECORDING, REPORT, press, focusGame, play, playNext, layout, heardError,
