@@ -423,10 +423,17 @@ var kavotia_saves = (function () {
 
   function runEnded(status, report) {
     if (!current) return;
-    // A game that never started (its recording refused) leaves the kept
-    // games as they were.
+    // A game that never started (its recording refused) leaves the other
+    // games kept as they were; a kept game the game refuses is set aside,
+    // so that it is not offered again.
     if (!current.started) {
-      if (current.resumed) page().say('The game did not take the recording: every game kept stays as it was.');
+      const refused = read(GAME + current.id);
+      if (current.resumed && refused !== null && status !== page().STOPPED) {
+        setAside(GAME + current.id, refused);
+        page().say('The game did not take this kept game: it is set aside, and Kept games… downloads it.');
+      } else if (current.resumed) {
+        page().say('The game did not take the recording: every game kept stays as it was.');
+      }
       current = null;
       letLockGo();
       return;

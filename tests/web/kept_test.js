@@ -285,6 +285,22 @@ async function refused(browser, base) {
   await page.keyboard.press('Enter');
   check(await waitForPicture(page, nativeShot([...args, '--keys=' + keys]), 20) === 0,
         'refused: after a reload, the game kept goes on where it was left');
+
+  // A kept game the game refuses is set aside, and not offered again.
+  const kept = (await keptGames(page))[0];
+  await page.evaluate((n, r) => {
+    localStorage.setItem(n, JSON.stringify({ recording: r, files: {}, saved: new Date().toISOString() }));
+  }, kept.name, cases[0][1]);
+  await page.reload({ waitUntil: 'domcontentloaded' });
+  await askShown(page, 10);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 10000 }).catch(() => null);
+  const aside = await text(page, 'status');
+  await page.reload({ waitUntil: 'domcontentloaded' });
+  const fresh = await waitForPicture(page, nativeShot([...args, '--keys=']), 10);
+  check(aside === 'The game did not take this kept game: it is set aside, and Kept games… downloads it.' &&
+        fresh === 0 && !await shown(page, 'ask') && (await keptGames(page)).length === 0,
+        'refused: a kept game the game refuses is set aside, and the next load begins a new game: "' + aside + '"');
   noErrors(errors, 'refused');
   await context.close();
 }
