@@ -435,14 +435,22 @@ var kavotia_page = (function () {
     } else if (!args) {
       args = kavotia_saves.new_game(gameArgs());
     }
-    const status = await Module.ccall(online ? 'kavotia_page_run_online' : 'kavotia_page_run', 'number', ['string'],
-                                      [args.join('\n')], { async: true });
-    running = false;
-    stopAsked = false;
-    keys.length = 0;
-    $('hold-sign').hidden = true;
-    const report = readReport();
-    kavotia_saves.run_ended(status, report);
+    let status, report;
+    try {
+      status = await Module.ccall(online ? 'kavotia_page_run_online' : 'kavotia_page_run', 'number', ['string'],
+                                  [args.join('\n')], { async: true });
+      running = false;
+      stopAsked = false;
+      keys.length = 0;
+      $('hold-sign').hidden = true;
+      report = readReport();
+      kavotia_saves.run_ended(status, report);
+    } catch (e) {
+      running = false;
+      failed(e);
+      return;
+    }
+    if (broken) return;
     if (online && !again && kavotia_online.ended(status, ending(status, report))) return;
     const text = ending(status, report);
     if (again) {
@@ -475,7 +483,31 @@ var kavotia_page = (function () {
     focusGame();
     // Online, a new game is made on the page without one.
     if (kavotia_online.leave()) return;
-    restart();
+    // After the page went wrong, nothing of it is trusted: a new page.
+    if (broken) { kavotia_saves.begin_new_after_reload(); return; }
+    kavotia_saves.before_new(restart);
+  }
+
+  // The page's own code went wrong: said over the game in one sentence,
+  // with New game (on a page of its own) as the way on; what went wrong
+  // below it. The first failure says it. A game running ends at its next
+  // wait.
+  let broken = false;
+  function failed(error) {
+    console.error(error);
+    if (broken) return;
+    broken = true;
+    stopAsked = true;
+    if (waiter) waiter.done();
+    const detail = error && error.message ? error.message : String(error);
+    $('ask').hidden = true;
+    $('ended-text').textContent = 'Something went wrong in the page, and the game stopped: New game begins a new one.';
+    $('ended-why').textContent = detail;
+    $('ended-why').hidden = detail === '';
+    $('continue-game').hidden = true;
+    $('watch-again').hidden = true;
+    $('ended').hidden = false;
+    $('again').focus();
   }
 
   // The game starts again from the title screen (online: from the keys
@@ -552,11 +584,31 @@ var kavotia_page = (function () {
     if (!kavotia_online.start(FOLDER)) kavotia_saves.start();
   }
 
-  return { present, take_key, clock_ms, wait, message_pause, stop_asked, beep, start, give_key, wake, restart, say, STOPPED,
+  // What the game calls never throws into the game, where nothing would
+  // say it: the page says it, and the game ends at its next wait.
+  function guarded(fn, otherwise) {
+    return function () {
+      try {
+        return fn.apply(null, arguments);
+      } catch (e) {
+        failed(e);
+        return otherwise();
+      }
+    };
+  }
+
+  return { present: guarded(present, () => undefined), take_key: guarded(take_key, () => null),
+           clock_ms: guarded(clock_ms, () => performance.now()), wait: guarded(wait, () => Promise.resolve()),
+           message_pause: guarded(message_pause, () => Promise.resolve()), stop_asked,
+           beep, start, give_key, wake, restart, say, STOPPED,
            // for the page's other parts
            FOLDER, ROSTER, RECORDING, REPORT, press, focusGame, play, playNext, layout, heardError,
-           running: () => running };
+           failed, running: () => running };
 })();
+
+// Whatever of the page's own goes wrong is said on it.
+window.addEventListener('error', (e) => kavotia_page.failed(e.error || e.message));
+window.addEventListener('unhandledrejection', (e) => kavotia_page.failed(e.reason));
 
 var Module = typeof Module !== 'undefined' ? Module : {};
 Module.onRuntimeInitialized = kavotia_page.start;

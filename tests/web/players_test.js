@@ -291,9 +291,9 @@ async function saves(browser, base) {
   check(resumed === 0, 'saves: Enter goes on with the game where it was left (' + resumed + ' pixels differ)');
   await pressAll(page, codesOf(after));
   await page.waitForSelector('#ended:not([hidden])', { timeout: 20000 }).catch(() => null);
-  const end = await page.evaluate(() => [document.getElementById('ended-text').textContent,
-                                         FS.readFile('/kavotia/report.json', { encoding: 'utf8' }),
-                                         JSON.parse(localStorage.getItem('kavotia.game')).recording]);
+  const end = (await page.evaluate(() => [document.getElementById('ended-text').textContent,
+                                          FS.readFile('/kavotia/report.json', { encoding: 'utf8' })]))
+    .concat([(await support.keptGames(page))[0].recording]);
   check(/won the election/.test(end[0]), 'saves: the game goes on to its end: "' + end[0] + '"');
   check(JSON.stringify(JSON.parse(end[1])) === JSON.stringify(report),
         'saves: the report is the native game\'s played through');
@@ -323,8 +323,8 @@ async function saves(browser, base) {
   await page.waitForFunction(() => !document.getElementById('ended').hidden &&
                              /won the election/.test(document.getElementById('ended-text').textContent),
                              { timeout: 20000 }).catch(() => null);
-  const watched = await page.evaluate(() => [FS.readFile('/kavotia/report.json', { encoding: 'utf8' }),
-                                             JSON.parse(localStorage.getItem('kavotia.game')).recording]);
+  const watched = [await page.evaluate(() => FS.readFile('/kavotia/report.json', { encoding: 'utf8' })),
+                   (await support.keptGames(page))[0].recording];
   check(JSON.stringify(JSON.parse(watched[0])) === JSON.stringify(report) && watched[1] === end[2],
         'saves: the recording watched comes to the native game\'s report, and the game kept stays');
 
@@ -422,7 +422,7 @@ async function hold(browser, base) {
         ' pixels differ from the native game without them after ' + keys + ')');
   // The page gives the game its Wait always.
   const recording = nativeRun([...args, '-w1', '--keys=' + keys, '--record=game.rec']);
-  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('kavotia.game')).recording);
+  const kept = (await support.keptGames(page))[0].recording;
   // The native run has ended (its last line closed); the page's goes on.
   const native = fs.readFileSync(path.join(recording.dir, 'game.rec'), 'latin1').replace(/\n$/, '');
   check(elsewhere(kept) === elsewhere(native),

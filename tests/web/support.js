@@ -185,6 +185,15 @@ async function playFirstSteps(page, args, press, label) {
   }
 }
 
+// The games a page keeps in the browser's storage, newest first: each
+// { name, recording, saved }.
+function keptGames(page) {
+  return page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('kavotia.game.'))
+    .map((k) => Object.assign({ name: k }, JSON.parse(localStorage.getItem(k))))
+    .sort((a, b) => (a.saved < b.saved) - (a.saved > b.saved))
+    .map((g) => ({ name: g.name, recording: g.recording, saved: g.saved })));
+}
+
 // Debian's Chromium, headless, with a profile of its own.
 function launch() {
   const args = ['--headless=new', '--disable-background-networking', '--disable-component-update',
@@ -225,4 +234,4 @@ function runInBrowser(site, body) {
 }
 
 module.exports = { WIDTH, HEIGHT, setUp, check, pause, tempDir, readPng, nativeRun, nativeShot, canvasBits, differing,
-                   waitForPicture, playFirstSteps, startListening, serve, launch, finish, runInBrowser };
+                   waitForPicture, playFirstSteps, keptGames, startListening, serve, launch, finish, runInBrowser };
