@@ -138,6 +138,8 @@ TEST(FrameLog, ABellInANameRingsAtEveryStepOfTheCount) {
                 ++bells;
             EXPECT_EQ(bells, static_cast<size_t>(c.in_all));
         }
+    }
+}
 
 // Every file in a folder and its bytes (a link as where it leads, a pipe
 // or a device as what it is).
