@@ -87,6 +87,8 @@ function inNode(pageJs) {
     const context = {
       console, performance,
       AudioContext: function () { return (audio = new FakeAudio(now)); },
+      // The page listens for its own failures; nothing fails here.
+      addEventListener() {},
     };
     context.window = context;
     vm.createContext(context);
