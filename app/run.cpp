@@ -433,10 +433,10 @@ bool window_asked_for(const app::host_openers& hosts) {
 
 int run_start(int argc, char** argv, std::vector<std::string>& game_args, const app::host_openers* hosts) {
     // A run as the program starts one, whatever the run before it left:
-    // the run's own, and the game with the toolkit under it.
+    // the run's own now, and the game with the toolkit under it once the
+    // options have said its seed and where its files are.
     close_host();
     run = run_state{};
-    game_reset();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     run.args = args;
@@ -471,17 +471,15 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args, const 
         app::say_output_failed("--frame-images", run.opts.frame_images, std::strerror(errno));
         return 2;
     }
-    if (run.opts.seed_given) random_fix_seed(run.opts.seed);
     run.keys_replayed = app::keys_to_replay(run.opts);
-    // A bare data file name is looked for beyond the current folder.
-    file_set_folders(app::data_folders(app::data_environment_now()));
-    // A recorded game finds its files from the folder it was played in,
+    // A bare data file name is looked for beyond the current folder; a
+    // recorded game finds its files from the folder it was played in,
     // wherever it is replayed or resumed.
-    run.folder = app::recorded_folder(run.opts);
-    if (!run.folder.empty())
-        file_set_base(run.folder);
-    else
-        run.folder = app::current_folder();
+    GameStart start{run.opts.seed_given, run.opts.seed, {}};
+    start.files.folders = app::data_folders(app::data_environment_now());
+    start.files.base = run.folder = app::recorded_folder(run.opts);
+    if (run.folder.empty()) run.folder = app::current_folder();
+    game_reset(start);
     // The settings' game options go before the command line's, unless a
     // recording brings the options its game was played with.
     if (!app::game_args_recorded(run.opts))
@@ -659,6 +657,12 @@ int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
     // never lands inside the terminal's screen.
     return run_write_report(status);
 }
+
+std::optional<uint32_t> run_seed_given() {
+    return run.opts.seed_given ? std::optional<uint32_t>(run.opts.seed) : std::nullopt;
+}
+
+const std::vector<uint16_t>& run_type_ahead() { return run.opts.keys; }
 
 const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 3"; }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,11 @@ int run_finish(int status);
 // The report, to the file of --report if one was given. Returns the run's
 // status: 4 (app::EXIT_OUTPUT_FAILED) in place of 0 when an output was lost.
 int run_write_report(int status);
+
+// The seed --seed gave the run started last (run_start), if it gave one,
+// and its type-ahead (--keys, --keys-file).
+std::optional<uint32_t> run_seed_given();
+const std::vector<uint16_t>& run_type_ahead();
 
 // What a page and a server that play one game together must share: the
 // game's version and the recording's ("kavotia 1.0.0 recording 3").

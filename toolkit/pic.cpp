@@ -12,7 +12,6 @@
 #include "toolkit/display.h"
 #include "toolkit/files.h"
 #include "toolkit/gfx.h"
-#include "pc/dos_file.h"
 
 namespace {
 
@@ -79,11 +78,9 @@ const char* pic_missing() { return missing_file.empty() ? nullptr : missing_file
 void pic_reset() { missing_file.clear(); }
 
 int pic_show(const char* name, int index, int x, int y) {
-    char path[FILE_PATH_CHARS + 1];
-    file_find(name, path);
     words f;
     {
-        file_ptr file(dos_open_read(path), &std::fclose);
+        file_ptr file(file_open_read(name), &std::fclose);
         if (!file) {
             if (missing_file.empty()) missing_file = name;
             return 0;
