@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/outputs.h"
 #include "app/run.h"
 #include "app/screen_log.h"
 #include "app/text_file.h"
@@ -58,7 +59,7 @@ std::shared_ptr<const std::string> picture_bytes(const door_file& pictures) {
 
 int16_t held_to_16(int value, int low, int high) { return static_cast<int16_t>(std::clamp(value, low, high)); }
 
-void read_seen(door_seen& seen) {
+void read_seen(door_seen& seen, bool read_screen) {
     seen.reads = static_cast<door_reader>(campaign.reads);
     seen.current = campaign.current;
     seen.day = campaign.day;
@@ -75,11 +76,17 @@ void read_seen(door_seen& seen) {
         out.vote = results.vote[i];
         for (int d = 0; d < DEEDS; ++d) out.did[d] = counts[d][i];
     }
-    seen.screen = screen_text(scr_image());
-    seen.screen_crc = crc32_of(reinterpret_cast<const uint8_t*>(seen.screen.data()), seen.screen.size());
+    if (read_screen) {
+        seen.screen = screen_text(scr_image());
+        seen.screen_crc = crc32_of(reinterpret_cast<const uint8_t*>(seen.screen.data()), seen.screen.size());
+    }
     seen.survey_taken = results.survey_taken != 0;
     seen.vote_taken = results.vote_taken != 0;
     seen.winner = results.vote_taken ? results.winner : -1;
+    if (results.roster_fault != nullptr)
+        seen.roster_fault = escaped(campaign.roster_path) +
+                            (results.roster_line > 0 ? ":" + std::to_string(results.roster_line) : "") + ": " +
+                            results.roster_fault;
 }
 
 }  // namespace
@@ -114,7 +121,7 @@ door_seen door_run(const door_request& request) {
     }
     toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     seen.keys_taken = keys_taken;
-    read_seen(seen);
+    read_seen(seen, request.read_screen);
     return seen;
 }
 

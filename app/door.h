@@ -56,6 +56,10 @@ struct door_request {
     // plays; nullptr for none: nothing shown, no wait takes time, and a key
     // the game waits for past the last one given ends the run as waiting.
     host::Host* host = nullptr;
+    // Whether what was seen holds the text screen and its checksum (read
+    // from the image's pixels, a tenth of a short campaign's time); without
+    // them both are empty.
+    bool read_screen = true;
 };
 
 // Whose key the game reads next: the start screen's settings, the set-up
@@ -90,13 +94,18 @@ struct door_seen {
     int16_t day = 0;
     std::vector<door_candidate> candidates;  // of the roster, in its order
     // The CRC-32 of the text screen as the screen log reads it (the same as
-    // run_screen_checksum), and that text, a line a row.
+    // run_screen_checksum), and that text, a line a row (0 and "" unless
+    // the request reads the screen).
     uint32_t screen_crc = 0;
     std::string screen;
     bool survey_taken = false;
     bool vote_taken = false;
     int16_t winner = -1;     // roster order; -1 until the vote names one
     size_t keys_taken = 0;   // of the keys given, the ones the game read
+    // Why the roster could not be used, as the program says it after
+    // "kavotia: ": its name as the game has it, the line, what was wrong
+    // ("broken.dat:3: no income after the attraction"); "" when it could.
+    std::string roster_fault;
 };
 
 // The request played whole, from its first key to where the game stops.

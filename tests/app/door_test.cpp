@@ -109,6 +109,9 @@ TEST(Door, AWholeRunSeesWhatTheProgramShowed) {
                 EXPECT_EQ(seen.candidates[i].vote, vote[i]);
             }
         }
+        const std::string err = file_text(golden + c.name + ".err");
+        EXPECT_EQ(seen.roster_fault.empty() ? "" : "kavotia: " + seen.roster_fault + "\n",
+                  err == "kavotia: no more keys\n" ? "" : err);
         EXPECT_EQ(seen.screen, last_screen(file_text(golden + c.name + ".log")));
         EXPECT_EQ(seen.screen_crc, run_screen_checksum());
     }

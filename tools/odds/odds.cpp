@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "campaign/report.h"
 #include "pc/escape.h"
 
 namespace odds {
@@ -46,7 +45,7 @@ std::string format(const char* f, double a) {
     return buffer;
 }
 
-std::string json_string(const std::string& text) { return json_text(text.c_str()); }
+std::string json_string(const std::string& text) { return app::json_text(text.c_str()); }
 
 std::string csv_field(const std::string& text) {
     if (text.find_first_of(",\"\n") == std::string::npos) return text;
