@@ -45,8 +45,13 @@ private:
     uint32_t ticks_ = 0;
 };
 
+// The keys the game took, counted under the hooks of the run.
 size_t keys_taken = 0;
-void count_key(uint16_t) { ++keys_taken; }
+ToolkitHooks outer{nullptr, nullptr, nullptr};
+void count_key(uint16_t key) {
+    ++keys_taken;
+    if (outer.key_taken != nullptr) outer.key_taken(key);
+}
 
 // The pictures' bytes: the request's, else its file's when one is named
 // in place of the game's own name, read once for the run.
@@ -91,7 +96,9 @@ void read_seen(door_seen& seen, bool read_screen) {
 
 }  // namespace
 
-door_seen door_run(const door_request& request) {
+door_seen door_run(const door_request& request) { return door_run(request, ToolkitHooks{nullptr, nullptr, nullptr}); }
+
+door_seen door_run(const door_request& request, const ToolkitHooks& hooks) {
     const std::shared_ptr<const std::string> pictures = picture_bytes(request.pictures);
     GameStart start{request.seed.has_value(), request.seed.value_or(0),
                     DataFiles{request.data_folders, request.base_folder, {}}};
@@ -108,18 +115,23 @@ door_seen door_run(const door_request& request) {
 
     unseen_host unseen;
     keys_taken = 0;
-    toolkit_install(request.host != nullptr ? request.host : &unseen, ToolkitHooks{nullptr, count_key, nullptr});
+    outer = hooks;
+    toolkit_install(request.host != nullptr ? request.host : &unseen,
+                    ToolkitHooks{hooks.before_wait, count_key, hooks.frame});
     for (const uint16_t key : request.keys) kbd_push(key);
     try {
         play();
         seen.status = 0;
     } catch (const game_end& end) {
         seen.status = end.status;
+        seen.end = door_end::game_exit;
     } catch (const host::run_end& end) {
         seen.status = end.status;
+        seen.end = door_end::host;
         seen.waiting = end.status == host::NO_MORE_KEYS;
     }
     toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
+    outer = ToolkitHooks{nullptr, nullptr, nullptr};
     seen.keys_taken = keys_taken;
     read_seen(seen, request.read_screen);
     return seen;
@@ -135,16 +147,10 @@ const door_seen& door_session::play(uint16_t key) {
 }
 
 int door_request_from_args(const std::vector<std::string>& args, door_request& request, door_found& found) {
-    std::vector<std::string> command{"kavotia"};
-    command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : command) argv.push_back(arg.data());
     std::vector<std::string> game_args;
-    int status = run_start(static_cast<int>(argv.size()), argv.data(), game_args);
+    int status = run_start(args, game_args);
     if (status != GO_ON) return status;
-    std::vector<const char*> game;
-    for (const std::string& arg : game_args) game.push_back(arg.c_str());
-    status = read_options(static_cast<int>(game.size()), game.data());
+    status = run_read_game_options(game_args);
     if (status != 0) return status;
     request.seed = run_seed_given();
     request.keys = run_type_ahead();

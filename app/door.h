@@ -18,6 +18,8 @@
 
 #include "host/host.h"
 
+struct ToolkitHooks;
+
 namespace app {
 
 // A data file of the game: its bytes held in memory, read by the game
@@ -80,6 +82,11 @@ struct door_candidate {
     int16_t did[DEEDS] = {};
 };
 
+// How the run ended: the game came to its end; the game ended it itself
+// (the person quit, the roster could not be used); the host ended it (no
+// more keys, the window closed, a signal).
+enum class door_end { game_over, game_exit, host };
+
 // What was seen when the game stopped.
 struct door_seen {
     // The game waits for a key past the last one given (and the run's
@@ -89,6 +96,7 @@ struct door_seen {
     // roster could not be used, 2 when the options were refused, the
     // host's when it ended the run.
     int status = 0;
+    door_end end = door_end::game_over;
     door_reader reads = door_reader::start;  // whose key the game reads (or read last)
     int16_t current = 0;                     // the candidate whose turn it is (roster order)
     int16_t day = 0;
@@ -110,6 +118,9 @@ struct door_seen {
 
 // The request played whole, from its first key to where the game stops.
 door_seen door_run(const door_request& request);
+// The same with the run's hooks under the game (the toolkit's, which the
+// app alone fills: the command line's screen log, recording and frame log).
+door_seen door_run(const door_request& request, const ToolkitHooks& hooks);
 
 // A game played a key at a time. Opening plays the request's keys;
 // play gives the game one more key and answers with what was seen at the
