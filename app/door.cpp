@@ -133,6 +133,7 @@ door_seen door_run(const door_request& request, const ToolkitHooks& hooks) {
     toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     outer = ToolkitHooks{nullptr, nullptr, nullptr};
     seen.keys_taken = keys_taken;
+    if (request.host == nullptr) seen.ticks = unseen.now();
     read_seen(seen, request.read_screen);
     return seen;
 }

@@ -110,6 +110,9 @@ struct door_seen {
     bool vote_taken = false;
     int16_t winner = -1;     // roster order; -1 until the vote names one
     size_t keys_taken = 0;   // of the keys given, the ones the game read
+    // On the door's own host (a request without one): its clock when the
+    // game stopped, the ticks every wait of the game took (pc/clock.h).
+    uint32_t ticks = 0;
     // Why the roster could not be used, as the program says it after
     // "kavotia: ": its name as the game has it, the line, what was wrong
     // ("broken.dat:3: no income after the attraction"); "" when it could.

@@ -55,6 +55,7 @@ void expect_same(const app::door_seen& a, const app::door_seen& b) {
     EXPECT_EQ(a.vote_taken, b.vote_taken);
     EXPECT_EQ(a.winner, b.winner);
     EXPECT_EQ(a.keys_taken, b.keys_taken);
+    EXPECT_EQ(a.ticks, b.ticks);
     ASSERT_EQ(a.candidates.size(), b.candidates.size());
     for (size_t i = 0; i < a.candidates.size(); ++i) {
         const app::door_candidate &x = a.candidates[i], &y = b.candidates[i];
@@ -113,6 +114,10 @@ TEST(Door, AWholeRunSeesWhatTheProgramShowed) {
         EXPECT_EQ(seen.roster_fault.empty() ? "" : "kavotia: " + seen.roster_fault + "\n",
                   err == "kavotia: no more keys\n" ? "" : err);
         EXPECT_EQ(seen.screen, last_screen(file_text(golden + c.name + ".log")));
+        // The headless host's clock at the end, as the frame log's last line has it.
+        const std::string frames = file_text(golden + c.name + ".frames");
+        const size_t last = frames.rfind('\n', frames.size() - 2) + 1;
+        EXPECT_EQ(std::to_string(seen.ticks), frames.substr(last, frames.find(' ', last) - last));
         EXPECT_EQ(seen.screen_crc, run_screen_checksum());
     }
 }
@@ -235,4 +240,31 @@ TEST(Door, DataHeldInMemoryPlaysAsItsFiles) {
     const app::door_seen bare = app::door_run(held);
     EXPECT_EQ(bare.reads, app::door_reader::start);
     EXPECT_EQ(bare.screen.find('#'), std::string::npos);
+}
+
+// The game's options as values are what its own letters give, out of
+// range ones too: days outside 1..60 are 30, a wait outside 0..3 is 2.
+TEST(Door, TypedOptionsPlayAsTheGamesOwnLetters) {
+    const std::string folder = rosters_dir();
+    struct option_case {
+        int days, wait;
+        bool show;
+        const char* letters[3];
+    } cases[] = {
+        {1, 0, false, {"-d1", "-w0", ""}},   {60, 3, true, {"-d60", "-w3", "-s"}},
+        {0, 4, false, {"-d0", "-w4", ""}},   {61, -1, true, {"-d61", "-w9", "-s"}},
+        {1000, 2, false, {"-d999", "-w2", ""}}, {-5, 1, false, {"-dx", "-w1", ""}},
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(std::string(c.letters[0]) + " " + c.letters[1] + " " + c.letters[2]);
+        std::vector<std::string> args{"--seed=3", "--keys=<Enter><Enter>abc"};
+        for (const char* letter : c.letters)
+            if (*letter != '\0') args.push_back(letter);
+        const app::door_request by_letters = request_of(args, folder);
+        app::door_request typed = request_of({"--seed=3", "--keys=<Enter><Enter>abc"}, folder);
+        typed.days = c.days;
+        typed.wait = c.wait;
+        typed.show_actions = c.show;
+        expect_same(app::door_run(typed), app::door_run(by_letters));
+    }
 }
