@@ -1,5 +1,5 @@
-// The one door into a game for whoever plays one outside the command line
-// (the odds tool, a server, the tests): a request (the seed, the game's
+// The one door into a game for whoever plays one (the command line and the
+// page, the odds tool, a server, the tests): a request (the seed, the game's
 // options as values, its data files, the keys, the host) and what was seen
 // where the game stopped: at its end, or at a key it waits for. A whole
 // run takes a request to what was seen; a session is opened on a request
@@ -128,7 +128,11 @@ door_seen door_run(const door_request& request, const ToolkitHooks& hooks);
 // A game played a key at a time. Opening plays the request's keys;
 // play gives the game one more key and answers with what was seen at the
 // next key it waits for, or at its end. A key given once the game has
-// ended is not taken, and what was seen stays as it was.
+// ended is not taken, and what was seen stays as it was. Everything of the
+// request but its keys is the session's for as long as it is open (the
+// roster's and the pictures' bytes, the caller's host). Today each key
+// plays the session's keys again from the start, its cost growing with
+// them; the answers are those of a game kept waiting at its key read.
 class door_session {
 public:
     explicit door_session(door_request request);
