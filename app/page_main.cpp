@@ -124,7 +124,7 @@ void tell_said(std::string_view lines) { page_said(lines.data(), lines.size()); 
 std::unique_ptr<host::Host> open_online(const app::options&, std::string&) { return std::make_unique<online_host>(); }
 
 int page_run(const char* lines, app::host_opener open) {
-    std::vector<std::string> args{"kavotia"};
+    std::vector<std::string> args;
     const std::string text = lines;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -132,12 +132,10 @@ int page_run(const char* lines, app::host_opener open) {
         if (end > start) args.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
     app::host_openers hosts;
     hosts.browser = open;
     run_listen_to_screens(tell_said);
-    return kavotia_main(static_cast<int>(argv.size()), argv.data(), hosts);
+    return kavotia_main(args, hosts);
 }
 
 }  // namespace

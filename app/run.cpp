@@ -14,6 +14,7 @@
 
 #include "app/catch_up_host.h"
 #include "app/data_files.h"
+#include "app/door.h"
 #include "app/frame_log.h"
 #include "app/hold_host.h"
 #include "app/long_wait_host.h"
@@ -442,13 +443,17 @@ bool window_asked_for(const app::host_openers& hosts) {
 }
 
 int run_start(int argc, char** argv, std::vector<std::string>& game_args, const app::host_openers* hosts) {
+    return run_start(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), game_args, hosts);
+}
+
+int run_start(const std::vector<std::string>& args, std::vector<std::string>& game_args,
+              const app::host_openers* hosts) {
     // A run as the program starts one, whatever the run before it left:
-    // the run's own, and the game with the toolkit under it.
+    // the run's own now, and the game with the toolkit under it once the
+    // options have said its seed and where its files are.
     close_host();
     run = run_state{};
-    game_reset();
 
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     run.args = args;
     // The settings file first, so that the command line beats it.
     std::vector<std::string> game_defaults;
@@ -494,17 +499,15 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args, const 
         app::say_output_failed("--frame-images", run.opts.frame_images, std::strerror(errno));
         return 2;
     }
-    if (run.opts.seed_given) random_fix_seed(run.opts.seed);
     run.keys_replayed = app::keys_to_replay(run.opts);
-    // A bare data file name is looked for beyond the current folder.
-    file_set_folders(app::data_folders(app::data_environment_now()));
-    // A recorded game finds its files from the folder it was played in,
+    // A bare data file name is looked for beyond the current folder; a
+    // recorded game finds its files from the folder it was played in,
     // wherever it is replayed or resumed.
-    run.folder = app::recorded_folder(run.opts);
-    if (!run.folder.empty())
-        file_set_base(run.folder);
-    else
-        run.folder = app::current_folder();
+    GameStart start{run.opts.seed_given, run.opts.seed, {}};
+    start.files.folders = app::data_folders(app::data_environment_now());
+    start.files.base = run.folder = app::recorded_folder(run.opts);
+    if (run.folder.empty()) run.folder = app::current_folder();
+    game_reset(start);
     // The settings' game options go before the command line's, unless a
     // recording brings the options its game was played with.
     if (!app::game_args_recorded(run.opts))
@@ -513,7 +516,12 @@ int run_start(int argc, char** argv, std::vector<std::string>& game_args, const 
     return GO_ON;
 }
 
-int run_game(void (*play)(), const app::host_openers& hosts) {
+namespace {
+
+// Everything of the run before the game plays: the outputs opened, the
+// host opened and wrapped, the recording. Returns GO_ON, or the status to
+// end with.
+int run_open(const app::host_openers& hosts) {
     host::own_writes_fail_instead_of_ending();
     if (!run.opts.screen_log.empty()) {
         run.screen_log.reset(std::fopen(run.opts.screen_log.c_str(), "w"));
@@ -562,7 +570,41 @@ int run_game(void (*play)(), const app::host_openers& hosts) {
     }
     if (!run.nothing_to_resume.empty())
         run.host->show_note((run.opts.nothing_to_resume_note + "; a new game begins").c_str());
-    toolkit_install(run.host.get(), ToolkitHooks{write_screen_log, note_key_taken, log_frame});
+    return GO_ON;
+}
+
+const ToolkitHooks RUN_HOOKS{write_screen_log, note_key_taken, log_frame};
+
+// The game the options and the game's own options chose, through the
+// door: the recorded keys played again, then the type-ahead.
+int run_through_door(const app::host_openers& hosts) {
+    const int status = run_open(hosts);
+    if (status != GO_ON) return status;
+    app::door_request request;
+    request.seed = run_seed_given();
+    request.roster.name = campaign.roster_path;
+    request.days = campaign.days_total;
+    request.wait = campaign.wait;
+    request.show_actions = campaign.show_actions != 0;
+    request.data_folders = file_data().folders;
+    request.base_folder = file_data().base;
+    request.keys.assign(run.opts.recorded.keys.begin(), run.opts.recorded.keys.begin() + run.keys_replayed);
+    request.keys.insert(request.keys.end(), run.opts.keys.begin(), run.opts.keys.end());
+    request.host = run.host.get();
+    request.read_screen = false;
+    const app::door_seen seen = app::door_run(request, RUN_HOOKS);
+    run.end = seen.end == app::door_end::game_over   ? ended_by::game_over
+              : seen.end == app::door_end::game_exit ? ended_by::game_exit
+                                                     : ended_by::host;
+    return seen.status;
+}
+
+}  // namespace
+
+int run_game(void (*play)(), const app::host_openers& hosts) {
+    const int status = run_open(hosts);
+    if (status != GO_ON) return status;
+    toolkit_install(run.host.get(), RUN_HOOKS);
     for (size_t i = 0; i < run.keys_replayed; ++i) kbd_push(run.opts.recorded.keys[i]);
     for (uint16_t key : run.opts.keys) kbd_push(key);
     try {
@@ -675,21 +717,35 @@ int run_write_report(int status) {
     return status_after_outputs(status);
 }
 
-int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
-    std::vector<std::string> game_args;
-    int status = run_start(argc, argv, game_args, &hosts);
-    if (status != GO_ON) return status;
+int run_read_game_options(const std::vector<std::string>& game_args) {
     std::vector<const char*> args;
     for (const std::string& arg : game_args) args.push_back(arg.c_str());
-    status = read_options(static_cast<int>(args.size()), args.data());
+    return read_options(static_cast<int>(args.size()), args.data());
+}
+
+int kavotia_main(int argc, char** argv, const app::host_openers& hosts) {
+    return kavotia_main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), hosts);
+}
+
+int kavotia_main(const std::vector<std::string>& args, const app::host_openers& hosts) {
+    std::vector<std::string> game_args;
+    int status = run_start(args, game_args, &hosts);
+    if (status != GO_ON) return status;
+    status = run_read_game_options(game_args);
     if (status != 0) return status;
     status = run_check_files({{"the roster", campaign.roster_path}});
     if (status != GO_ON) return status;
-    status = run_finish(run_game(play, hosts));
+    status = run_finish(run_through_door(hosts));
     // After the display is closed, so that a report on standard output
     // never lands inside the terminal's screen.
     return run_write_report(status);
 }
+
+std::optional<uint32_t> run_seed_given() {
+    return run.opts.seed_given ? std::optional<uint32_t>(run.opts.seed) : std::nullopt;
+}
+
+const std::vector<uint16_t>& run_type_ahead() { return run.opts.keys; }
 
 const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 3"; }
 

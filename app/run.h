@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,11 @@ using screen_listener = void (*)(std::string_view lines);
 // The listener of every run from now on; nullptr for none.
 void run_listen_to_screens(screen_listener listener);
 
-// The whole program: the options, the game, the outputs. Returns the exit
-// status.
+// The whole program: the options, the game (through the door, app/door.h),
+// the outputs. Returns the exit status.
 int kavotia_main(int argc, char** argv, const app::host_openers& hosts = {});
+// The same from the arguments after the program's name.
+int kavotia_main(const std::vector<std::string>& args, const app::host_openers& hosts = {});
 
 // The status of a step of the run that says to go on to the next; any
 // other is the exit status to end with at once (0 among them: --help).
@@ -53,15 +56,23 @@ constexpr int GO_ON = -1;
 // in a window, begins a new game instead (said in the window's title and
 // on standard error); anywhere else it is a usage error.
 int run_start(int argc, char** argv, std::vector<std::string>& game_args, const app::host_openers* hosts = nullptr);
+// The same from the arguments after the program's name.
+int run_start(const std::vector<std::string>& args, std::vector<std::string>& game_args,
+              const app::host_openers* hosts = nullptr);
+// The game's own options (-l, -d, -w, -s) read by the game's own reader
+// (which finds -d inside any argument that holds it). Returns 0, or 2
+// after the usage error.
+int run_read_game_options(const std::vector<std::string>& game_args);
 // After the game's options: refuses an output that is the same file as an
 // input (these, the pictures, the keys files, the recording replayed) or
 // as another output; the settings file of --save-settings is one of them.
 // Returns GO_ON, or 2 after the usage error.
 int run_check_files(const std::vector<app::named_file>& inputs);
 // Opens the display chosen by the options, installs it under the toolkit,
-// queues the type-ahead and calls play. Returns the run's exit status: 0
+// queues the type-ahead and calls play (the tests' own; the program's game
+// goes through the door). Returns the run's exit status: 0
 // when play returns, else the one given to run_exit, or the host's (1 when
-// the window is closed, 3 when the key script is used up, 128 + its number
+// the window is closed, host::NO_MORE_KEYS when the key script is used up, 128 + its number
 // after a signal).
 int run_game(void (*play)(), const app::host_openers& hosts = {});
 // The last screen of the screen log, the screenshot, the recording; closes
@@ -70,6 +81,11 @@ int run_finish(int status);
 // The report, to the file of --report if one was given. Returns the run's
 // status: 4 (app::EXIT_OUTPUT_FAILED) in place of 0 when an output was lost.
 int run_write_report(int status);
+
+// The seed --seed gave the run started last (run_start), if it gave one,
+// and its type-ahead (--keys, --keys-file).
+std::optional<uint32_t> run_seed_given();
+const std::vector<uint16_t>& run_type_ahead();
 
 // What a page and a server that play one game together must share: the
 // game's version and the recording's ("kavotia 1.0.0 recording 3").

@@ -21,13 +21,10 @@ const char* const KEYS = "--keys=<Enter><Enter>abc";
 
 // With an output's option ("--screen-log=FILE"), or none.
 int play_campaign(uint32_t seed, const std::string& output) {
-    std::vector<std::string> args{
-        "kavotia", "--display=none", "--seed=" + std::to_string(seed), KEYS, std::string("-l") + KAVOTIA_ROSTER,
-        "-d30"};
+    std::vector<std::string> args{"--display=none", "--seed=" + std::to_string(seed), KEYS,
+                                  std::string("-l") + KAVOTIA_ROSTER, "-d30"};
     if (!output.empty()) args.push_back(output);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return kavotia_main(static_cast<int>(argv.size()), argv.data());
+    return kavotia_main(args);
 }
 
 void play_campaigns(benchmark::State& state, const std::string& output) {

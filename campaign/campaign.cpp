@@ -21,9 +21,11 @@ constinit Game game = fresh_game();
 Campaign& campaign = game.campaign;
 RunResults& results = game.results;
 
-void game_reset() {
+void game_reset(const GameStart& start) {
     game = fresh_game();
-    toolkit_reset();
+    game.generator.seed_fixed = start.seed_fixed;
+    game.generator.fixed_seed = start.seed;
+    toolkit_reset(start.files);
 }
 
 void campaign_reset() { campaign = fresh_game().campaign; }

@@ -74,14 +74,23 @@ int16_t roster_number(const char* field);
 // Sets roster_path, wait and days_total from the game's own options. Returns
 // 0, or 2 after printing a usage error on standard error.
 int read_options(int count, const char* const* args);
+// The game's own options as values, as read_options takes them from their
+// letters: a days_total outside 1..60 is 30, a wait outside 0..3 is 2.
+struct GameOptions {
+    const char* roster_path;  // -l (kavotia.dat without it)
+    int16_t days_total;       // -d (30)
+    int16_t wait;             // -w (1)
+    int16_t show_actions;     // -s (0)
+};
+// Sets them. Returns 0, or 2 after printing a usage error on standard
+// error (a roster path too long).
+int use_options(const GameOptions& options);
 // The whole run between the options and the report.
 void play();
 // One day of the day loop, from the weather to the next day's number.
 void play_day();
 void init_run();
 void random_seed(uint32_t seed);
-// The seed the run is to take at its start whatever the clock says.
-void random_fix_seed(uint32_t seed);
 // Seeds the generator at the start of the run: with the fixed seed if one
 // was given, else with tick_seed. Returns the seed taken.
 uint32_t random_start(uint32_t tick_seed);

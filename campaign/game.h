@@ -7,6 +7,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/report.h"
+#include "toolkit/files.h"
 
 // The one random generator: a 32-bit state, seeded once at the start.
 struct Generator {
@@ -27,7 +28,16 @@ struct Game {
 // The game; campaign and results are its parts.
 extern Game game;
 
+// What a run gives the game as it begins: the seed the game takes at its
+// start in place of the clock's (when fixed), and where its data files
+// come from.
+struct GameStart {
+    bool seed_fixed;
+    uint32_t seed;
+    DataFiles files;
+};
+
 // The game as a program just started has it, and the toolkit under it
 // fresh too (toolkit_reset): no host, no hooks, a blank display, no key
-// waiting, no data folders.
-void game_reset();
+// waiting; then the start's seed and data files.
+void game_reset(const GameStart& start = GameStart{});

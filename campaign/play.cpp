@@ -76,6 +76,19 @@ int read_options(int count, const char* const* args) {
     return 0;
 }
 
+int use_options(const GameOptions& options) {
+    if (std::strlen(options.roster_path) > ROSTER_PATH_CHARS) {
+        std::fprintf(stderr, "kavotia: the roster path %s is longer than %d characters\n",
+                     escaped(options.roster_path).c_str(), ROSTER_PATH_CHARS);
+        return 2;
+    }
+    std::strcpy(campaign.roster_path, options.roster_path);
+    campaign.wait = (options.wait >= 0 && options.wait <= 3) ? options.wait : 2;
+    campaign.days_total = (options.days_total >= 1 && options.days_total <= 60) ? options.days_total : 30;
+    campaign.show_actions = options.show_actions != 0;
+    return 0;
+}
+
 void init_run() {
     random_start(tick_count() & 0xFF);
     campaign.last_row = scr_last_row();

@@ -12,11 +12,6 @@ void random_seed(uint32_t seed) {
     generator.seed_used = seed;
 }
 
-void random_fix_seed(uint32_t seed) {
-    generator.seed_fixed = true;
-    generator.fixed_seed = seed;
-}
-
 uint32_t random_start(uint32_t tick_seed) {
     random_seed(generator.seed_fixed ? generator.fixed_seed : tick_seed);
     return generator.seed_used;

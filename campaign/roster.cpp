@@ -8,7 +8,6 @@
 #include "campaign/campaign.h"
 #include "campaign/report.h"
 #include "campaign/roster_file.h"
-#include "pc/dos_file.h"
 #include "toolkit/files.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
@@ -79,10 +78,9 @@ constexpr const char* MISSING[5] = {"no intellect after the name", "no attractio
 
 int load_roster() {
     // Without the file the game cannot start. A bare name may be found in
-    // the game's data folders; the message names the file as it was given.
-    char path[FILE_PATH_CHARS + 1];
-    file_find(campaign.roster_path, path);
-    RosterFile file(dos_open_read(path));
+    // the game's data folders, or held by the run; the message names the
+    // file as it was given.
+    RosterFile file(file_open_read(campaign.roster_path));
     if (!file.is_open()) {
         scr_printf("\nError: %s can't be found.", campaign.roster_path);
         results.roster_fault = "the roster can't be found";

@@ -20,7 +20,7 @@ public:
         if (ended_ || !file_) return EOF;
         int c;
         do {
-            c = read_ < ROSTER_MAX_BYTES ? std::getc(file_.get()) : EOF;
+            c = read_ < ROSTER_MAX_BYTES ? getc_unlocked(file_.get()) : EOF;
             ++read_;
         } while (c == '\r');
         if (c == EOF || c == 26) {

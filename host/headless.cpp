@@ -16,7 +16,7 @@ public:
         if (until == FOREVER) {
             // Only the type-ahead can bring keys here, and it is used up.
             std::fputs("kavotia: no more keys\n", stderr);
-            throw run_end{3};
+            throw run_end{NO_MORE_KEYS};
         }
         if (static_cast<int32_t>(until - ticks_) > 0) ticks_ = until;
     }

@@ -25,6 +25,10 @@ struct run_end {
     int status;
 };
 
+// The exit status of a run whose game waited for a key when every key it
+// was given had been played (the headless host's end).
+constexpr int NO_MORE_KEYS = 3;
+
 class Host {
 public:
     virtual ~Host() = default;

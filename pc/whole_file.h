@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 enum class whole_file_read { ok, not_opened, too_large, failed };
@@ -14,3 +15,6 @@ enum class whole_file_read { ok, not_opened, too_large, failed };
 // EISDIR, a pipe or a device: ENODEV) and a pipe is never waited on, as
 // dos_open_read has it; else a pipe or a device is read as it stands.
 whole_file_read read_whole_file(const std::string& path, size_t limit, std::string& bytes, bool regular_only);
+
+// Reads what is left of an open file into bytes, as read_whole_file does.
+whole_file_read read_whole_stream(std::FILE* in, size_t limit, std::string& bytes);

@@ -29,12 +29,11 @@ void toolkit_install(host::Host* host, const ToolkitHooks& run_hooks) {
     state.hooks = run_hooks;
 }
 
-void toolkit_reset() {
+void toolkit_reset(const DataFiles& files) {
     state = Installed{};
     display = Display{};
     pic_reset();
-    file_set_folders({});
-    file_set_base("");
+    data_files = files;
 }
 
 host::Host& installed_host() {

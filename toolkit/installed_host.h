@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "host/host.h"
+#include "toolkit/files.h"
 #include "toolkit/seam.h"
 
 // The host of this run.
@@ -25,3 +26,5 @@ void present_display();
 void sleep_ticks(uint32_t n);
 // Sleeps until the host's clock reaches `until` (at once when it has).
 void sleep_until(uint32_t until);
+// Where the run's data files come from (toolkit_reset gives them).
+extern DataFiles data_files;

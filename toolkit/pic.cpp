@@ -70,13 +70,15 @@ const char* pic_missing() { return missing_file.empty() ? nullptr : missing_file
 void pic_reset() { missing_file.clear(); }
 
 int pic_show(const char* name, int index, int x, int y) {
-    char path[FILE_PATH_CHARS + 1];
-    file_find(name, path);
     words f;
-    // As far as it reads: what a failed read leaves out is the file's end.
-    if (read_whole_file(path, SIZE_MAX, f.bytes, true) == whole_file_read::not_opened) {
-        if (missing_file.empty()) missing_file = name;
-        return 0;
+    {
+        file_ptr file(file_open_read(name), &std::fclose);
+        if (!file) {
+            if (missing_file.empty()) missing_file = name;
+            return 0;
+        }
+        // As far as it reads: what a failed read leaves out is the file's end.
+        read_whole_stream(file.get(), SIZE_MAX, f.bytes);
     }
 
     // Skip the pictures before the one asked for.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "toolkit/files.h"
 
 // What the game is doing when a frame goes to the host, for the frame log.
 enum class frame_event : uint8_t {
@@ -39,6 +40,7 @@ struct game_end {
 // ends the program with a message.
 void toolkit_install(host::Host* host, const ToolkitHooks& hooks);
 // The toolkit as a program just started has it: no host and no hooks installed, a
-// blank image, the cursor hidden at (0, 0), no key press waiting, no data
-// folders (toolkit/files.h).
-void toolkit_reset();
+// blank image, the cursor hidden at (0, 0), no key press waiting; its data
+// files are found as files says (toolkit/files.h: none of the run's folders
+// or held files when it gives none).
+void toolkit_reset(const DataFiles& files = DataFiles{});

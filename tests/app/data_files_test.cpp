@@ -10,6 +10,7 @@
 #include "app/data_files.h"
 #include "support/game_run.h"
 #include "toolkit/files.h"
+#include "toolkit/seam.h"
 
 namespace {
 
@@ -61,10 +62,10 @@ protected:
         for (const char* d : {"here", "user/kavotia", "system/kavotia", "other/kavotia"})
             fs::create_directories(root_ + "/" + d);
         fs::current_path(root_ + "/here");
-        file_set_folders({root_ + "/user/kavotia", root_ + "/system/kavotia", root_ + "/other/kavotia"});
+        toolkit_reset(DataFiles{{root_ + "/user/kavotia", root_ + "/system/kavotia", root_ + "/other/kavotia"}, "", {}});
     }
     void TearDown() override {
-        file_set_folders({});
+        toolkit_reset();
         fs::current_path(old_);
         fs::remove_all(root_);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frame_log.h"
+#include "host/host.h"
 #include "pc/crc32.h"
 #include "pc/image.h"
 #include "support/game_run.h"
@@ -242,7 +243,7 @@ TEST_P(GoldenFrameLogs, ShowTheGamesTimingAndPictures) {
     // A run out of keys ends asking for one, on the picture it asked on.
     const std::vector<int> status = report_numbers(report, "exit_status");
     ASSERT_EQ(status.size(), 1u);
-    if (status[0] == 3) {
+    if (status[0] == host::NO_MORE_KEYS) {
         ASSERT_GE(frames.size(), 2u);
         const frame& asked = frames[frames.size() - 2];
         EXPECT_TRUE(asked.what == "key" || asked.what == "char") << asked.what;

@@ -38,7 +38,7 @@ struct scripted_host final : host::Host {
     uint32_t now() override { return ticks; }
     void sleep(uint32_t until, bool wake_on_key) override {
         if (wake_on_key && until == host::FOREVER) {
-            if (batches.empty()) throw host::run_end{3};
+            if (batches.empty()) throw host::run_end{host::NO_MORE_KEYS};
             waiting.insert(waiting.end(), batches.front().begin(), batches.front().end());
             batches.pop_front();
             events.push_back("key");

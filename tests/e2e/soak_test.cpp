@@ -336,7 +336,7 @@ TEST_P(Soak, GamesEndByThemselvesAndKeepTheirRules) {
         const game_case c = make_case(number);
         const game_end end = play(c);
         SCOPED_TRACE(describe(c));
-        ASSERT_TRUE(end.status == 0 || end.status == 1 || end.status == 3) << "status " << end.status;
+        ASSERT_TRUE(end.status == 0 || end.status == 1 || end.status == host::NO_MORE_KEYS) << "status " << end.status;
         ++by_status[end.status];
         refused += end.status == 0 && end.report.find("\"candidates\": []") != std::string::npos;
         voted += end.report.find("\"winner\": null") == std::string::npos;
@@ -349,7 +349,7 @@ TEST_P(Soak, GamesEndByThemselvesAndKeepTheirRules) {
             EXPECT_EQ(end.err.rfind("kavotia: ", 0), 0u) << end.err;
             EXPECT_EQ(std::count(end.err.begin(), end.err.end(), '\n'), 1) << end.err;
         } else {
-            EXPECT_EQ(end.err, end.status == 3 ? "kavotia: no more keys\n" : "") << "standard error";
+            EXPECT_EQ(end.err, end.status == host::NO_MORE_KEYS ? "kavotia: no more keys\n" : "") << "standard error";
         }
         const std::vector<std::string> broken = report_check::broken_rules(end.report, end.status);
         for (const std::string& rule : broken) ADD_FAILURE() << "report: " << rule << "\n" << end.report;

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "kavotia%s -> %d\n  kavotia.dat: \"%s\"\n", line.c_str(), status, text.c_str());
     }
 
-    FUZZ_CHECK(status == 0 || status == 1 || status == 3, ("(status " + std::to_string(status) + ")").c_str());
+    FUZZ_CHECK(status == 0 || status == 1 || status == host::NO_MORE_KEYS, ("(status " + std::to_string(status) + ")").c_str());
     std::string broken;
     for (const std::string& rule : report_check::broken_rules(app::report_json(status), status)) broken += rule + "; ";
     FUZZ_CHECK(broken.empty(), broken.c_str());

@@ -225,7 +225,7 @@ std::vector<uint8_t> headless_picture(const std::vector<std::string>& args) {
     std::vector<std::string> all = args;
     all.push_back("--screenshot=" + dir + "/expected.png");
     const game_result r = run_game_binary(all, dir);
-    EXPECT_TRUE(r.status == 3 || r.status == 0) << "headless run: " << r.status << " " << r.err;
+    EXPECT_TRUE(r.status == host::NO_MORE_KEYS || r.status == 0) << "headless run: " << r.status << " " << r.err;
     return read_png_bits(dir + "/expected.png");
 }
 

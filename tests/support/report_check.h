@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+
 namespace report_check {
 
 // A JSON value: null, a number, a text, an array or an object.
@@ -166,7 +168,7 @@ inline std::vector<std::string> broken_rules(const std::string& json, int status
     integer(r.get("seed"), "seed", 0, 4294967295.0);
     const int64_t exit_status = integer(r.get("exit_status"), "exit_status", 0, 255);
     rule(exit_status == status, "exit_status is the run's status " + std::to_string(status));
-    rule(status == 0 || status == 1 || status == 3, "the status is 0, 1 or 3");
+    rule(status == 0 || status == 1 || status == host::NO_MORE_KEYS, "the status is 0, 1 or 3");
     const int64_t days_total = integer(r.get("days_total"), "days_total", 1, 60);
     const int64_t day = integer(r.get("day"), "day", 1, days_total + 1);
     integer(r.get("weather"), "weather", 0, 3);

@@ -1,4 +1,4 @@
-// The win shares as a bar chart, drawn with the game's own toolkit into its
+// The win shares as a bar chart, drawn with the game's own toolkit (app/drawing.h) into its
 // 640x200 image (the look of the vote's chart), and given as a monitor of
 // the PC showed it: 4:3, at twice its width, dark ink on light paper, so
 // that it reads where it is shared (a page, a message, a print).
@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/drawing.h"
 #include "host/phosphor.h"
 #include "host/png.h"
 #include "odds.h"
-#include "toolkit/gfx.h"
-#include "toolkit/screen.h"
-#include "toolkit/seam.h"
 
 namespace odds {
 
@@ -36,7 +34,7 @@ std::string shown(const std::string& text, size_t room) {
 
 void text_at(int col, int row, const std::string& text) {
     if (col < 0) col = 0;
-    scr_puts_at(col, row, shown(text, static_cast<size_t>(std::max(0, 79 - col))).c_str());
+    app::drawing_text(col, row, shown(text, static_cast<size_t>(std::max(0, 79 - col))));
 }
 
 // The image at 4:3 in the paper palette, each pixel of the picture taken
@@ -61,7 +59,7 @@ std::string shared_png(const uint8_t* image) {
 }  // namespace
 
 std::string chart_png(const table& t, const std::string& roster, int days) {
-    toolkit_reset();
+    app::drawing_start();
     const int count = static_cast<int>(t.candidates.size());
     double top = 0.1;  // the scale: the highest share, up to the next tenth
     for (const candidate_odds& c : t.candidates) top = std::max(top, std::ceil(c.high * 10 - 1e-9) / 10);
@@ -74,20 +72,20 @@ std::string chart_png(const table& t, const std::string& roster, int days) {
                   static_cast<int>(std::lround(top * 100)));
     text_at((80 - static_cast<int>(std::strlen(what))) / 2, 0, what);
     text_at((80 - static_cast<int>(std::strlen(scale))) / 2, 1, scale);
-    gfx_box(0, BASE_Y + 1, IMAGE_WIDTH - 1, BASE_Y + 1, GFX_SET);
+    app::drawing_box(0, BASE_Y + 1, IMAGE_WIDTH - 1, BASE_Y + 1, app::drawing_ink::lit);
     const int column = count > 0 ? IMAGE_WIDTH / count : IMAGE_WIDTH;
     for (int i = 0; i < count; ++i) {
         const candidate_odds& c = t.candidates[i];
         const int left = i * column, centre = left + column / 2, half = std::max(2, column / 5);
         const int height = static_cast<int>(std::lround(c.win_share / top * TALLEST));
-        if (height > 0) gfx_box(centre - half, BASE_Y - height + 1, centre + half, BASE_Y, GFX_SET);
+        if (height > 0) app::drawing_box(centre - half, BASE_Y - height + 1, centre + half, BASE_Y, app::drawing_ink::lit);
         if (!t.exact) {
             // The interval: a line with a cap at either end, drawn across the bar.
             const int low = BASE_Y - static_cast<int>(std::lround(c.low / top * TALLEST));
             const int high = BASE_Y - static_cast<int>(std::lround(c.high / top * TALLEST));
-            gfx_box(centre, high, centre, std::max(high, low - 1), GFX_TOGGLE);
-            gfx_box(centre - 3, high, centre + 3, high, GFX_TOGGLE);
-            gfx_box(centre - 3, low, centre + 3, low, GFX_TOGGLE);
+            app::drawing_box(centre, high, centre, std::max(high, low - 1), app::drawing_ink::toggled);
+            app::drawing_box(centre - 3, high, centre + 3, high, app::drawing_ink::toggled);
+            app::drawing_box(centre - 3, low, centre + 3, low, app::drawing_ink::toggled);
         }
         char label[16];
         std::snprintf(label, sizeof label, "%.1f%%", 100 * c.win_share);
@@ -98,7 +96,7 @@ std::string chart_png(const table& t, const std::string& roster, int days) {
         const std::string name = shown(c.name, static_cast<size_t>(std::max(1, cols - 1)));
         text_at(centre / 8 - static_cast<int>(name.size()) / 2, NAME_ROW, name);
     }
-    return shared_png(scr_image());
+    return shared_png(app::drawing_image());
 }
 
 }  // namespace odds

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/door.h"
 #include "app/outputs.h"
 #include "app/settings.h"
 #include "app/run.h"
-#include "campaign/campaign.h"
 #include "host/png.h"
 #include "host/stop_signals.h"
 #include "odds.h"
@@ -157,11 +157,9 @@ struct progress {
 };
 
 // The files a signal that ends the run must take away: the outputs not
-// in place yet, the roster's copy and its folder. Kept as plain strings, as
-// the handler may only unlink.
+// in place yet. Kept as plain strings, as the handler may only unlink.
 struct leftovers {
-    std::array<std::array<char, PATH_MAX>, 4> files{};
-    std::array<char, PATH_MAX> folder{};
+    std::array<std::array<char, PATH_MAX>, 3> files{};
 };
 leftovers left;
 
@@ -172,7 +170,6 @@ void keep_name(std::array<char, PATH_MAX>& slot, const std::string& path) {
 void take_leftovers_away(int signal) {
     for (const auto& f : left.files)
         if (f[0] != '\0') unlink(f.data());
-    if (left.folder[0] != '\0') rmdir(left.folder.data());
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigaction(signal, &sa, nullptr);
@@ -188,34 +185,15 @@ void on_ending_signals(void (*handler)(int)) {
     for (int sig : ENDING_SIGNALS) sigaction(sig, &sa, nullptr);
 }
 
-// The roster copied once for the whole run, into a folder of the run's
-// own: every campaign reads the same roster, whatever happens to the file
-// meanwhile. Taken away when the run ends.
-struct roster_copy {
-    std::string folder, file;
-    ~roster_copy() {
-        if (!file.empty()) unlink(file.c_str());
-        if (!folder.empty()) rmdir(folder.c_str());
-    }
-
-    // False when the roster is no regular file that can be read: the game
-    // is then left to say so, from the file itself.
-    bool make(const std::string& path) {
-        std::string bytes;
-        if (read_whole_file(path, SIZE_MAX, bytes, true) != whole_file_read::ok) return false;
-        const char* tmp = std::getenv("TMPDIR");
-        std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kavotia-odds.XXXXXX";
-        if (mkdtemp(made.data()) == nullptr) return false;
-        folder = made;
-        keep_name(left.folder, folder);
-        file = folder + "/roster.dat";
-        if (file.size() > ROSTER_PATH_CHARS) return false;
-        keep_name(left.files[3], file);
-        std::string error;
-        if (!app::write_file_whole(file, bytes, error)) return false;
-        return true;
-    }
-};
+// A data file read once for the whole run: every campaign plays these
+// bytes, whatever happens to the file meanwhile. None when it is no
+// regular file that can be read: the game is then left to say so, from
+// the file itself.
+std::shared_ptr<const std::string> read_once(const std::string& path) {
+    auto bytes = std::make_shared<std::string>();
+    if (read_whole_file(path, SIZE_MAX, *bytes, true) != whole_file_read::ok) return nullptr;
+    return bytes;
+}
 
 bool write_all(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
@@ -256,18 +234,17 @@ struct collector {
 };
 
 // Plays the seeds first + k for k = 1 .. count - 1 in this process.
-void play_here(const settings& s, const std::vector<std::string>& game_args, uint64_t count, collector& out,
-               progress& bar) {
+void play_here(const settings& s, app::door_request& request, uint64_t count, collector& out, progress& bar) {
     for (uint64_t k = 1; k < count; ++k) {
-        out.take(k, odds::play_seed(static_cast<uint32_t>(s.first + k), game_args));
+        out.take(k, odds::play_seed(static_cast<uint32_t>(s.first + k), request));
         bar.update(k + 1, count);
     }
 }
 
 // The seeds after the first over jobs worker processes, each sending its
 // outcomes down a pipe of its own. Returns false when a worker failed.
-bool play_in_workers(const settings& s, const std::vector<std::string>& game_args, int jobs, uint64_t count,
-                     collector& out, progress& bar) {
+bool play_in_workers(const settings& s, app::door_request& request, int jobs, uint64_t count, collector& out,
+                     progress& bar) {
     std::fflush(nullptr);
     struct worker {
         pid_t pid;
@@ -287,7 +264,7 @@ bool play_in_workers(const settings& s, const std::vector<std::string>& game_arg
             close(fds[0]);
             for (const worker& other : workers) close(other.fd);
             for (uint64_t k = 1 + static_cast<uint64_t>(w); k < count; k += static_cast<uint64_t>(jobs)) {
-                const odds::outcome o = odds::play_seed(static_cast<uint32_t>(s.first + k), game_args);
+                const odds::outcome o = odds::play_seed(static_cast<uint32_t>(s.first + k), request);
                 if (!write_all(fds[1], &o, sizeof o)) _exit(1);
             }
             _exit(0);
@@ -353,17 +330,19 @@ int main(int argc, char** argv) {
 
     // Before the first seed: the game's options, and no output in the
     // place of an input or of another output, and each can be made.
-    odds::game_setup setup;
-    const int refused = odds::read_game_setup(s.game_args, setup);
+    app::door_request request;
+    app::door_found found;
+    const int refused = app::door_request_from_args(s.game_args, request, found);
     if (refused != GO_ON) return refused;
+    request.keys.clear();
     std::string error;
     auto env = [](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value != nullptr ? value : "");
     };
     const std::string settings_file = app::settings_path(env("HOME"), env("XDG_CONFIG_HOME"));
-    if (app::outputs_clash({{"the roster", setup.roster_file},
-                            {"the pictures", setup.pictures_file},
+    if (app::outputs_clash({{"the roster", found.roster},
+                            {"the pictures", found.pictures},
                             {"the settings file", settings_file}},
                            {{"--json", s.json}, {"--csv", s.csv}, {"--chart", s.chart}}, error, "kavotia-odds")) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -385,24 +364,25 @@ int main(int argc, char** argv) {
         keep_name(left.files[i], o.file.fresh_path());
     }
 
-    // The roster read once: every campaign plays the copy.
-    roster_copy roster;
-    std::vector<std::string> game_args = s.game_args;
-    if (roster.make(setup.roster_file)) game_args.push_back("-l" + roster.file);
+    // The roster and the pictures read once: every campaign plays them.
+    request.roster.bytes = read_once(found.roster);
+    request.pictures.bytes = read_once(found.pictures);
 
     // The first seed here: it tells whether the roster can be used at all.
-    const odds::outcome first = odds::play_seed(s.first, game_args);
+    app::door_seen seen;
+    const odds::outcome first = odds::play_seed(s.first, request, &seen);
     if (first.status == 2) return 2;  // the game's options were refused; the game said why
     if (first.winner < 0) {
-        // Played again from the file itself, for the game's own words on it.
-        if (game_args.size() != s.game_args.size()) odds::play_seed(s.first, s.game_args);
+        if (!seen.roster_fault.empty()) std::fprintf(stderr, "kavotia: %s\n", seen.roster_fault.c_str());
         std::fputs("kavotia-odds: the campaign cannot be played; the game says:\n", stderr);
-        for (const std::string& line : odds::screen_message())
+        for (const std::string& line : odds::screen_message(seen))
             std::fprintf(stderr, "  %s\n", app::escaped(line).c_str());
         return 1;
     }
+    // The others need nothing of the screen.
+    request.read_screen = false;
     collector out;
-    out.t = odds::tally_start(odds::roster_names(), s.first, s.last);
+    out.t = odds::tally_start(odds::roster_names(seen), s.first, s.last);
     if (!s.csv.empty()) {
         out.csv = &outputs[1].file;
         out.csv->write(odds::csv_header(out.t.names));
@@ -415,9 +395,9 @@ int main(int argc, char** argv) {
     progress bar;
     bool ok = true;
     if (jobs <= 1) {
-        play_here(s, game_args, count, out, bar);
+        play_here(s, request, count, out, bar);
     } else {
-        ok = play_in_workers(s, game_args, jobs, count, out, bar);
+        ok = play_in_workers(s, request, jobs, count, out, bar);
     }
     bar.finish();
     if (!ok) {
@@ -434,13 +414,13 @@ int main(int argc, char** argv) {
     odds::tally_finish(out.t);
     bool lost = false;
     error = std::strerror(EBADF);
-    if (!stdout_open || !app::write_stream(stdout, odds::table_text(out.t, setup.roster, setup.days), error)) {
+    if (!stdout_open || !app::write_stream(stdout, odds::table_text(out.t, request.roster.name, request.days), error)) {
         std::fprintf(stderr, "kavotia-odds: the table (standard output): %s\n", app::escaped(error).c_str());
         lost = true;
     }
-    if (!s.json.empty()) outputs[0].file.write(odds::table_json(out.t, setup.roster, setup.days));
+    if (!s.json.empty()) outputs[0].file.write(odds::table_json(out.t, request.roster.name, request.days));
     if (!s.chart.empty()) {
-        const std::string png = odds::chart_png(out.t, setup.roster, setup.days);
+        const std::string png = odds::chart_png(out.t, request.roster.name, request.days);
         if (png.empty()) {
             say_lost("--chart", s.chart, host::png_failure());
             outputs[2].file.abandon();

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "app/door.h"
+
 namespace odds {
 
 constexpr int MAX_CANDIDATES = 8;
 
-// What a candidate did in a campaign, as the game counts it: the times of
-// each action taken, a rival's scandals disclosed, and the confinements for
-// a bribe that came to light.
-enum deed : int { SPEECHES, PERFORMANCES, EMPLOYS, CARS, POSTERS, RESTS, BRIBES, SCANDALS, CONFINEMENTS, DEEDS };
+// What a candidate did in a campaign, as the game counts it
+// (app::door_deed): the times of each action taken, a rival's scandals
+// disclosed, and the confinements for a bribe that came to light.
+using deed = app::door_deed;
+using enum app::door_deed;
 // Their names in the CSV's columns and the JSON's keys.
 extern const char* const DEED_NAMES[DEEDS];
 
@@ -30,31 +33,18 @@ struct outcome {
 };
 
 // The campaign as the game plays it for `kavotia --display=none --seed=N`
-// with the game's own options game_args (-l, -d, -w, -s), every candidate
-// left to the computer, a key for each of the game's waits.
-outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args);
+// with the game's own options of the request, every candidate left to the
+// computer, a key for each of the game's waits (the request's keys, when it
+// has any). What was seen goes to seen when it is given.
+outcome play_seed(uint32_t seed, app::door_request& request, app::door_seen* seen = nullptr);
 
-// The game's options read as the game reads them (with the settings
-// file's), nothing played: the roster as named and the file the game would
-// open for it, the pictures' file, the days. Returns -1, or the exit
-// status after the game refused them (it said why).
-struct game_setup {
-    std::string roster;       // as named (-l, or the default)
-    std::string roster_file;  // as found (toolkit/files.h)
-    std::string pictures_file;
-    int days = 0;
-};
-// The game's options read as a run reads them. Returns GO_ON (app/run.h),
-// or the exit status after a usage error.
-int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup);
+// The roster of a campaign played (names in roster order).
+std::vector<std::string> roster_names(const app::door_seen& seen);
 
-// The roster of the campaign just played (names in roster order).
-std::vector<std::string> roster_names();
-
-// What the screen shows now, its lines of text only (the lines that read
-// as characters, without the picture's), for the game's own message when
-// a roster cannot be used.
-std::vector<std::string> screen_message();
+// What the screen showed, its lines of text only (the lines that read as
+// characters, without the picture's), for the game's own message when a
+// roster cannot be used.
+std::vector<std::string> screen_message(const app::door_seen& seen);
 
 // One candidate over all the campaigns.
 struct candidate_odds {

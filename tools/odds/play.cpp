@@ -1,87 +1,58 @@
-// One seed played through the whole program, in this process.
+// One seed played through the game's door, in this process.
 #include <string>
 #include <vector>
 
-#include "app/run.h"
-#include "app/screen_log.h"
-#include "campaign/campaign.h"
-#include "campaign/report.h"
+#include "app/key_script.h"
 #include "odds.h"
-#include "toolkit/files.h"
-#include "toolkit/screen.h"
 
 namespace odds {
 
-static_assert(MAX_CANDIDATES == ::MAX_CANDIDATES);
+
+namespace {
 
 // Start, set-up (all the computer's), then a key for the survey, the
 // winner's announcement and the closing screen; a campaign without a survey
 // leaves one over.
-const char* const KEYS = "--keys=<Enter><Enter>abc";
-
-namespace {
-
-// The whole command line of the game: kavotia headless, then args.
-struct game_command {
-    std::vector<std::string> args;
-    std::vector<char*> argv;
-    explicit game_command(std::vector<std::string> more) : args{"kavotia", "--display=none"} {
-        args.insert(args.end(), more.begin(), more.end());
-        for (std::string& a : args) argv.push_back(a.data());
-    }
-    int argc() const { return static_cast<int>(argv.size()); }
-};
+const std::vector<uint16_t>& campaign_keys() {
+    static const std::vector<uint16_t> keys = [] {
+        std::vector<uint16_t> k;
+        std::string error;
+        app::parse_key_script("<Enter><Enter>abc", false, k, error);
+        return k;
+    }();
+    return keys;
+}
 
 }  // namespace
 
-outcome play_seed(uint32_t seed, const std::vector<std::string>& game_args) {
-    std::vector<std::string> args{"--seed=" + std::to_string(seed), KEYS};
-    args.insert(args.end(), game_args.begin(), game_args.end());
-    game_command command(args);
+outcome play_seed(uint32_t seed, app::door_request& request, app::door_seen* seen_here) {
+    request.seed = seed;
+    if (request.keys.empty()) request.keys = campaign_keys();
+    const app::door_seen seen = app::door_run(request);
     outcome o{};
     o.seed = seed;
-    o.status = kavotia_main(command.argc(), command.argv.data());
-    o.winner = results.vote_taken ? results.winner : -1;
-    o.survey_taken = results.survey_taken;
-    for (int i = 0; i < campaign.candidate_count && i < MAX_CANDIDATES; ++i) {
-        o.vote[i] = results.vote[i];
-        o.survey[i] = results.survey[i];
-        const int16_t* const counts[DEEDS] = {results.speeches, results.performances, results.employs,
-                                              results.cars,     results.posters,      results.rests,
-                                              results.bribes,   results.scandals,     results.confinements};
-        for (int d = 0; d < DEEDS; ++d) o.did[d][i] = counts[d][i];
+    o.status = seen.status;
+    o.winner = seen.winner;
+    o.survey_taken = seen.survey_taken;
+    for (size_t i = 0; i < seen.candidates.size() && i < MAX_CANDIDATES; ++i) {
+        const app::door_candidate& c = seen.candidates[i];
+        o.vote[i] = c.vote;
+        o.survey[i] = c.survey;
+        for (int d = 0; d < DEEDS; ++d) o.did[d][i] = c.did[d];
     }
+    if (seen_here != nullptr) *seen_here = seen;
     return o;
 }
 
-int read_game_setup(const std::vector<std::string>& game_args, game_setup& setup) {
-    game_command command(game_args);
-    std::vector<std::string> own;
-    int status = run_start(command.argc(), command.argv.data(), own);
-    if (status != GO_ON) return status;
-    std::vector<const char*> game;
-    for (const std::string& arg : own) game.push_back(arg.c_str());
-    status = read_options(static_cast<int>(game.size()), game.data());
-    if (status != 0) return status;
-    char found[FILE_PATH_CHARS + 1];
-    setup.roster = campaign.roster_path;
-    file_find(campaign.roster_path, found);
-    setup.roster_file = found;
-    file_find("kavotia.cg2", found);
-    setup.pictures_file = found;
-    setup.days = campaign.days_total;
-    return GO_ON;
-}
-
-std::vector<std::string> roster_names() {
+std::vector<std::string> roster_names(const app::door_seen& seen) {
     std::vector<std::string> names;
-    for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    for (const app::door_candidate& c : seen.candidates) names.push_back(c.name);
     return names;
 }
 
-std::vector<std::string> screen_message() {
+std::vector<std::string> screen_message(const app::door_seen& seen) {
     std::vector<std::string> lines;
-    const std::string text = app::screen_text(scr_image());
+    const std::string& text = seen.screen;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

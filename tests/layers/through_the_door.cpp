@@ -1,0 +1,7 @@
+// A tool's source that plays the game through the app's door: it compiles
+// with what the odds tool sees.
+#include "app/door.h"
+#include "app/drawing.h"
+#include "host/png.h"
+
+int main() { return app::door_run(app::door_request{}).status; }
