@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "toolkit/display.h"
@@ -12,6 +14,8 @@
 #include "pc/whole_file.h"
 
 namespace {
+
+using file_ptr = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
 constexpr int MAX_ROW_WORDS = 0x10000 / 8 + 1;  // the most pixel words a width word can ask for
 
