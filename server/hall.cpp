@@ -21,6 +21,7 @@
 #include "campaign/campaign.h"
 #include "messages.h"
 #include "pc/whole_file.h"
+#include "base64.h"
 #include "sha256.h"
 
 namespace server {
@@ -67,34 +68,6 @@ const char* role_name(peer::role_kind r) {
         case peer::role_kind::seat: return "seat";
         default: return "watch";
     }
-}
-
-bool decode_base64(const std::string& in, std::string& out) {
-    out.clear();
-    uint32_t bits = 0;
-    int count = 0;
-    size_t padding = 0;
-    for (const char c : in) {
-        int v;
-        // clang-format off
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+' || c == '-') v = 62;
-        else if (c == '/' || c == '_') v = 63;
-        else if (c == '=') { ++padding; continue; }
-        else if (c == '\n' || c == '\r' || c == ' ') continue;
-        else return false;
-        // clang-format on
-        if (padding != 0) return false;
-        bits = bits << 6 | static_cast<uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
-    return padding <= 2;
 }
 
 bool write_all(int fd, const std::string& bytes) {
