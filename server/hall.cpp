@@ -20,6 +20,7 @@
 #include "app/run.h"
 #include "campaign/campaign.h"
 #include "messages.h"
+#include "replies.h"
 #include "pc/whole_file.h"
 #include "base64.h"
 #include "sha256.h"
@@ -34,40 +35,12 @@ namespace fs = std::filesystem;
 constexpr uint16_t ENTER = 0x1C0D;
 constexpr size_t CHAT_KEPT = 50;
 
-// Outside text (names from a roster, chat) may hold bytes that are not
-// UTF-8; they are shown as U+FFFD.
-std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 std::shared_ptr<const std::string> shared(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
 
 http_answer error_answer(int status, const char* word, const std::string& text) {
-    return {status, "application/json", dump({{"error", word}, {"text", text}}), ""};
-}
-
-const char* state_name(game_state s) {
-    switch (s) {
-        case game_state::setup: return "setup";
-        case game_state::playing: return "playing";
-        case game_state::finished: return "finished";
-        default: return "closed";
-    }
-}
-
-game_state state_named(const std::string& s) {
-    if (s == "setup") return game_state::setup;
-    if (s == "playing") return game_state::playing;
-    if (s == "finished") return game_state::finished;
-    return game_state::closed;
-}
-
-const char* role_name(peer::role_kind r) {
-    switch (r) {
-        case peer::role_kind::admin: return "admin";
-        case peer::role_kind::seat: return "seat";
-        default: return "watch";
-    }
+    return {status, "application/json", reply::error(word, text), ""};
 }
 
 bool write_all(int fd, const std::string& bytes) {
@@ -126,10 +99,6 @@ bool take_one(double& left, double& last, double most, double per_second) {
     if (left < 1) return false;
     left -= 1;
     return true;
-}
-
-std::string link_for(const std::string& id, const std::string& token) {
-    return "/index.html#g=" + id + (token.empty() ? "" : "&seat=" + token);
 }
 
 }  // namespace
@@ -228,7 +197,7 @@ std::string hall::recording_path(const std::string& id) const { return games_dir
 std::string hall::roster_path(const std::string& id) const { return games_dir_ + "/kavotia-" + id + ".dat"; }
 
 bool hall::load_game(const lobby_game& row) {
-    auto g = std::make_unique<game>();
+    auto g = std::make_unique<room>();
     g->id = row.id;
     g->persons = row.persons;
     g->days = row.days;
@@ -239,13 +208,7 @@ bool hall::load_game(const lobby_game& row) {
     g->last_key = row.last_key;
     g->admin_hash = row.admin_hash;
     for (const lobby_seat& s : row.seats) g->seats.push_back({s.token_hash, s.name, nullptr});
-    for (const lobby_chat& line : lobby_->chat(row.id, CHAT_KEPT))
-        g->chat.push_back(dump({{"t", "chat"},
-                                {"from", line.from},
-                                {"seat", line.seat < 0 ? json() : json(line.seat)},
-                                {"role", line.role},
-                                {"text", line.text},
-                                {"time", line.time}}));
+    for (const lobby_chat& line : lobby_->chat(row.id, CHAT_KEPT)) g->chat.push_back(line);
     std::string text, why;
     app::recording rec;
     bool good = read_whole_file(recording_path(row.id), SIZE_MAX, text, false) == whole_file_read::ok &&
@@ -340,7 +303,7 @@ http_answer hall::make_game(const std::string& body, int64_t now) {
     if (static_cast<int>(live_games()) >= settings_.live_games)
         return error_answer(503, "live-games", "The server holds as many games as it can; try again later.");
 
-    auto g = std::make_unique<game>();
+    auto g = std::make_unique<room>();
     // The roster's name, "-lkavotia-ID.dat", is one of the game's own
     // arguments, and the game takes "-d" anywhere in an argument as its
     // days: an id that begins with d would make the roster's name say
@@ -401,71 +364,24 @@ http_answer hall::make_game(const std::string& body, int64_t now) {
     }
     const std::string admin_token = random_hex(16);
     g->admin_hash = sha256_hex(admin_token);
-    json seat_links = json::array();
+    std::vector<std::string> seat_tokens;
     lobby_game row{g->id, g->created, g->last_key, persons, days, wait, show_actions, "setup", g->admin_hash, {}};
     for (int k = 0; k < persons; ++k) {
         const std::string token = random_hex(16);
         g->seats.push_back({sha256_hex(token), "", nullptr});
         row.seats.push_back({g->seats.back().token_hash, ""});
-        seat_links.push_back(link_for(g->id, token));
+        seat_tokens.push_back(token);
     }
     lobby_->add_game(row);
     const std::string id = g->id;
     games_[id] = std::move(g);
-    return {
-        201, "application/json",
-        dump({{"game", id}, {"admin", link_for(id, admin_token)}, {"seats", seat_links}, {"watch", link_for(id, "")}}),
-        ""};
-}
-
-std::string hall::turn_message(const game& g) const {
-    const game_view& v = g.view;
-    json turn = {{"t", "turn"},          {"at", g.keys.size()}, {"seat", nullptr},
-                 {"candidate", nullptr}, {"name", nullptr},     {"crc", v.crc}};
-    const char* whose = "over";
-    if (v.status == 3 && g.state != game_state::finished && g.state != game_state::closed) {
-        switch (v.reads) {
-            case READS_START: whose = "start"; break;
-            case READS_CREATOR: whose = "creator"; break;
-            case READS_CANDIDATE: whose = "seat"; break;
-            case READS_QUIT: whose = "quit"; break;
-            default: whose = "anyone"; break;
-        }
-        if (v.reads == READS_CANDIDATE || v.reads == READS_QUIT) {
-            turn["seat"] = v.seat;
-            turn["candidate"] = v.current;
-            turn["name"] = v.name;
-        }
-    }
-    turn["whose"] = whose;
-    return dump(turn);
+    return {201, "application/json", reply::created(id, admin_token, seat_tokens), ""};
 }
 
 http_answer hall::game_info(const std::string& id) {
     const auto it = games_.find(id);
     if (it == games_.end()) return error_answer(404, "no-game", "There is no such game.");
-    const game& g = *it->second;
-    json seats = json::array();
-    for (size_t k = 0; k < g.seats.size(); ++k)
-        seats.push_back({{"seat", k}, {"name", g.seats[k].name}, {"here", g.seats[k].page != nullptr}});
-    json turn = json::parse(turn_message(g));
-    turn.erase("t");
-    turn.erase("crc");
-    return {200, "application/json",
-            dump({{"game", g.id},
-                  {"state", state_name(g.state)},
-                  {"persons", g.persons},
-                  {"days", g.days},
-                  {"wait", g.wait},
-                  {"show_actions", g.show_actions},
-                  {"keys", g.keys.size()},
-                  {"created", g.created},
-                  {"last_key", g.last_key},
-                  {"seats", seats},
-                  {"admin_here", g.admin != nullptr},
-                  {"watchers", g.watchers},
-                  {"turn", turn}}),
-            ""};
+    return {200, "application/json", reply::game_info(*it->second), ""};
 }
 
 http_answer hall::recording(const std::string& id) {
@@ -492,13 +408,13 @@ http_answer hall::rosters() {
         if (offered_name(name) && entry.is_regular_file(ec)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    return {200, "application/json", dump({{"rosters", names}}), ""};
+    return {200, "application/json", reply::rosters(names), ""};
 }
 
 http_answer hall::new_seat_token(const std::string& id, int seat, const std::string& authorization) {
     const auto it = games_.find(id);
     if (it == games_.end()) return error_answer(404, "no-game", "There is no such game.");
-    game& g = *it->second;
+    room& g = *it->second;
     const std::string prefix = "Bearer ";
     if (authorization.compare(0, prefix.size(), prefix) != 0 ||
         sha256_hex(authorization.substr(prefix.size())) != g.admin_hash)
@@ -509,7 +425,7 @@ http_answer hall::new_seat_token(const std::string& id, int seat, const std::str
     g.seats[seat].token_hash = sha256_hex(token);
     lobby_->set_seat_token(id, seat, g.seats[seat].token_hash);
     if (peer* old = g.seats[seat].page) old->close_with("replaced", "This seat was given a new link.");
-    return {200, "application/json", dump({{"seat", seat}, {"link", link_for(id, token)}}), ""};
+    return {200, "application/json", reply::seat_link(id, seat, token), ""};
 }
 
 void hall::on_message(peer& p, const std::string& text) {
@@ -545,7 +461,7 @@ void hall::greet(peer& p, const client_message& m) {
         p.close_with("no-game", "There is no such game.");
         return;
     }
-    game& g = *it->second;
+    room& g = *it->second;
     if (!m.token) {
         if (g.watchers >= settings_.watchers_per_game) {
             p.close_with("watchers", "As many watch this game as may.");
@@ -582,32 +498,16 @@ void hall::greet(peer& p, const client_message& m) {
     p.playing = &g;
     g.pages.push_back(&p);
     const uint64_t from = m.have <= g.keys.size() ? m.have : 0;
-    json chat = json::array();
-    for (const std::string& line : g.chat) chat.push_back(json::parse(line));
-    json welcome = {{"t", "welcome"},
-                    {"role", role_name(p.role)},
-                    {"seat", p.seat < 0 ? json() : json(p.seat)},
-                    {"game", g.id},
-                    {"state", state_name(g.state)},
-                    {"header",
-                     {{"seed", g.setup.seed},
-                      {"args", g.setup.args},
-                      {"roster", "/api/games/" + g.id + "/roster"},
-                      {"roster_name", "kavotia-" + g.id + ".dat"}}},
-                    {"from", from},
-                    {"keys", std::vector<uint16_t>(g.keys.begin() + static_cast<long>(from), g.keys.end())},
-                    {"turn", json::parse(turn_message(g))},
-                    {"chat", chat}};
-    p.send(shared(dump(welcome)));
+    p.send(shared(reply::welcome(g, p, from)));
     send_presence(g);
 }
 
 void hall::refuse(peer& p, uint64_t at, uint16_t key, const char* why, const std::string& text) {
-    p.send(shared(dump({{"t", "refused"}, {"at", at}, {"key", key}, {"why", why}, {"text", text}})));
+    p.send(shared(reply::refused(at, key, why, text)));
 }
 
 void hall::take_key(peer& p, uint64_t at, uint16_t key) {
-    game& g = *p.playing;
+    room& g = *static_cast<room*>(p.playing);
     if (p.role == peer::role_kind::watch) return refuse(p, at, key, "watching", "Watchers do not type.");
     if (g.state == game_state::finished || g.state == game_state::closed || g.view.status != 3)
         return refuse(p, at, key, "over", "The game is over.");
@@ -647,7 +547,7 @@ void hall::take_key(peer& p, uint64_t at, uint16_t key) {
     accept(g, key, after);
 }
 
-void hall::accept(game& g, uint16_t key, const game_view& after) {
+void hall::accept(room& g, uint16_t key, const game_view& after) {
     const game_view before = g.view;
     // In the file before anyone hears of it.
     g.record.write_key(key);
@@ -658,7 +558,7 @@ void hall::accept(game& g, uint16_t key, const game_view& after) {
                      g.id.c_str());
         g.state = game_state::closed;
         g.ended = now_seconds();
-        broadcast(g, dump({{"t", "state"}, {"state", state_name(g.state)}}));
+        broadcast(g, reply::state(g.state));
         return;
     }
     g.keys.push_back(key);
@@ -666,41 +566,35 @@ void hall::accept(game& g, uint16_t key, const game_view& after) {
     g.unsynced = true;
     g.last_key = now_seconds();
     g.last_key_unsaved = true;
-    broadcast(g, dump({{"t", "keys"}, {"from", g.keys.size() - 1}, {"keys", {key}}}));
+    broadcast(g, reply::keys(g.keys.size() - 1, {key}));
     if (after.status == 0) {
         g.record.write_end(app::recording_end::finished);
     }
     const bool turned =
         before.reads != after.reads || before.current != after.current || before.day != after.day || after.status != 3;
-    if (turned) broadcast(g, turn_message(g));
+    if (turned) broadcast(g, reply::turn(g));
     if (g.state == game_state::setup && after.reads != READS_CREATOR) set_state(g, game_state::playing);
     if (after.status == 0) set_state(g, game_state::finished);
 }
 
 void hall::take_chat(peer& p, const std::string& text) {
-    game& g = *p.playing;
+    room& g = *static_cast<room*>(p.playing);
     if (p.role == peer::role_kind::watch || text.empty()) return;
     allowance& a = g.allowed[p.seat];
     if (!take_one(a.chats, a.chat_time, 5, 0.5)) return;
-    lobby_chat line{now_seconds(), p.seat, role_name(p.role), "", text};
+    lobby_chat line{now_seconds(), p.seat, p.role == peer::role_kind::admin ? "admin" : "seat", "", text};
     if (p.role == peer::role_kind::admin)
         line.from = "Creator";
     else
         line.from = g.seats[p.seat].name.empty() ? "Seat " + std::to_string(p.seat + 1) : g.seats[p.seat].name;
     lobby_->add_chat(g.id, line);
-    const std::string msg = dump({{"t", "chat"},
-                                  {"from", line.from},
-                                  {"seat", p.seat < 0 ? json() : json(p.seat)},
-                                  {"role", line.role},
-                                  {"text", text},
-                                  {"time", line.time}});
-    g.chat.push_back(msg);
+    g.chat.push_back(line);
     if (g.chat.size() > CHAT_KEPT) g.chat.pop_front();
-    broadcast(g, msg);
+    broadcast(g, reply::chat(line));
 }
 
 void hall::take_name(peer& p, const std::string& name) {
-    game& g = *p.playing;
+    room& g = *static_cast<room*>(p.playing);
     if (p.role != peer::role_kind::seat || g.seats[p.seat].name == name) return;
     // As many names as chat lines: five at once, then one each two seconds.
     allowance& a = g.allowed[p.seat];
@@ -710,30 +604,25 @@ void hall::take_name(peer& p, const std::string& name) {
     send_presence(g);
 }
 
-void hall::broadcast(game& g, const std::string& text) {
+void hall::broadcast(room& g, const std::string& text) {
     const auto message = shared(text);
     // A page closed while sending leaves the list through on_close.
     const std::vector<peer*> pages = g.pages;
     for (peer* p : pages) p->send(message);
 }
 
-void hall::send_presence(game& g) {
-    json seats = json::array();
-    for (size_t k = 0; k < g.seats.size(); ++k)
-        seats.push_back({{"seat", k}, {"name", g.seats[k].name}, {"here", g.seats[k].page != nullptr}});
-    broadcast(g, dump({{"t", "presence"}, {"seats", seats}, {"admin", g.admin != nullptr}, {"watchers", g.watchers}}));
-}
+void hall::send_presence(room& g) { broadcast(g, reply::presence(g)); }
 
-void hall::set_state(game& g, game_state s) {
+void hall::set_state(room& g, game_state s) {
     if (g.state == s) return;
     g.state = s;
     if (s == game_state::finished || s == game_state::closed) g.ended = now_seconds();
-    lobby_->set_state(g.id, state_name(s));
-    if (s != game_state::playing) broadcast(g, dump({{"t", "state"}, {"state", state_name(s)}}));
+    lobby_->set_state(g.id, state_word(s));
+    if (s != game_state::playing) broadcast(g, reply::state(s));
 }
 
 void hall::on_close(peer& p) {
-    game* g = p.playing;
+    room* g = static_cast<room*>(p.playing);
     if (g == nullptr) return;
     p.playing = nullptr;
     std::erase(g->pages, &p);
@@ -779,7 +668,7 @@ void hall::sweep(int64_t now) {
 }
 
 void hall::remove_game(const std::string& id) {
-    game& g = *games_.at(id);
+    room& g = *games_.at(id);
     const std::vector<peer*> pages = g.pages;
     for (peer* p : pages) {
         p->close_with("no-game", "The game was removed.");

@@ -19,29 +19,12 @@
 #include "address_limits.h"
 #include "lobby.h"
 #include "owned_fd.h"
+#include "game.h"
+#include "peer.h"
 #include "referee.h"
 #include "settings.h"
 
 namespace server {
-
-struct game;
-
-// One page's connection, as the hall sees it.
-class peer {
-public:
-    virtual ~peer() = default;
-    // Queues a text message to the page.
-    virtual void send(std::shared_ptr<const std::string> text) = 0;
-    // Sends {"t":"bye"} with the reason, then closes.
-    virtual void close_with(const std::string& why, const std::string& text) = 0;
-    virtual const std::string& address() const = 0;
-
-    // What the hall keeps of it.
-    bool greeted = false;
-    game* playing = nullptr;
-    enum class role_kind { none, admin, seat, watch } role = role_kind::none;
-    int seat = -1;
-};
 
 // What a seat (or the creator) may still send at once, kept with the game
 // rather than with a page: connecting again gives no new allowance.
@@ -54,32 +37,13 @@ struct allowance {
     double name_time = 0;
 };
 
-struct seat_state {
-    std::string token_hash;
-    std::string name;
-    peer* page = nullptr;
-};
-
-enum class game_state { setup, playing, finished, closed };
-
-struct game {
-    std::string id;
-    game_setup setup;
-    int persons = 0, days = 0, wait = 0;
-    bool show_actions = false;
-    game_state state = game_state::setup;
-    int64_t created = 0, last_key = 0, ended = 0;
-    std::vector<uint16_t> keys;
-    game_view view;  // after the keys
+// A game held, with what of it is for the server alone: its recording,
+// its pages, the allowances of its seats.
+struct room : game {
     app::recorder record;
     bool unsynced = false;
     bool last_key_unsaved = false;
-    std::string admin_hash;
-    peer* admin = nullptr;
-    std::vector<seat_state> seats;
-    std::vector<peer*> pages;  // every page greeted into this game
-    int watchers = 0;
-    std::deque<std::string> chat;      // the last lines, as sent
+    std::vector<peer*> pages;          // every page greeted into this game
     std::map<int, allowance> allowed;  // by seat; the creator's at -1
 };
 
@@ -157,11 +121,10 @@ private:
     void take_chat(peer& p, const std::string& text);
     void take_name(peer& p, const std::string& name);
     void refuse(peer& p, uint64_t at, uint16_t key, const char* why, const std::string& text);
-    void accept(game& g, uint16_t key, const game_view& after);
-    void broadcast(game& g, const std::string& text);
-    void send_presence(game& g);
-    void set_state(game& g, game_state s);
-    std::string turn_message(const game& g) const;
+    void accept(room& g, uint16_t key, const game_view& after);
+    void broadcast(room& g, const std::string& text);
+    void send_presence(room& g);
+    void set_state(room& g, game_state s);
     std::string recording_path(const std::string& id) const;
     std::string roster_path(const std::string& id) const;
     http_answer make_game(const std::string& body, int64_t now);
@@ -172,7 +135,7 @@ private:
     disk_syncer syncer_;
     std::string games_dir_;
     std::unique_ptr<lobby> lobby_;
-    std::map<std::string, std::unique_ptr<game>> games_;
+    std::map<std::string, std::unique_ptr<room>> games_;
     address_times made_by_{3600};  // the new games asked for by each address within the hour
 };
 

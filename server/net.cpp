@@ -16,10 +16,10 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
-#include <nlohmann/json.hpp>
 
 #include "address_limits.h"
 #include "owned_fd.h"
+#include "replies.h"
 
 namespace server {
 
@@ -127,7 +127,11 @@ std::vector<std::string> parts_of(const std::string& path) {
     return parts;
 }
 
-http_answer not_found() { return {404, "application/json", R"({"error":"not-found","text":"Nothing is here."})", ""}; }
+http_answer error_answer(int status, const char* word, const char* text) {
+    return {status, "application/json", reply::error(word, text), ""};
+}
+
+http_answer not_found() { return error_answer(404, "not-found", "Nothing is here."); }
 
 http_answer route(context& c, const http::request<http::string_body>& req, const std::string& address) {
     std::string path(req.target());
@@ -148,7 +152,7 @@ http_answer route(context& c, const http::request<http::string_body>& req, const
         }
         return not_found();
     }
-    if (!get) return {405, "application/json", R"({"error":"method","text":"Only GET here."})", ""};
+    if (!get) return error_answer(405, "method", "Only GET here.");
     http_answer a{200, content_type(path == "/" ? "/index.html" : path), "", ""};
     if (!site_file(c.s, path, a.body)) return not_found();
     return a;
@@ -196,8 +200,7 @@ public:
 
 private:
     void send_bye(const std::string& why, const std::string& text) {
-        const nlohmann::json bye = {{"t", "bye"}, {"why", why}, {"text", text}};
-        send(std::make_shared<const std::string>(bye.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        send(std::make_shared<const std::string>(reply::bye(why, text)));
     }
 
     void on_accept(beast::error_code ec) {
@@ -308,7 +311,7 @@ private:
 
     void on_read(beast::error_code ec) {
         if (ec == http::error::body_limit)
-            return answer({413, "application/json", R"({"error":"too-large","text":"Too large."})", ""}, false);
+            return answer(error_answer(413, "too-large", "Too large."), false);
         if (ec) return;
         http::request<http::string_body> req = parser_->release();
         if (slot_->address() == UNFINISHED) {
@@ -330,16 +333,14 @@ private:
             }
         }
         if (slot_->over_limit())
-            return answer({429, "application/json",
-                           R"({"error":"connections","text":"Too many connections from one address."})", ""},
-                          false);
+            return answer(error_answer(429, "connections", "Too many connections from one address."), false);
         const bool keep = req.keep_alive();
         http_answer a;
         try {
             a = route(c_, req, slot_->address());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kavotia-server: %s\n", e.what());
-            a = {503, "application/json", R"({"error":"storage","text":"The server could not do that."})", ""};
+            a = error_answer(503, "storage", "The server could not do that.");
         }
         if (req.method() == http::verb::head) a.body.clear();
         answer(std::move(a), keep);
