@@ -26,8 +26,9 @@ bool decode_base64(std::string_view text, std::string& bytes) {
     const size_t tail = (4 - digits.size() % 4) % 4;
     digits.append(tail, '=');
     std::string out(digits.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(digits.data()), static_cast<int>(digits.size()));
+    const int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(digits.data()), static_cast<int>(digits.size()));
     if (n < 0) return false;
     // The block decoder counts the padding's bytes as bytes.
     out.resize(static_cast<size_t>(n) - tail);

@@ -18,6 +18,7 @@
 #include <boost/beast.hpp>
 
 #include "address_limits.h"
+#include "api.h"
 #include "owned_fd.h"
 #include "replies.h"
 
@@ -35,6 +36,7 @@ using namespace std::chrono_literals;
 struct context {
     asio::io_context& io;
     hall& games;
+    api& http;
     const settings& s;
     std::map<std::string, int>& per_address;  // outlives the io_context and its sessions
 };
@@ -114,47 +116,23 @@ bool site_file(const settings& s, std::string path, std::string& body) {
     }
 }
 
-// The parts of a path between its slashes.
-std::vector<std::string> parts_of(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-http_answer error_answer(int status, const char* word, const char* text) {
-    return {status, "application/json", reply::error(word, text), ""};
-}
-
-http_answer not_found() { return error_answer(404, "not-found", "Nothing is here."); }
-
 http_answer route(context& c, const http::request<http::string_body>& req, const std::string& address) {
-    std::string path(req.target());
-    if (const auto q = path.find('?'); q != std::string::npos) path.resize(q);
-    const bool get = req.method() == http::verb::get || req.method() == http::verb::head;
-    const bool post = req.method() == http::verb::post;
-    if (path.rfind("/api/", 0) == 0) {
-        const std::vector<std::string> p = parts_of(path);  // "api", ...
-        if (p.size() == 2 && p[1] == "games" && post) return c.games.create_game(req.body(), address);
-        if (p.size() == 2 && p[1] == "rosters" && get) return c.games.rosters();
-        if (p.size() == 3 && p[1] == "games" && get) return c.games.game_info(p[2]);
-        if (p.size() == 4 && p[1] == "games" && get && p[3] == "recording") return c.games.recording(p[2]);
-        if (p.size() == 4 && p[1] == "games" && get && p[3] == "roster") return c.games.roster(p[2]);
-        if (p.size() == 6 && p[1] == "games" && p[3] == "seats" && p[5] == "token" && post) {
-            const std::string& k = p[4];
-            if (k.empty() || k.size() > 2 || k.find_first_not_of("0123456789") != std::string::npos) return not_found();
-            return c.games.new_seat_token(p[2], std::stoi(k), std::string(req[http::field::authorization]));
-        }
-        return not_found();
+    http_request r;
+    r.method = std::string(req.method_string());
+    r.path = std::string(req.target());
+    if (const auto q = r.path.find('?'); q != std::string::npos) {
+        r.query = r.path.substr(q + 1);
+        r.path.resize(q);
     }
-    if (!get) return error_answer(405, "method", "Only GET here.");
-    http_answer a{200, content_type(path == "/" ? "/index.html" : path), "", ""};
-    if (!site_file(c.s, path, a.body)) return not_found();
+    r.content_type = std::string(req[http::field::content_type]);
+    r.authorization = std::string(req[http::field::authorization]);
+    r.body = req.body();
+    r.address = address;
+    if (auto a = c.http.answer(r)) return std::move(*a);
+    if (req.method() != http::verb::get && req.method() != http::verb::head)
+        return error_answer(405, "method", "Only GET here.");
+    http_answer a{200, content_type(r.path == "/" ? "/index.html" : r.path), "", ""};
+    if (!site_file(c.s, r.path, a.body)) return error_answer(404, "not-found", "Nothing is here.");
     return a;
 }
 
@@ -274,8 +252,8 @@ private:
     void finish() {
         if (closed_) return;
         closed_ = true;
+        // The page leaves its game's room as the session goes.
         hello_timer_.cancel();
-        c_.games.on_close(*this);
     }
 
     websocket::stream<beast::tcp_stream> ws_;
@@ -310,8 +288,7 @@ private:
     }
 
     void on_read(beast::error_code ec) {
-        if (ec == http::error::body_limit)
-            return answer(error_answer(413, "too-large", "Too large."), false);
+        if (ec == http::error::body_limit) return answer(error_answer(413, "too-large", "Too large."), false);
         if (ec) return;
         http::request<http::string_body> req = parser_->release();
         if (slot_->address() == UNFINISHED) {
@@ -469,7 +446,8 @@ void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::fun
 int serve(hall& h, const settings& s) {
     std::map<std::string, int> per_address;
     asio::io_context io(1);
-    context c{io, h, s, per_address};
+    api http(h, s);
+    context c{io, h, http, s, per_address};
     tcp::acceptor acceptor(io);
     try {
         const tcp::endpoint where(asio::ip::make_address(s.address), s.port);
@@ -491,8 +469,12 @@ int serve(hall& h, const settings& s) {
 
     asio::steady_timer sync_timer(io), sweep_timer(io), stop_timer(io);
     every(sync_timer, std::chrono::milliseconds(std::max(1, s.sync_ms)), [&h] { h.sync(); });
-    every(sweep_timer, 30s, [&h] { h.sweep(now_seconds()); });
-    h.sweep(now_seconds());
+    const auto sweep = [&h, &http] {
+        h.sweep(now_seconds());
+        http.forget_old(now_seconds());
+    };
+    every(sweep_timer, 30s, sweep);
+    sweep();
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code ec, int sig) {

@@ -13,7 +13,8 @@ class room;
 class peer {
 public:
     peer() = default;
-    virtual ~peer() = default;
+    // A page that goes leaves its room.
+    virtual ~peer();
     peer(const peer&) = delete;
     peer& operator=(const peer&) = delete;
 

@@ -57,8 +57,8 @@ json seat_list(const game& g) {
 }
 
 json chat_of(const lobby_chat& line) {
-    return {{"t", "chat"},         {"from", line.from}, {"seat", seat_number(line.seat)},
-            {"role", line.role},   {"text", line.text}, {"time", line.time}};
+    return {{"t", "chat"},       {"from", line.from}, {"seat", seat_number(line.seat)},
+            {"role", line.role}, {"text", line.text}, {"time", line.time}};
 }
 
 }  // namespace
@@ -126,11 +126,10 @@ std::string bye(const std::string& why, const std::string& text) {
     return dump({{"t", "bye"}, {"why", why}, {"text", text}});
 }
 
-std::string error(const std::string& word, const std::string& text) {
-    return dump({{"error", word}, {"text", text}});
-}
+std::string error(const std::string& word, const std::string& text) { return dump({{"error", word}, {"text", text}}); }
 
-std::string created(const std::string& id, const std::string& admin_token, const std::vector<std::string>& seat_tokens) {
+std::string created(const std::string& id, const std::string& admin_token,
+                    const std::vector<std::string>& seat_tokens) {
     json seats = json::array();
     for (const std::string& token : seat_tokens) seats.push_back(link_for(id, token));
     return dump({{"game", id}, {"admin", link_for(id, admin_token)}, {"seats", seats}, {"watch", link_for(id, "")}});

@@ -21,8 +21,12 @@ TEST(ServerDigests, Sha256GivesTheStandardsVectors) {
 }
 
 TEST(ServerDigests, Base64GivesAndReadsTheStandardsVectors) {
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [bytes, text] : vectors) {
         EXPECT_EQ(server::encode_base64(bytes), text);
@@ -35,8 +39,14 @@ TEST(ServerDigests, Base64GivesAndReadsTheStandardsVectors) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     const std::pair<std::string, std::string> also[] = {
-        {"Zg", "f"}, {"Zm8", "fo"}, {"Zm9vYg", "foob"}, {"Zm9v\r\nYmFy\n", "foobar"}, {" Zm 9v ", "foo"},
-        {"-_-_", "\xfb\xff\xbf"}, {"+/+/", "\xfb\xff\xbf"}, {server::encode_base64(all), all},
+        {"Zg", "f"},
+        {"Zm8", "fo"},
+        {"Zm9vYg", "foob"},
+        {"Zm9v\r\nYmFy\n", "foobar"},
+        {" Zm 9v ", "foo"},
+        {"-_-_", "\xfb\xff\xbf"},
+        {"+/+/", "\xfb\xff\xbf"},
+        {server::encode_base64(all), all},
     };
     for (const auto& [text, bytes] : also) {
         std::string back;
