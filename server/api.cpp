@@ -41,12 +41,12 @@ std::vector<std::string> parts_of(const std::string& path) {
 
 http_answer no_game() { return error_answer(404, "no-game", "There is no such game."); }
 
-// A new game's request read from its JSON, its roster's bytes read or
-// decoded; or why not.
-std::optional<http_answer> read_request(const std::string& body, const settings& s, game_request& request) {
-    const json j = json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object())
-        return error_answer(400, "bad-request", "The request is not a JSON object.");
+http_answer too_large(const settings& s) {
+    return error_answer(413, "too-large", "The roster is larger than " + std::to_string(s.max_roster) + " bytes.");
+}
+
+// A new game's options, from its JSON object or its query; or why not.
+std::optional<http_answer> read_options(const json& j, game_request& request) {
     auto integer = [&](const char* name, int low, int high, int fallback, int& out) {
         const auto it = j.find(name);
         if (it == j.end() || it->is_null()) {
@@ -67,6 +67,16 @@ std::optional<http_answer> read_request(const std::string& body, const settings&
         if (!it->is_boolean()) return error_answer(400, "bad-request", "\"show_actions\" must be true or false.");
         request.show_actions = it->get<bool>();
     }
+    return std::nullopt;
+}
+
+// A new game's request read from its JSON, its roster's bytes read or
+// decoded; or why not.
+std::optional<http_answer> read_request(const std::string& body, const settings& s, game_request& request) {
+    const json j = json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object())
+        return error_answer(400, "bad-request", "The request is not a JSON object.");
+    if (auto wrong = read_options(j, request)) return wrong;
     const auto named = j.find("roster");
     const auto content = j.find("roster_content");
     const bool has_named = named != j.end() && !named->is_null();
@@ -75,9 +85,7 @@ std::optional<http_answer> read_request(const std::string& body, const settings&
     if (has_content) {
         if (!content->is_string() || !decode_base64(content->get<std::string>(), request.roster))
             return error_answer(400, "bad-request", "\"roster_content\" must be a roster file in base64.");
-        if (request.roster.size() > s.max_roster)
-            return error_answer(413, "too-large",
-                                "The roster is larger than " + std::to_string(s.max_roster) + " bytes.");
+        if (request.roster.size() > s.max_roster) return too_large(s);
         return std::nullopt;
     }
     const std::string name = has_named && named->is_string() ? named->get<std::string>() : "kavotia.dat";
@@ -86,6 +94,45 @@ std::optional<http_answer> read_request(const std::string& body, const settings&
         read_whole_file((fs::path(s.data) / name).string(), SIZE_MAX, request.roster, false) != whole_file_read::ok)
         return error_answer(400, "roster", "This server offers no roster of that name.");
     return std::nullopt;
+}
+
+// A new game's request whose body is the roster's own bytes, its options
+// in the query ("persons=2&days=30&wait=1&show_actions=true"), each read as
+// the JSON member of its name would be.
+std::optional<http_answer> read_raw_request(const http_request& r, const settings& s, game_request& request) {
+    json options = json::object();
+    size_t start = 0;
+    while (start < r.query.size()) {
+        size_t end = r.query.find('&', start);
+        if (end == std::string::npos) end = r.query.size();
+        const std::string pair = r.query.substr(start, end - start);
+        start = end + 1;
+        if (pair.empty()) continue;
+        const size_t eq = pair.find('=');
+        const std::string name = pair.substr(0, eq), value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+        if (name != "persons" && name != "days" && name != "wait" && name != "show_actions")
+            return error_answer(400, "bad-request",
+                                "A roster sent as it is takes persons, days, wait and show_actions in its query.");
+        const bool digits =
+            !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
+        options[name] = digits             ? json(std::stoi(value))
+                        : value == "true"  ? json(true)
+                        : value == "false" ? json(false)
+                                           : json(value);
+    }
+    if (auto wrong = read_options(options, request)) return wrong;
+    if (r.body.size() > s.max_roster) return too_large(s);
+    request.roster = r.body;
+    return std::nullopt;
+}
+
+// A body of JSON: no type, or application/json with or without its
+// parameters (a charset).
+bool json_body(const std::string& content_type) {
+    std::string type = content_type.substr(0, content_type.find(';'));
+    std::erase_if(type, [](char c) { return c == ' ' || c == '\t'; });
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type.empty() || type == "application/json";
 }
 
 }  // namespace
@@ -119,7 +166,8 @@ http_answer api::create_game(const http_request& r) {
     if (made_by_.count(r.address, now) >= static_cast<size_t>(settings_.games_per_hour))
         return error_answer(429, "games-per-hour", "Too many new games from here within the hour; try again later.");
     game_request request;
-    std::optional<http_answer> a = read_request(r.body, settings_, request);
+    std::optional<http_answer> a =
+        json_body(r.content_type) ? read_request(r.body, settings_, request) : read_raw_request(r, settings_, request);
     if (!a) {
         const auto made = games_.make_game(request, now);
         if (const auto* no = std::get_if<refusal>(&made))
