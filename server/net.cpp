@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -90,33 +91,32 @@ const char* content_type(const std::string& path) {
 
 // A file of the site, opened beneath its folder (the folder as it is now,
 // should it have been put there anew): no path and no link that leads out
-// of it (nor /proc's links) is followed.
-bool site_file(const settings& s, std::string path, std::string& body) {
-    if (s.site.empty() || path.empty() || path[0] != '/') return false;
+// of it (nor /proc's links) is followed. None when there is no such file.
+owned_fd site_file(const settings& s, std::string path) {
+    if (s.site.empty() || path.empty() || path[0] != '/') return {};
     if (path == "/") path = "/index.html";
     if (path.find("..") != std::string::npos || path.find("//") != std::string::npos ||
         path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
-        return false;
+        return {};
     const owned_fd site(::open(s.site.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!site) return false;
+    if (!site) return {};
     open_how how{};
     how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const owned_fd file(static_cast<int>(::syscall(SYS_openat2, site.get(), path.c_str() + 1, &how, sizeof how)));
+    owned_fd file(static_cast<int>(::syscall(SYS_openat2, site.get(), path.c_str() + 1, &how, sizeof how)));
     struct stat st {};
-    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    body.clear();
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        body.append(chunk, static_cast<size_t>(n));
-    }
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return file;
 }
 
-http_answer route(context& c, const http::request<http::string_body>& req, const std::string& address) {
+// A site file to send: sent from its descriptor as it is read.
+struct site_answer {
+    owned_fd file;
+    const char* type;
+};
+
+std::variant<http_answer, site_answer> route(context& c, const http::request<http::string_body>& req,
+                                             const std::string& address) {
     http_request r;
     r.method = std::string(req.method_string());
     r.path = std::string(req.target());
@@ -131,9 +131,9 @@ http_answer route(context& c, const http::request<http::string_body>& req, const
     if (auto a = c.http.answer(r)) return std::move(*a);
     if (req.method() != http::verb::get && req.method() != http::verb::head)
         return error_answer(405, "method", "Only GET here.");
-    http_answer a{200, content_type(r.path == "/" ? "/index.html" : r.path), "", ""};
-    if (!site_file(c.s, r.path, a.body)) return error_answer(404, "not-found", "Nothing is here.");
-    return a;
+    owned_fd file = site_file(c.s, r.path);
+    if (!file) return error_answer(404, "not-found", "Nothing is here.");
+    return site_answer{std::move(file), content_type(r.path == "/" ? "/index.html" : r.path)};
 }
 
 class ws_session final : public peer, public std::enable_shared_from_this<ws_session> {
@@ -312,29 +312,57 @@ private:
         if (slot_->over_limit())
             return answer(error_answer(429, "connections", "Too many connections from one address."), false);
         const bool keep = req.keep_alive();
-        http_answer a;
+        const bool head = req.method() == http::verb::head;
+        std::variant<http_answer, site_answer> a;
         try {
             a = route(c_, req, slot_->address());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kavotia-server: %s\n", e.what());
             a = error_answer(503, "storage", "The server could not do that.");
         }
-        if (req.method() == http::verb::head) a.body.clear();
-        answer(std::move(a), keep);
+        if (auto* site = std::get_if<site_answer>(&a)) return send_file(std::move(*site), head, keep);
+        http_answer& answered = std::get<http_answer>(a);
+        if (head) answered.body.clear();
+        answer(std::move(answered), keep);
     }
 
     void answer(http_answer a, bool keep_alive) {
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
-        res->set(http::field::server, "kavotia-server");
-        res->set(http::field::content_type, a.type);
-        res->set(http::field::cache_control, "no-cache");
-        res->set("X-Content-Type-Options", "nosniff");
-        res->set("Referrer-Policy", "no-referrer");
         if (!a.filename.empty())
             res->set(http::field::content_disposition, "attachment; filename=\"" + a.filename + "\"");
         res->body() = std::move(a.body);
+        send(std::move(res), a.type, keep_alive);
+    }
+
+    // A site file, by Beast's file body over its descriptor (a HEAD: its
+    // length alone).
+    void send_file(site_answer file, bool head, bool keep_alive) {
+        beast::file_posix f;
+        f.native_handle(file.file.release());
+        if (head) {
+            beast::error_code ec;
+            const uint64_t size = f.size(ec);
+            auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+            res->content_length(ec ? 0 : size);
+            return send(std::move(res), file.type, keep_alive, false);
+        }
+        auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
+        beast::error_code ec;
+        res->body().reset(std::move(f), ec);
+        if (ec) return answer(error_answer(404, "not-found", "Nothing is here."), keep_alive);
+        send(std::move(res), file.type, keep_alive);
+    }
+
+    template <class Body>
+    void send(std::shared_ptr<http::response<Body>> res, const std::string& type, bool keep_alive,
+              bool payload = true) {
+        res->set(http::field::server, "kavotia-server");
+        res->set(http::field::content_type, type);
+        res->set(http::field::cache_control, "no-cache");
+        res->set("X-Content-Type-Options", "nosniff");
+        res->set("Referrer-Policy", "no-referrer");
         res->keep_alive(keep_alive);
-        res->prepare_payload();
+        if (payload) res->prepare_payload();
         stream_.expires_after(30s);
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
             if (ec) return;
