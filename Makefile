@@ -19,7 +19,7 @@ DEB_BUILD  ?= build-deb
 
 # What building and playing need.
 PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev \
-           libboost1.81-dev nlohmann-json3-dev libsqlite3-dev
+           libboost1.81-dev nlohmann-json3-dev libsqlite3-dev libssl-dev
 # What the tests and the benchmarks need besides (libpng and zlib read the
 # game's PNGs back).
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev \

@@ -1,142 +1,59 @@
-// The games the server holds and the pages connected to them: the lobby,
-// the recordings, whose key counts, and what every page is told. Knows
-// nothing of sockets: a page is a peer that can be sent a message and
-// closed.
+// The games the server holds, each in its room: made, loaded from the
+// state folder at start, swept by the idle rules, synced to the disk, and
+// the pages' messages handed to their rooms.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
-#include "app/recorder.h"
-#include "address_limits.h"
+#include "disk_syncer.h"
 #include "lobby.h"
-#include "owned_fd.h"
-#include "referee.h"
+#include "peer.h"
+#include "room.h"
 #include "settings.h"
 
 namespace server {
 
-struct game;
-
-// One page's connection, as the hall sees it.
-class peer {
-public:
-    virtual ~peer() = default;
-    // Queues a text message to the page.
-    virtual void send(std::shared_ptr<const std::string> text) = 0;
-    // Sends {"t":"bye"} with the reason, then closes.
-    virtual void close_with(const std::string& why, const std::string& text) = 0;
-    virtual const std::string& address() const = 0;
-
-    // What the hall keeps of it.
-    bool greeted = false;
-    game* playing = nullptr;
-    enum class role_kind { none, admin, seat, watch } role = role_kind::none;
-    int seat = -1;
-};
-
-// What a seat (or the creator) may still send at once, kept with the game
-// rather than with a page: connecting again gives no new allowance.
-struct allowance {
-    double keys = -1;  // below 0: never used, so full
-    double key_time = 0;
-    double chats = -1;
-    double chat_time = 0;
-    double names = -1;
-    double name_time = 0;
-};
-
-struct seat_state {
-    std::string token_hash;
-    std::string name;
-    peer* page = nullptr;
-};
-
-enum class game_state { setup, playing, finished, closed };
-
-struct game {
-    std::string id;
-    game_setup setup;
-    int persons = 0, days = 0, wait = 0;
+// A new game asked for: its options, and its roster's bytes.
+struct game_request {
+    int persons = 0, days = 30, wait = 1;
     bool show_actions = false;
-    game_state state = game_state::setup;
-    int64_t created = 0, last_key = 0, ended = 0;
-    std::vector<uint16_t> keys;
-    game_view view;  // after the keys
-    app::recorder record;
-    bool unsynced = false;
-    bool last_key_unsaved = false;
-    std::string admin_hash;
-    peer* admin = nullptr;
-    std::vector<seat_state> seats;
-    std::vector<peer*> pages;  // every page greeted into this game
-    int watchers = 0;
-    std::deque<std::string> chat;      // the last lines, as sent
-    std::map<int, allowance> allowed;  // by seat; the creator's at -1
+    std::string roster;
 };
 
-// The syncs to the disk, in a thread of their own, so that a slow disk
-// never holds up a key. A game written to is handed over once, as a copy
-// of its descriptor kept until what was written is on the disk: what it
-// writes meanwhile joins the sync already waiting. So the thread holds at
-// most one descriptor a game, and a slow disk makes the syncs come later,
-// never more of them.
-class disk_syncer {
-public:
-    disk_syncer();
-    ~disk_syncer();  // syncs what is left first
-    // False when it could not take a copy (out of descriptors).
-    bool add(const std::string& game, int fd);
-
-private:
-    struct file {
-        owned_fd fd;
-        bool written = true;  // since its last sync began
-    };
-    void run();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::map<std::string, file> files_;
-    bool pending_ = false;  // a file is written
-    bool stopping_ = false;
-    // A slow disk, for the tests: each sync takes this long at least
-    // (KAVOTIA_SERVER_SYNC_DELAY_MS).
-    std::chrono::milliseconds delay_{0};
-    std::thread thread_;
+// A game made: its id, and its tokens, shown this once.
+struct made_game {
+    std::string id, admin_token;
+    std::vector<std::string> seat_tokens;
 };
 
-// An answer to an HTTP request.
-struct http_answer {
-    int status = 200;
-    std::string type = "application/json";
-    std::string body;
-    std::string filename;  // for an attachment
+// Why something asked of the server is not done: the HTTP status, the
+// word and the sentence of the error's answer.
+struct refusal {
+    int status = 400;
+    std::string word, text;
 };
 
 class hall {
 public:
+    // Loads every game of the state folder; throws when it cannot be used.
     explicit hall(const settings& s);
     ~hall();
+    hall(const hall&) = delete;
+    hall& operator=(const hall&) = delete;
 
-    // The HTTP API; address is the client's.
-    http_answer create_game(const std::string& body, const std::string& address);
-    http_answer game_info(const std::string& id);
-    http_answer recording(const std::string& id);
-    http_answer roster(const std::string& id);
-    http_answer rosters();
-    http_answer new_seat_token(const std::string& id, int seat, const std::string& authorization);
+    std::variant<made_game, refusal> make_game(const game_request& request, int64_t now);
+    // The game's room, or null.
+    room* find(const std::string& id);
+    std::string recording_path(const std::string& id) const;
+    std::string roster_path(const std::string& id) const;
 
-    // A WebSocket message from a page, and its end.
+    // A WebSocket message from a page: its hello, then what it sends its room.
     void on_message(peer& p, const std::string& text);
-    void on_close(peer& p);
 
     // Every sync_ms: what was written goes to the disk.
     void sync();
@@ -152,19 +69,6 @@ public:
     const settings& config() const { return settings_; }
 
 private:
-    void greet(peer& p, const struct client_message& m);
-    void take_key(peer& p, uint64_t at, uint16_t key);
-    void take_chat(peer& p, const std::string& text);
-    void take_name(peer& p, const std::string& name);
-    void refuse(peer& p, uint64_t at, uint16_t key, const char* why, const std::string& text);
-    void accept(game& g, uint16_t key, const game_view& after);
-    void broadcast(game& g, const std::string& text);
-    void send_presence(game& g);
-    void set_state(game& g, game_state s);
-    std::string turn_message(const game& g) const;
-    std::string recording_path(const std::string& id) const;
-    std::string roster_path(const std::string& id) const;
-    http_answer make_game(const std::string& body, int64_t now);
     bool load_game(const lobby_game& row);
     void remove_game(const std::string& id);
 
@@ -172,12 +76,7 @@ private:
     disk_syncer syncer_;
     std::string games_dir_;
     std::unique_ptr<lobby> lobby_;
-    std::map<std::string, std::unique_ptr<game>> games_;
-    address_times made_by_{3600};  // the new games asked for by each address within the hour
+    std::map<std::string, std::unique_ptr<room>> games_;
 };
-
-// Seconds since 1970, and as a fraction for the rate limits.
-int64_t now_seconds();
-double now_fraction();
 
 }  // namespace server

@@ -13,13 +13,15 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
-#include <nlohmann/json.hpp>
 
 #include "address_limits.h"
+#include "api.h"
 #include "owned_fd.h"
+#include "replies.h"
 
 namespace server {
 
@@ -35,6 +37,7 @@ using namespace std::chrono_literals;
 struct context {
     asio::io_context& io;
     hall& games;
+    api& http;
     const settings& s;
     std::map<std::string, int>& per_address;  // outlives the io_context and its sessions
 };
@@ -88,70 +91,49 @@ const char* content_type(const std::string& path) {
 
 // A file of the site, opened beneath its folder (the folder as it is now,
 // should it have been put there anew): no path and no link that leads out
-// of it (nor /proc's links) is followed.
-bool site_file(const settings& s, std::string path, std::string& body) {
-    if (s.site.empty() || path.empty() || path[0] != '/') return false;
+// of it (nor /proc's links) is followed. None when there is no such file.
+owned_fd site_file(const settings& s, std::string path) {
+    if (s.site.empty() || path.empty() || path[0] != '/') return {};
     if (path == "/") path = "/index.html";
     if (path.find("..") != std::string::npos || path.find("//") != std::string::npos ||
         path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
-        return false;
+        return {};
     const owned_fd site(::open(s.site.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!site) return false;
+    if (!site) return {};
     open_how how{};
     how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const owned_fd file(static_cast<int>(::syscall(SYS_openat2, site.get(), path.c_str() + 1, &how, sizeof how)));
+    owned_fd file(static_cast<int>(::syscall(SYS_openat2, site.get(), path.c_str() + 1, &how, sizeof how)));
     struct stat st {};
-    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    body.clear();
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        body.append(chunk, static_cast<size_t>(n));
-    }
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return file;
 }
 
-// The parts of a path between its slashes.
-std::vector<std::string> parts_of(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
+// A site file to send: sent from its descriptor as it is read.
+struct site_answer {
+    owned_fd file;
+    const char* type;
+};
 
-http_answer not_found() { return {404, "application/json", R"({"error":"not-found","text":"Nothing is here."})", ""}; }
-
-http_answer route(context& c, const http::request<http::string_body>& req, const std::string& address) {
-    std::string path(req.target());
-    if (const auto q = path.find('?'); q != std::string::npos) path.resize(q);
-    const bool get = req.method() == http::verb::get || req.method() == http::verb::head;
-    const bool post = req.method() == http::verb::post;
-    if (path.rfind("/api/", 0) == 0) {
-        const std::vector<std::string> p = parts_of(path);  // "api", ...
-        if (p.size() == 2 && p[1] == "games" && post) return c.games.create_game(req.body(), address);
-        if (p.size() == 2 && p[1] == "rosters" && get) return c.games.rosters();
-        if (p.size() == 3 && p[1] == "games" && get) return c.games.game_info(p[2]);
-        if (p.size() == 4 && p[1] == "games" && get && p[3] == "recording") return c.games.recording(p[2]);
-        if (p.size() == 4 && p[1] == "games" && get && p[3] == "roster") return c.games.roster(p[2]);
-        if (p.size() == 6 && p[1] == "games" && p[3] == "seats" && p[5] == "token" && post) {
-            const std::string& k = p[4];
-            if (k.empty() || k.size() > 2 || k.find_first_not_of("0123456789") != std::string::npos) return not_found();
-            return c.games.new_seat_token(p[2], std::stoi(k), std::string(req[http::field::authorization]));
-        }
-        return not_found();
+std::variant<http_answer, site_answer> route(context& c, const http::request<http::string_body>& req,
+                                             const std::string& address) {
+    http_request r;
+    r.method = std::string(req.method_string());
+    r.path = std::string(req.target());
+    if (const auto q = r.path.find('?'); q != std::string::npos) {
+        r.query = r.path.substr(q + 1);
+        r.path.resize(q);
     }
-    if (!get) return {405, "application/json", R"({"error":"method","text":"Only GET here."})", ""};
-    http_answer a{200, content_type(path == "/" ? "/index.html" : path), "", ""};
-    if (!site_file(c.s, path, a.body)) return not_found();
-    return a;
+    r.content_type = std::string(req[http::field::content_type]);
+    r.authorization = std::string(req[http::field::authorization]);
+    r.body = req.body();
+    r.address = address;
+    if (auto a = c.http.answer(r)) return std::move(*a);
+    if (req.method() != http::verb::get && req.method() != http::verb::head)
+        return error_answer(405, "method", "Only GET here.");
+    owned_fd file = site_file(c.s, r.path);
+    if (!file) return error_answer(404, "not-found", "Nothing is here.");
+    return site_answer{std::move(file), content_type(r.path == "/" ? "/index.html" : r.path)};
 }
 
 class ws_session final : public peer, public std::enable_shared_from_this<ws_session> {
@@ -196,8 +178,7 @@ public:
 
 private:
     void send_bye(const std::string& why, const std::string& text) {
-        const nlohmann::json bye = {{"t", "bye"}, {"why", why}, {"text", text}};
-        send(std::make_shared<const std::string>(bye.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        send(std::make_shared<const std::string>(reply::bye(why, text)));
     }
 
     void on_accept(beast::error_code ec) {
@@ -271,8 +252,8 @@ private:
     void finish() {
         if (closed_) return;
         closed_ = true;
+        // The page leaves its game's room as the session goes.
         hello_timer_.cancel();
-        c_.games.on_close(*this);
     }
 
     websocket::stream<beast::tcp_stream> ws_;
@@ -307,8 +288,7 @@ private:
     }
 
     void on_read(beast::error_code ec) {
-        if (ec == http::error::body_limit)
-            return answer({413, "application/json", R"({"error":"too-large","text":"Too large."})", ""}, false);
+        if (ec == http::error::body_limit) return answer(error_answer(413, "too-large", "Too large."), false);
         if (ec) return;
         http::request<http::string_body> req = parser_->release();
         if (slot_->address() == UNFINISHED) {
@@ -330,33 +310,59 @@ private:
             }
         }
         if (slot_->over_limit())
-            return answer({429, "application/json",
-                           R"({"error":"connections","text":"Too many connections from one address."})", ""},
-                          false);
+            return answer(error_answer(429, "connections", "Too many connections from one address."), false);
         const bool keep = req.keep_alive();
-        http_answer a;
+        const bool head = req.method() == http::verb::head;
+        std::variant<http_answer, site_answer> a;
         try {
             a = route(c_, req, slot_->address());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kavotia-server: %s\n", e.what());
-            a = {503, "application/json", R"({"error":"storage","text":"The server could not do that."})", ""};
+            a = error_answer(503, "storage", "The server could not do that.");
         }
-        if (req.method() == http::verb::head) a.body.clear();
-        answer(std::move(a), keep);
+        if (auto* site = std::get_if<site_answer>(&a)) return send_file(std::move(*site), head, keep);
+        http_answer& answered = std::get<http_answer>(a);
+        if (head) answered.body.clear();
+        answer(std::move(answered), keep);
     }
 
     void answer(http_answer a, bool keep_alive) {
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
-        res->set(http::field::server, "kavotia-server");
-        res->set(http::field::content_type, a.type);
-        res->set(http::field::cache_control, "no-cache");
-        res->set("X-Content-Type-Options", "nosniff");
-        res->set("Referrer-Policy", "no-referrer");
         if (!a.filename.empty())
             res->set(http::field::content_disposition, "attachment; filename=\"" + a.filename + "\"");
         res->body() = std::move(a.body);
+        send(std::move(res), a.type, keep_alive);
+    }
+
+    // A site file, by Beast's file body over its descriptor (a HEAD: its
+    // length alone).
+    void send_file(site_answer file, bool head, bool keep_alive) {
+        beast::file_posix f;
+        f.native_handle(file.file.release());
+        if (head) {
+            beast::error_code ec;
+            const uint64_t size = f.size(ec);
+            auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+            res->content_length(ec ? 0 : size);
+            return send(std::move(res), file.type, keep_alive, false);
+        }
+        auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
+        beast::error_code ec;
+        res->body().reset(std::move(f), ec);
+        if (ec) return answer(error_answer(404, "not-found", "Nothing is here."), keep_alive);
+        send(std::move(res), file.type, keep_alive);
+    }
+
+    template <class Body>
+    void send(std::shared_ptr<http::response<Body>> res, const std::string& type, bool keep_alive,
+              bool payload = true) {
+        res->set(http::field::server, "kavotia-server");
+        res->set(http::field::content_type, type);
+        res->set(http::field::cache_control, "no-cache");
+        res->set("X-Content-Type-Options", "nosniff");
+        res->set("Referrer-Policy", "no-referrer");
         res->keep_alive(keep_alive);
-        res->prepare_payload();
+        if (payload) res->prepare_payload();
         stream_.expires_after(30s);
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
             if (ec) return;
@@ -468,7 +474,8 @@ void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::fun
 int serve(hall& h, const settings& s) {
     std::map<std::string, int> per_address;
     asio::io_context io(1);
-    context c{io, h, s, per_address};
+    api http(h, s);
+    context c{io, h, http, s, per_address};
     tcp::acceptor acceptor(io);
     try {
         const tcp::endpoint where(asio::ip::make_address(s.address), s.port);
@@ -490,8 +497,12 @@ int serve(hall& h, const settings& s) {
 
     asio::steady_timer sync_timer(io), sweep_timer(io), stop_timer(io);
     every(sync_timer, std::chrono::milliseconds(std::max(1, s.sync_ms)), [&h] { h.sync(); });
-    every(sweep_timer, 30s, [&h] { h.sweep(now_seconds()); });
-    h.sweep(now_seconds());
+    const auto sweep = [&h, &http] {
+        h.sweep(now_seconds());
+        http.forget_old(now_seconds());
+    };
+    every(sweep_timer, 30s, sweep);
+    sweep();
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code ec, int sig) {

@@ -1,4 +1,5 @@
-// SHA-256, for keeping a seat's token as its hash only.
+// SHA-256, for keeping a seat's token as its hash only, and the tokens'
+// random bytes.
 #pragma once
 
 #include <string>
@@ -6,7 +7,7 @@
 
 namespace server {
 
-// The hash of the bytes, as 64 lower-case hex digits.
+// The hash of the bytes (OpenSSL's), as 64 lower-case hex digits.
 std::string sha256_hex(std::string_view bytes);
 
 // A fresh secret from the system's generator: `bytes` random bytes as

@@ -94,12 +94,14 @@ http_reply http_call(int port, const std::string& method, const std::string& tar
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(1 << 26);
+    parser.skip(method == "HEAD");  // the length of a body that does not come
     http::read(stream, buffer, parser, ec);
     if (ec) return reply;
     auto res = parser.release();
     reply.status = static_cast<int>(res.result_int());
     reply.body = res.body();
     reply.disposition = std::string(res[http::field::content_disposition]);
+    reply.length = std::string(res[http::field::content_length]);
     reply.data = json::parse(reply.body, nullptr, false);
     return reply;
 }

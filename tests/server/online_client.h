@@ -39,6 +39,7 @@ struct http_reply {
     std::string body;
     json data;  // body as JSON when it is
     std::string disposition;
+    std::string length;  // Content-Length
 };
 
 // real_ip: the X-Real-IP a reverse proxy in front would set ("" for none);

@@ -1049,6 +1049,18 @@ TEST(OnlineServer, TheSiteServesNoLinkOutOfItsFolder) {
     EXPECT_EQ(http_call(port, "GET", "/").body, "the page");
     EXPECT_EQ(http_call(port, "GET", "/inner/part.js").body, "a part");
     EXPECT_EQ(http_call(port, "GET", "/within.js").body, "a part");  // a link that stays inside
+    // A file larger than any one read, every byte value in it, sent whole;
+    // a HEAD says its length alone.
+    std::string large;
+    for (size_t i = 0; i < 3 * 1024 * 1024 + 17; ++i) large += static_cast<char>((i * 7 + i / 251) & 0xFF);
+    write_file(site + "/large.wasm", large);
+    const http_reply whole = http_call(port, "GET", "/large.wasm");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body == large) << whole.body.size() << " bytes";
+    const http_reply head = http_call(port, "HEAD", "/large.wasm");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.length, std::to_string(large.size()));
+    EXPECT_TRUE(head.body.empty());
     for (const char* out : {"/absolute.txt", "/relative.txt", "/folder/secret.txt", "/proc.txt"}) {
         const http_reply r = http_call(port, "GET", out);
         EXPECT_EQ(r.status, 404) << out;

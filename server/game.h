@@ -1,0 +1,41 @@
+// One game as the server holds it: its setup and options, where it stands
+// after its keys, its seats and who of them is here, and its last chat.
+// What the pages are told of it is written from this (replies.h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "lobby.h"
+#include "peer.h"
+#include "referee.h"
+
+namespace server {
+
+enum class game_state { setup, playing, finished, closed };
+
+struct seat_state {
+    std::string token_hash;
+    std::string name;
+    peer* page = nullptr;
+};
+
+struct game {
+    std::string id;
+    game_setup setup;
+    int persons = 0, days = 0, wait = 0;
+    bool show_actions = false;
+    game_state state = game_state::setup;
+    int64_t created = 0, last_key = 0, ended = 0;
+    std::vector<uint16_t> keys;
+    game_view view;  // after the keys
+    std::string admin_hash;
+    peer* admin = nullptr;
+    std::vector<seat_state> seats;
+    int watchers = 0;
+    std::deque<lobby_chat> chat;  // the last lines
+};
+
+}  // namespace server

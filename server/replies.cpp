@@ -1,0 +1,165 @@
+#include "replies.h"
+
+#include <nlohmann/json.hpp>
+
+#include "campaign/campaign.h"
+
+namespace server {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Outside text (names from a roster, chat) may hold bytes that are not
+// UTF-8; they are shown as U+FFFD.
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+json seat_number(int seat) { return seat < 0 ? json() : json(seat); }
+
+const char* role_word(peer::role_kind r) {
+    switch (r) {
+        case peer::role_kind::admin: return "admin";
+        case peer::role_kind::seat: return "seat";
+        default: return "watch";
+    }
+}
+
+// Whose key the game reads, and at which position.
+json turn_of(const game& g) {
+    const game_view& v = g.view;
+    json turn = {{"t", "turn"},          {"at", g.keys.size()}, {"seat", nullptr},
+                 {"candidate", nullptr}, {"name", nullptr},     {"crc", v.crc}};
+    const char* whose = "over";
+    if (v.status == 3 && g.state != game_state::finished && g.state != game_state::closed) {
+        switch (v.reads) {
+            case READS_START: whose = "start"; break;
+            case READS_CREATOR: whose = "creator"; break;
+            case READS_CANDIDATE: whose = "seat"; break;
+            case READS_QUIT: whose = "quit"; break;
+            default: whose = "anyone"; break;
+        }
+        if (v.reads == READS_CANDIDATE || v.reads == READS_QUIT) {
+            turn["seat"] = v.seat;
+            turn["candidate"] = v.current;
+            turn["name"] = v.name;
+        }
+    }
+    turn["whose"] = whose;
+    return turn;
+}
+
+// The seats, their names and who of them is here.
+json seat_list(const game& g) {
+    json seats = json::array();
+    for (size_t k = 0; k < g.seats.size(); ++k)
+        seats.push_back({{"seat", k}, {"name", g.seats[k].name}, {"here", g.seats[k].page != nullptr}});
+    return seats;
+}
+
+json chat_of(const lobby_chat& line) {
+    return {{"t", "chat"},       {"from", line.from}, {"seat", seat_number(line.seat)},
+            {"role", line.role}, {"text", line.text}, {"time", line.time}};
+}
+
+}  // namespace
+
+const char* state_word(game_state s) {
+    switch (s) {
+        case game_state::setup: return "setup";
+        case game_state::playing: return "playing";
+        case game_state::finished: return "finished";
+        default: return "closed";
+    }
+}
+
+game_state state_named(const std::string& word) {
+    if (word == "setup") return game_state::setup;
+    if (word == "playing") return game_state::playing;
+    if (word == "finished") return game_state::finished;
+    return game_state::closed;
+}
+
+std::string link_for(const std::string& id, const std::string& token) {
+    return "/index.html#g=" + id + (token.empty() ? "" : "&seat=" + token);
+}
+
+namespace reply {
+
+std::string welcome(const game& g, const peer& p, uint64_t from) {
+    json chat = json::array();
+    for (const lobby_chat& line : g.chat) chat.push_back(chat_of(line));
+    return dump({{"t", "welcome"},
+                 {"role", role_word(p.role)},
+                 {"seat", seat_number(p.seat)},
+                 {"game", g.id},
+                 {"state", state_word(g.state)},
+                 {"header",
+                  {{"seed", g.setup.seed},
+                   {"args", g.setup.args},
+                   {"roster", "/api/games/" + g.id + "/roster"},
+                   {"roster_name", "kavotia-" + g.id + ".dat"}}},
+                 {"from", from},
+                 {"keys", std::vector<uint16_t>(g.keys.begin() + static_cast<long>(from), g.keys.end())},
+                 {"turn", turn_of(g)},
+                 {"chat", chat}});
+}
+
+std::string keys(uint64_t from, const std::vector<uint16_t>& keys) {
+    return dump({{"t", "keys"}, {"from", from}, {"keys", keys}});
+}
+
+std::string turn(const game& g) { return dump(turn_of(g)); }
+
+std::string refused(uint64_t at, uint16_t key, const std::string& why, const std::string& text) {
+    return dump({{"t", "refused"}, {"at", at}, {"key", key}, {"why", why}, {"text", text}});
+}
+
+std::string presence(const game& g) {
+    return dump({{"t", "presence"}, {"seats", seat_list(g)}, {"admin", g.admin != nullptr}, {"watchers", g.watchers}});
+}
+
+std::string chat(const lobby_chat& line) { return dump(chat_of(line)); }
+
+std::string state(game_state s) { return dump({{"t", "state"}, {"state", state_word(s)}}); }
+
+std::string bye(const std::string& why, const std::string& text) {
+    return dump({{"t", "bye"}, {"why", why}, {"text", text}});
+}
+
+std::string error(const std::string& word, const std::string& text) { return dump({{"error", word}, {"text", text}}); }
+
+std::string created(const std::string& id, const std::string& admin_token,
+                    const std::vector<std::string>& seat_tokens) {
+    json seats = json::array();
+    for (const std::string& token : seat_tokens) seats.push_back(link_for(id, token));
+    return dump({{"game", id}, {"admin", link_for(id, admin_token)}, {"seats", seats}, {"watch", link_for(id, "")}});
+}
+
+std::string game_info(const game& g) {
+    json turn = turn_of(g);
+    turn.erase("t");
+    turn.erase("crc");
+    return dump({{"game", g.id},
+                 {"state", state_word(g.state)},
+                 {"persons", g.persons},
+                 {"days", g.days},
+                 {"wait", g.wait},
+                 {"show_actions", g.show_actions},
+                 {"keys", g.keys.size()},
+                 {"created", g.created},
+                 {"last_key", g.last_key},
+                 {"seats", seat_list(g)},
+                 {"admin_here", g.admin != nullptr},
+                 {"watchers", g.watchers},
+                 {"turn", turn}});
+}
+
+std::string rosters(const std::vector<std::string>& names) { return dump({{"rosters", names}}); }
+
+std::string seat_link(const std::string& id, int seat, const std::string& token) {
+    return dump({{"seat", seat}, {"link", link_for(id, token)}});
+}
+
+}  // namespace reply
+
+}  // namespace server
