@@ -36,7 +36,7 @@ constexpr ScreenRegion START[] = {
 };
 constexpr ScreenRegion SETUP[] = {
     {"title", 0, 0, 0, RIGHT, 1, REGION_LINES, 0},
-    {"candidates", SETUP_FIRST_ROW, LAST, 0, RIGHT, 2, REGION_LINES, 0},
+    {"candidates", SETUP_FIRST_ROW, LAST, 0, RIGHT, 2, REGION_FIGURES, 0},
 };
 // The day, its events, a computer's turn, a question, a message.
 constexpr ScreenRegion WORK[] = {
@@ -48,8 +48,8 @@ constexpr ScreenRegion WORK[] = {
 constexpr ScreenRegion TURN[] = {
     header(1),
     {"turn", 1, TURN_MENU_ROW - 1, 0, WORK_LAST_COL, 2, REGION_LINES, 0},
-    {"menu", TURN_MENU_ROW, TURN_MENU_ROW + TURN_MENU_ENTRIES / 2 - 1, TURN_MENU_COL, WORK_LAST_COL, 3,
-     REGION_CHOICES, TURN_MENU_STEP},
+    {"menu", TURN_MENU_ROW, TURN_MENU_ROW + TURN_MENU_ENTRIES / 2 - 1, TURN_MENU_COL, WORK_LAST_COL, 3, REGION_CHOICES,
+     TURN_MENU_STEP},
     {"question", TURN_MENU_ROW + TURN_MENU_ENTRIES / 2, LAST, 0, WORK_LAST_COL, 4, REGION_LINES, 0},
     panel_head(5),
     panel_figures(6),

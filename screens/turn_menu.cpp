@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int PANEL_NAME_CHARS = 80 - PANEL_NAME_COL;  // 18: up to the last column
-constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;  // 14: short of the right column's marker
+constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;     // 14: short of the right column's marker
 
 // Blanks the panel's part of a row (columns 59 to 79), so that a shorter
 // name or a value of fewer digits leaves nothing of the one before.
@@ -202,8 +202,8 @@ void show_candidate_panel(int16_t index) {
     scr_puts_at(PANEL_NAME_COL, PANEL_NAME_ROW, name);
 
     // In the order of PANEL_LABELS.
-    const int16_t figures[PANEL_FIGURES] = {c.intellect, c.attraction, c.income,      c.youth,  c.money,
-                                            c.cars,      c.campaigners, c.posters,    c.stamina};
+    const int16_t figures[PANEL_FIGURES] = {c.intellect, c.attraction,  c.income,  c.youth,  c.money,
+                                            c.cars,      c.campaigners, c.posters, c.stamina};
     for (int i = 0; i < PANEL_FIGURES; i++) panel_figure(PANEL_FIRST_FIGURE_ROW + i, PANEL_LABELS[i], figures[i]);
 }
 
