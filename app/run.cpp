@@ -242,6 +242,8 @@ void write_out_logs() {
 }
 
 void note_key_taken(uint16_t key) {
+    // A key cuts short what is still to be said of the screen it answers.
+    if (run.voice && !run.opts.keep_speaking) run.voice->cancel();
     start_recording();
     ++run.keys_taken;
     if (run.keys_taken >= run.keys_replayed) {
