@@ -46,6 +46,7 @@ enum KeyReader : int16_t {
 enum ScreenShown : int16_t {
     SHOWN_NOTHING = 0,
     SHOWN_START,     // the title and its settings
+    SHOWN_ROSTER,    // the roster read, a line a candidate
     SHOWN_SETUP,     // the set-up screen
     SHOWN_DAY,       // the day's header, its events and the computer's turns
     SHOWN_TURN,      // a person's turn menu

@@ -85,6 +85,7 @@ ScreenRegions screen_regions(int16_t shown) {
         case SHOWN_MESSAGE: return regions_of(WORK);
         case SHOWN_TURN: return regions_of(TURN);
         case SHOWN_CHOICE: return regions_of(CHOICE);
+        case SHOWN_ROSTER:
         case SHOWN_TITLE:
         case SHOWN_CLOSING: return regions_of(TITLE);
         case SHOWN_CHART: return regions_of(CHART);

@@ -16,6 +16,7 @@ const char* tag(const Candidate& c) { return c.is_human ? "[MAN]" : "[COM]"; }
 
 void setup_candidates() {
     // Without a usable roster the program ends here.
+    campaign.shown = SHOWN_ROSTER;
     campaign.candidate_count = static_cast<int16_t>(load_roster());
     if (campaign.candidate_count == 0) {
         scr_cursor_on();

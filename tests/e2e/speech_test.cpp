@@ -177,9 +177,9 @@ TEST(Speech, KeptSpeakingAWholeCampaignSaysEveryLineInOrder) {
 
 TEST(Speech, AKeyCutsShortWhatIsLeftOfTheScreenBeforeIt) {
     if (!have_speech_dispatcher()) GTEST_SKIP() << "speech-dispatcher is not installed";
-    // A line takes a second to say: the start screen's first is still being
-    // said when Enter comes.
-    const speech_server speechd("1");
+    // A line takes half a second to say: the start screen's first is still
+    // being said when Enter comes.
+    const speech_server speechd("0.5");
     ASSERT_TRUE(speechd.started) << read_file(speechd.dir + "/err");
     const std::vector<std::string> game{"--seed=3", "-d2", "-w0", "--keys=<Enter>"};
     std::vector<std::string> spoken = game;
@@ -193,9 +193,9 @@ TEST(Speech, AKeyCutsShortWhatIsLeftOfTheScreenBeforeIt) {
     ASSERT_GE(said.size(), 6u);
     ASSERT_EQ(said[0], "> Wait: 0");
     ASSERT_EQ(said[3], "-- Space to Select, Enter to Start --");
-    ASSERT_EQ(said[4], "-- Set up candidates(Spc:MAN/COM, Enter:OK) --");
-    // The start screen's first line, then the set-up screen, said after the
-    // last key, whole.
+    ASSERT_EQ(said[4], "Ambrose...OK");
+    // The start screen's first line, then the roster read and the set-up
+    // screen, said after the last key, whole.
     std::vector<std::string> want{said[0]};
     want.insert(want.end(), said.begin() + 4, said.end());
     std::vector<std::string> got;
