@@ -32,7 +32,9 @@ constexpr ScreenRegion panel_figures(int16_t order) {
 
 constexpr ScreenRegion START[] = {
     {"settings", SETTINGS_FIRST_ROW, SETTINGS_FIRST_ROW + 2, SETTINGS_MARKER_COL, RIGHT, 1, REGION_LINES, 0},
-    {"keys", LAST, LAST, 0, RIGHT, 2, REGION_LINES, 0},
+    // A path typed longer than the File row runs on into the next.
+    {"path", SETTINGS_FIRST_ROW + 3, SETTINGS_FIRST_ROW + 3, 0, RIGHT, 2, REGION_LINES, 0},
+    {"keys", LAST, LAST, 0, RIGHT, 3, REGION_LINES, 0},
 };
 constexpr ScreenRegion SETUP[] = {
     {"title", 0, 0, 0, RIGHT, 1, REGION_LINES, 0},
