@@ -80,6 +80,18 @@ TEST(Transcript, AKeyWaitSaysTheWholeScreenInReadingOrderAndThenWhatMoved) {
     for (const Step& s : steps) EXPECT_EQ(t.next(screen(s.rows), nullptr, {}, s.shown, s.key_wait), s.want) << s.what;
 }
 
+TEST(Transcript, TheStartScreenSaysItsSettingsThenAPathRunOnThenItsKeys) {
+    app::transcript t;
+    const std::string start = screen({{20, "                            =>Wait: 1"},
+                                      {21, "                              Days: 30"},
+                                      {22, "                              File: /home/ann/rosters/a-very-long-name-of"},
+                                      {23, "-mine.dat"},
+                                      {24, "                    -- Space to Select, Enter to Start --"}});
+    EXPECT_EQ(t.next(start, nullptr, {}, SHOWN_START, true),
+              (lines{"> Wait: 1", "Days: 30", "File: /home/ann/rosters/a-very-long-name-of", "-mine.dat",
+                     "-- Space to Select, Enter to Start --"}));
+}
+
 TEST(Transcript, AtAWaitForTicksALineDrawnAgainIsSaidAgain) {
     // One computer candidate's "Car" after another's, on the work area
     // cleared and drawn again: its row's stamp tells it is new.
