@@ -92,6 +92,7 @@ int apply_settings(const std::vector<std::string>& args, options& opts, std::vec
     }
     if (s.scaling) opts.scaling = *s.scaling;
     if (s.hold) opts.hold = *s.hold;
+    if (s.keep_speaking) opts.keep_speaking = *s.keep_speaking;
     // The game reads its options in order, a later one winning; a roster
     // path may hold letters that read as other options ("/d", "-w"), so
     // the days and the wait always follow it.

@@ -118,6 +118,10 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             opts.no_save = true;
         } else if (arg == "--speak") {
             opts.speak = true;
+        } else if (arg == "--keep-speaking") {
+            opts.keep_speaking = true;
+        } else if (arg == "--no-keep-speaking") {
+            opts.keep_speaking = false;
         } else if (arg == "--hold") {
             opts.hold = true;
         } else if (arg == "--no-hold") {
@@ -239,7 +243,12 @@ Host options:
                   where to play (default: a window when there is a desktop,
                   else the terminal, else none); text: what the game says
                   as lines of plain text, for screen readers and braille
-  --speak         say what the game says through speech-dispatcher
+  --speak         say what the game says through speech-dispatcher, every
+                  line in order; a key cuts short what is still to be said
+                  of the screen before it
+  --keep-speaking with --speak, a key cuts nothing short: every line is said
+  --no-keep-speaking
+                  a key cuts it short (the default)
   --fullscreen    open the window full screen (Alt+Enter or F11 toggle it)
   --windowed      open it in a window, whatever the settings file says
   --size=WxH      the window's inner size when it opens (320x240 and up)
@@ -286,8 +295,8 @@ $XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
 the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
 /usr/share). A name with a folder in it is taken as it is.
 Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
-key = value for display, palette, fullscreen, size, scaling, hold, days, wait,
-show-actions and roster; the command line beats them. A run with
+key = value for display, palette, fullscreen, size, scaling, hold,
+keep-speaking, days, wait, show-actions and roster; the command line beats them. A run with
 --display=none reads none unless --config names one. See kavotia(6).
 
 Key scripts: a character types itself; <Enter> <C-Enter> <Esc> <BS> <Tab>

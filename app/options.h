@@ -33,6 +33,9 @@ struct options {
     bool no_save = false;  // --no-save
     bool hold = false;     // --hold: message pauses last until a key (--no-hold: not)
     bool speak = false;    // --speak: the transcript spoken through speech-dispatcher
+    // --keep-speaking: a key leaves what is still to be said of the screen
+    // before it to be said (by default a key cuts it short).
+    bool keep_speaking = false;
     // The recording of --replay or --resume: its keys are played before
     // the type-ahead, its seed and its arguments decide the game.
     recording recorded;

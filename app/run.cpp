@@ -171,14 +171,17 @@ screen_listener listener = nullptr;
 // What the game says at this wait: written as lines for --display=text,
 // spoken for --speak, told the listener; nothing while a resumed game
 // catches up.
-void say_screen() {
+void say_screen(bool key_wait) {
     const bool text = run.opts.display == "text";
     if ((!text && !run.voice && listener == nullptr) || (run.catch_up != nullptr && run.catch_up->catching_up()))
         return;
     std::vector<std::string> names;
     for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    uint64_t stamps[TEXT_ROWS];
+    for (int row = 0; row < TEXT_ROWS; ++row) stamps[row] = scr_row(row).stamp;
     std::string heard;
-    for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names)) {
+    for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names,
+                                                 campaign.shown, key_wait, stamps)) {
         if (text) std::printf("%s\n", line.c_str());
         if (run.voice) run.voice->say(line);
         if (listener != nullptr) heard += line + '\n';
@@ -188,7 +191,6 @@ void say_screen() {
 }
 
 void write_screen_log() {
-    say_screen();
     start_recording();
     note_data_read();
     FILE* f = run.screen_log.get();
@@ -218,6 +220,10 @@ void add_frame(const char* what, int ticks, bool picture = true) {
 // A frame of the game for the frame log; none while a resumed game
 // catches up with its recording.
 void log_frame(frame_event event, uint16_t ticks) {
+    // Every wait is heard of here, after the screen log has taken it: what
+    // the game says, knowing whether it waits for a key.
+    if (event == frame_event::wait || event == frame_event::key || event == frame_event::character)
+        say_screen(event != frame_event::wait);
     if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
     switch (event) {
         case frame_event::wait: add_frame("wait", ticks); return;
@@ -237,6 +243,8 @@ void write_out_logs() {
 }
 
 void note_key_taken(uint16_t key) {
+    // A key cuts short what is still to be said of the screen it answers.
+    if (run.voice && !run.opts.keep_speaking) run.voice->cancel();
     start_recording();
     ++run.keys_taken;
     if (run.keys_taken >= run.keys_replayed) {

@@ -10,6 +10,7 @@
 //   size = WIDTHxHEIGHT           the window's inner size when it opens
 //   scaling = fit | whole | stretch
 //   hold = yes | no               message pauses last until a key
+//   keep-speaking = yes | no      a key cuts no speech short
 //   days = 1 .. 60
 //   wait = 0 .. 3
 //   show-actions = yes | no
@@ -37,6 +38,7 @@ struct settings {
     std::optional<window_size> size;
     std::optional<std::string> scaling;
     std::optional<bool> hold;
+    std::optional<bool> keep_speaking;
     std::optional<int> days;
     std::optional<int> wait;
     std::optional<bool> show_actions;

@@ -16,7 +16,8 @@ namespace {
 // Of libspeechd.h: the connection, its mode and the priority of a text.
 struct SPDConnection;
 constexpr int SPD_MODE_SINGLE = 0;
-constexpr int SPD_TEXT = 3;
+// Of a message's lines none is discarded for a newer one (a text's are).
+constexpr int SPD_MESSAGE = 2;
 
 // How long the game waits for speech-dispatcher to answer before it goes
 // on without it.
@@ -48,8 +49,9 @@ bool speech::open(std::string& error) {
     auto open_spd = reinterpret_cast<open_fn>(dlsym(library_, "spd_open"));
     say_ = reinterpret_cast<int (*)(void*, int, const char*)>(dlsym(library_, "spd_say"));
     close_ = reinterpret_cast<void (*)(void*)>(dlsym(library_, "spd_close"));
-    if (open_spd == nullptr || say_ == nullptr || close_ == nullptr) {
-        error = "speech-dispatcher's library lacks spd_open, spd_say or spd_close";
+    cancel_ = reinterpret_cast<int (*)(void*)>(dlsym(library_, "spd_cancel"));
+    if (open_spd == nullptr || say_ == nullptr || close_ == nullptr || cancel_ == nullptr) {
+        error = "speech-dispatcher's library lacks spd_open, spd_say, spd_cancel or spd_close";
         close();
         return false;
     }
@@ -88,7 +90,11 @@ bool speech::open(std::string& error) {
 }
 
 void speech::say(const std::string& line) {
-    if (connection_ != nullptr && !line.empty()) say_(connection_, SPD_TEXT, line.c_str());
+    if (connection_ != nullptr && !line.empty()) say_(connection_, SPD_MESSAGE, line.c_str());
+}
+
+void speech::cancel() {
+    if (connection_ != nullptr) cancel_(connection_);
 }
 
 void speech::close() {

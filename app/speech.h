@@ -20,8 +20,11 @@ public:
     // the library loaded, until the program ends.
     bool open(std::string& error);
     bool is_open() const { return connection_ != nullptr; }
-    // Queues a line to be said after those before it.
+    // Queues a line to be said after those before it, at a priority whose
+    // lines are never discarded for newer ones.
     void say(const std::string& line);
+    // Stops what is being said and drops the lines still queued.
+    void cancel();
     void close();
 
 private:
@@ -29,6 +32,7 @@ private:
     void* connection_ = nullptr;
     int (*say_)(void*, int, const char*) = nullptr;
     void (*close_)(void*) = nullptr;
+    int (*cancel_)(void*) = nullptr;
 };
 
 }  // namespace app

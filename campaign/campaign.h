@@ -41,6 +41,24 @@ enum KeyReader : int16_t {
     READS_QUIT,       // "Quit Really?(Y/N)" at candidates[current]'s turn
 };
 
+// Which screen the game shows, said by each screen where it draws its
+// frame, so that a reader of the screen knows its regions (screens/regions.h).
+enum ScreenShown : int16_t {
+    SHOWN_NOTHING = 0,
+    SHOWN_START,     // the title and its settings
+    SHOWN_ROSTER,    // the roster read, a line a candidate
+    SHOWN_SETUP,     // the set-up screen
+    SHOWN_DAY,       // the day's header, its events and the computer's turns
+    SHOWN_TURN,      // a person's turn menu
+    SHOWN_CHOICE,    // a choice of the turn: a candidate, or how to speak
+    SHOWN_QUESTION,  // a number asked at a person's turn
+    SHOWN_MESSAGE,   // an outcome or a refusal at a person's turn
+    SHOWN_TITLE,     // a title alone in the middle (the survey, voting day)
+    SHOWN_CHART,     // a bar chart (the survey, the vote)
+    SHOWN_CLOSING,   // the winner's closing screen
+    SHOWN_SCREENS,   // how many there are
+};
+
 struct Campaign {
     int16_t show_actions;
     int16_t wait;
@@ -53,6 +71,7 @@ struct Campaign {
     int16_t last_row;
     int16_t weather;
     int16_t reads;  // a KeyReader
+    int16_t shown;  // a ScreenShown
 };
 
 // The campaign of the game (campaign/game.h).

@@ -2,6 +2,7 @@
 // events, the work area left of the divider, and the two pauses.
 
 #include "campaign/campaign.h"
+#include "screens/regions.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
@@ -11,12 +12,11 @@ namespace {
 // Indexed by weather - 1; the blanks are part of the names.
 constexpr char WEATHER_NAMES[3][8] = {" Fine  ", "Clouds", " Rain "};
 
-constexpr int DIVIDER_COL = 55;
-constexpr int WORK_AREA_COLS = 53;
 
 }  // namespace
 
 void show_day_header() {
+    campaign.shown = SHOWN_DAY;
     // The divider, one "|" a row.
     for (int row = 0; row <= campaign.last_row; ++row) {
         scr_goto(DIVIDER_COL, row);
@@ -63,8 +63,8 @@ void clear_work_area(int first_row) {
 void message_pause() { wait_message(static_cast<uint16_t>(campaign.wait * 5 + 1)); }
 
 void press_any_key() {
-    scr_puts_at(70, campaign.last_row / 2, "= PRESS =");
-    scr_puts_at(70, campaign.last_row / 2 + 1, "=ANY KEY=");
+    scr_puts_at(PRESS_COL, campaign.last_row / 2, "= PRESS =");
+    scr_puts_at(PRESS_COL, campaign.last_row / 2 + 1, "=ANY KEY=");
     campaign.reads = READS_ANYONE;
     kbd_getch();
 }

@@ -5,6 +5,7 @@
 
 #include "campaign/campaign.h"
 #include "pc/escape.h"
+#include "screens/regions.h"
 #include "screens/screens.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
@@ -105,8 +106,9 @@ void play_day() {
     for (campaign.current = 0; campaign.current < campaign.candidate_count; ++campaign.current) {
         Candidate& c = campaign.candidates[campaign.current];
         if (c.confined_days != 0) continue;
+        campaign.shown = SHOWN_DAY;
         clear_work_area(2);
-        scr_goto(0, 2);
+        scr_goto(0, TURN_ROW);
         scr_printf("%s's Turn", c.name);
         if (c.is_human) {
             campaign.reads = READS_CANDIDATE;

@@ -6,6 +6,7 @@
 
 void opinion_survey() {
     // The title.
+    campaign.shown = SHOWN_TITLE;
     scr_clear_rows(campaign.last_row);
     scr_puts_at(30, campaign.last_row / 2, "--- Survey of public opinion ---");
     message_pause();
@@ -24,6 +25,7 @@ void opinion_survey() {
     results.survey_taken = 1;
     for (int i = 0; i < campaign.candidate_count; ++i) results.survey[i] = values[i];
     // The standings shown until a key is pressed.
+    campaign.shown = SHOWN_CHART;
     show_standings(values, total);
     press_any_key();
     scr_clear_rows(campaign.last_row);

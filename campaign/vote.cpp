@@ -17,6 +17,7 @@ constexpr int COUNT_STEPS = 81;
 void voting_day() {
     const int16_t last_row = campaign.last_row;
     // The title.
+    campaign.shown = SHOWN_TITLE;
     scr_clear_rows(last_row);
     scr_puts_at(30, last_row / 2, "--- Voting day has come !! ---");
     message_pause();
@@ -24,6 +25,7 @@ void voting_day() {
     // The support of every candidate, tallied.
     int32_t raw[MAX_CANDIDATES];
     int32_t total = tally_support(raw);
+    campaign.shown = SHOWN_CHART;
     results.vote_taken = 1;
     for (int i = 0; i < campaign.candidate_count; ++i) results.vote[i] = raw[i];
     // The winner, found before the count: of equal values the first.
@@ -74,6 +76,7 @@ void voting_day() {
     scr_goto(30, last_row / 2);
     scr_printf("  %s has been elected !  ", elected.name);
     press_any_key();
+    campaign.shown = SHOWN_CLOSING;
     scr_clear_rows(last_row);
     // The closing screen; a person who won is greeted with a picture.
     scr_goto(45, last_row / 3);

@@ -5,6 +5,7 @@
 
 #include "campaign/campaign.h"
 #include "pc/keys.h"
+#include "screens/regions.h"
 #include "screens/screens.h"
 #include "toolkit/gfx.h"
 #include "toolkit/keyboard.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int SETTINGS_COL = 30;
-constexpr int MARKER_COL = 28;
 constexpr int PATH_COL = 36;                           // where "File: " ends
 constexpr int PATH_SHOWN_CHARS = 42;                   // the most of a path the row shows, up to column 77
 constexpr int PATH_TAIL_CHARS = PATH_SHOWN_CHARS - 3;  // after "..."
@@ -74,18 +73,19 @@ void ask_path() {
 void start_screen() {
     const int last_row = campaign.last_row;
     campaign.reads = READS_START;
+    campaign.shown = SHOWN_START;
 
     gfx_clear();
     pic_show("kavotia.cg2", 0, 150, 30);
-    scr_puts_at(20, last_row, "-- Space to Select, Enter to Start --");
+    scr_puts_at(20, last_row, START_FOOTER);
     int selected = 0;
 
     for (;;) {
         show_settings();
-        scr_puts_at(MARKER_COL, last_row - 4 + selected, "=>");
+        scr_puts_at(SETTINGS_MARKER_COL, last_row - 4 + selected, "=>");
 
         const uint16_t key = kbd_read();
-        scr_puts_at(MARKER_COL, last_row - 4 + selected, "  ");
+        scr_puts_at(SETTINGS_MARKER_COL, last_row - 4 + selected, "  ");
         const int scan = key_scan(key);
         const char c = static_cast<char>(key_char(key));
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "campaign/campaign.h"
+#include "screens/regions.h"
 #include "screens/screens.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/run.h"
@@ -10,12 +11,8 @@
 
 namespace {
 
-constexpr int PANEL_COL = 59;
-constexpr int PANEL_NAME_COL = 62;
-constexpr int PANEL_LABEL_COL = 60;
 constexpr int PANEL_NAME_CHARS = 80 - PANEL_NAME_COL;  // 18: up to the last column
-constexpr int LIST_COL_STEP = 15;
-constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;  // 14: short of the right column's marker
+constexpr int LIST_NAME_CHARS = LIST_COL_STEP - 1;     // 14: short of the right column's marker
 
 // Blanks the panel's part of a row (columns 59 to 79), so that a shorter
 // name or a value of fewer digits leaves nothing of the one before.
@@ -32,13 +29,13 @@ void panel_figure(int row, const char* label, int16_t value) {
 
 Candidate& current_candidate() { return campaign.candidates[campaign.current]; }
 
-// The candidates' names in the grid that menu_select(1, 5, count - 1, 15)
-// forms, each just right of its marker cell.
+// The candidates' names in the grid that menu_select forms from
+// (LIST_MARKER_COL, LIST_ROW), each just right of its marker cell.
 void list_candidates() {
     const int rows_per_column = (campaign.candidate_count - 1) / 2 + 1;
     for (int i = 0; i < campaign.candidate_count; i++) {
         const int column = i / rows_per_column;
-        scr_goto(2 + LIST_COL_STEP * column, 5 + i % rows_per_column);
+        scr_goto(LIST_MARKER_COL + 1 + LIST_COL_STEP * column, LIST_ROW + i % rows_per_column);
         if (column == 0) {
             scr_printf("%.*s", LIST_NAME_CHARS, campaign.candidates[i].name);
         } else {
@@ -47,13 +44,20 @@ void list_candidates() {
     }
 }
 
-int16_t information() {
-    scr_puts_at(2, 4, "Whom do you insight?");
+// A candidate chosen from the list under the question; -1 on Esc.
+int16_t choose_candidate(const char* question) {
+    campaign.shown = SHOWN_CHOICE;
+    scr_puts_at(LIST_MARKER_COL + 1, LIST_QUESTION_ROW, question);
     list_candidates();
-    const int16_t chosen = menu_select(1, 5, campaign.candidate_count - 1, LIST_COL_STEP);
+    return menu_select(LIST_MARKER_COL, LIST_ROW, campaign.candidate_count - 1, LIST_COL_STEP);
+}
+
+int16_t information() {
+    const int16_t chosen = choose_candidate("Whom do you insight?");
     if (chosen == -1) return -1;
     show_candidate_panel(chosen);
     clear_work_area(3);
+    campaign.shown = SHOWN_MESSAGE;
     scr_puts_at(0, 6, "Press any key");
     kbd_getch();
     return 1;
@@ -62,14 +66,17 @@ int16_t information() {
 int16_t speech() {
     const Candidate& c = current_candidate();
     if (c.money == 0 || c.cars == 0 || c.campaigners == 0 || c.stamina < campaign.weather * 10) {
+        campaign.shown = SHOWN_MESSAGE;
         scr_puts_at(0, 3, "it's impossible");
         message_pause();
         return -1;
     }
-    scr_puts_at(2, 4, "Speech");
-    scr_puts_at(17, 4, "Performance");
-    const int16_t choice = menu_select(1, 4, 1, 15);
+    campaign.shown = SHOWN_CHOICE;
+    scr_puts_at(LIST_MARKER_COL + 1, LIST_QUESTION_ROW, "Speech");
+    scr_puts_at(LIST_MARKER_COL + 1 + LIST_COL_STEP, LIST_QUESTION_ROW, "Performance");
+    const int16_t choice = menu_select(LIST_MARKER_COL, LIST_QUESTION_ROW, 1, LIST_COL_STEP);
     if (choice == -1) return -1;
+    campaign.shown = SHOWN_MESSAGE;
     if (act_speech(choice)) {
         scr_puts_at(0, 6, "You created a great sensation !");
     } else {
@@ -96,6 +103,7 @@ int16_t ask_purchase(const Purchase& purchase) {
     const int16_t resource = c.*purchase.resource;
     int16_t maximum = c.money / purchase.divisor;
     if (resource + maximum > RESOURCE_LIMIT) maximum = RESOURCE_LIMIT - resource;
+    campaign.shown = SHOWN_QUESTION;
     scr_puts_at(0, 4, "(Max ");
     scr_printf("%d )\n", maximum);
     scr_puts(purchase.question);
@@ -107,6 +115,7 @@ int16_t employ() {
     if (count == -1) return -1;
     const int16_t not_hired = act_employ(count);
     if (not_hired > 0) {
+        campaign.shown = SHOWN_MESSAGE;
         scr_printf("\n\n%d%s", not_hired, " were insufficient.");
         message_pause();
     }
@@ -128,6 +137,7 @@ int16_t poster() {
 }
 
 int16_t rest() {
+    campaign.shown = SHOWN_MESSAGE;
     scr_puts_at(0, 4, "You are off today...");
     message_pause();
     act_rest();
@@ -137,15 +147,15 @@ int16_t rest() {
 int16_t scandal() {
     const Candidate& c = current_candidate();
     if (c.money < 50 || c.stamina < 50) {
+        campaign.shown = SHOWN_MESSAGE;
         scr_puts_at(0, 4, "You're short of $ or stamina.");
         message_pause();
         return -1;
     }
-    scr_puts_at(2, 4, "Who is your target ?");
-    list_candidates();
-    const int16_t target = menu_select(1, 5, campaign.candidate_count - 1, LIST_COL_STEP);
+    const int16_t target = choose_candidate("Who is your target ?");
     if (target == -1 || target == campaign.current) return -1;
     clear_work_area(3);
+    campaign.shown = SHOWN_MESSAGE;
     if (act_scandal(target)) {
         scr_puts_at(0, 7, "You disclosed the target's scandal !");
     } else {
@@ -158,14 +168,17 @@ int16_t scandal() {
 int16_t bribe() {
     const Candidate& c = current_candidate();
     if (campaign.day > campaign.days_total - 10 || c.money == 0 || c.stamina < 50) {
+        campaign.shown = SHOWN_MESSAGE;
         scr_puts_at(0, 4, "It's impossible...");
         message_pause();
         return -1;
     }
+    campaign.shown = SHOWN_QUESTION;
     scr_puts_at(0, 4, "How much do you bribe ?");
     const int16_t amount = enter_number(1, c.money);
     if (amount == -1) return -1;
     clear_work_area(3);
+    campaign.shown = SHOWN_MESSAGE;
     if (act_bribe(amount)) {
         scr_puts_at(0, 7, "You got more support of citizen !");
     } else {
@@ -181,39 +194,31 @@ void show_candidate_panel(int16_t index) {
     const Candidate& c = campaign.candidates[index];
 
     blank_panel_row(0);
-    scr_puts_at(PANEL_COL, 0, "- Candidate Data -");
+    scr_puts_at(PANEL_COL, 0, PANEL_TITLE);
 
     char name[PANEL_NAME_CHARS + 1] = {};
     std::strncpy(name, c.name, PANEL_NAME_CHARS);
-    blank_panel_row(2);
-    scr_puts_at(PANEL_NAME_COL, 2, name);
+    blank_panel_row(PANEL_NAME_ROW);
+    scr_puts_at(PANEL_NAME_COL, PANEL_NAME_ROW, name);
 
-    panel_figure(3, " Intellect", c.intellect);
-    panel_figure(4, "Attraction", c.attraction);
-    panel_figure(5, "    Income", c.income);
-    panel_figure(6, "     Youth", c.youth);
-    panel_figure(7, "     Money", c.money);
-    panel_figure(8, "       Car", c.cars);
-    panel_figure(9, "Campaigner", c.campaigners);
-    panel_figure(10, "    Poster", c.posters);
-    panel_figure(11, "   Stamina", c.stamina);
+    // In the order of PANEL_LABELS.
+    const int16_t figures[PANEL_FIGURES] = {c.intellect, c.attraction,  c.income,  c.youth,  c.money,
+                                            c.cars,      c.campaigners, c.posters, c.stamina};
+    for (int i = 0; i < PANEL_FIGURES; i++) panel_figure(PANEL_FIRST_FIGURE_ROW + i, PANEL_LABELS[i], figures[i]);
 }
 
 int16_t player_command() {
+    campaign.shown = SHOWN_TURN;
     show_candidate_panel(campaign.current);
 
-    scr_puts_at(2, 4, "Information");
-    scr_puts_at(2, 5, "Speech(PWR10-30)");
-    scr_puts_at(2, 6, "Employ");
-    scr_puts_at(2, 7, "Car");
-    scr_puts_at(22, 4, "Poster");
-    scr_puts_at(22, 5, "Rest");
-    scr_puts_at(22, 6, "Scandal(PWR50, MNY50)");
-    scr_puts_at(22, 7, "Bribe(PWR50)");
+    // Down the first column, then down the second: menu_select's order.
+    constexpr int rows = TURN_MENU_ENTRIES / 2;
+    for (int i = 0; i < TURN_MENU_ENTRIES; i++)
+        scr_puts_at(TURN_MENU_COL + 1 + TURN_MENU_STEP * (i / rows), TURN_MENU_ROW + i % rows, TURN_MENU[i]);
 
     int16_t entry;
     for (;;) {
-        entry = menu_select(1, 4, 7, 20);
+        entry = menu_select(TURN_MENU_COL, TURN_MENU_ROW, TURN_MENU_ENTRIES - 1, TURN_MENU_STEP);
         if (entry != -1) break;
         scr_puts_at(0, 9, "Quit Really?(Y/N)");
         campaign.reads = READS_QUIT;

@@ -27,6 +27,7 @@ TEST(Settings, EveryKeyWithItsValues) {
         "\n"
         "scaling = whole\n"
         "hold = yes\n"
+        "keep-speaking = yes\n"
         "   # the game\n"
         "days = 12\n"
         "wait = 0\n"
@@ -40,6 +41,7 @@ TEST(Settings, EveryKeyWithItsValues) {
     EXPECT_EQ(s.size, (app::window_size{1280, 960}));
     EXPECT_EQ(s.scaling, "whole");
     EXPECT_EQ(s.hold, true);
+    EXPECT_EQ(s.keep_speaking, true);
     EXPECT_EQ(s.days, 12);
     EXPECT_EQ(s.wait, 0);
     EXPECT_EQ(s.show_actions, true);
@@ -50,8 +52,8 @@ TEST(Settings, AnEmptyFileSetsNothing) {
     strings complaints;
     settings s = parse("", complaints);
     EXPECT_TRUE(complaints.empty());
-    EXPECT_FALSE(s.display || s.palette || s.fullscreen || s.size || s.scaling || s.hold || s.days || s.wait ||
-                 s.show_actions || s.roster);
+    EXPECT_FALSE(s.display || s.palette || s.fullscreen || s.size || s.scaling || s.hold || s.keep_speaking || s.days ||
+                 s.wait || s.show_actions || s.roster);
 }
 
 TEST(Settings, ABadLineIsReportedWithItsNumberAndTheOthersStillApply) {
@@ -71,6 +73,7 @@ TEST(Settings, ABadLineIsReportedWithItsNumberAndTheOthersStillApply) {
         {"size = 1280x-960", "size = 1280x-960: expected WIDTHxHEIGHT, from 320x240 to 16384x16384"},
         {"scaling = zoom", "scaling = zoom: expected fit, whole or stretch"},
         {"hold = until read", "hold = until read: expected yes or no"},
+        {"keep-speaking = always", "keep-speaking = always: expected yes or no"},
         {"days = 0", "days = 0: expected a number from 1 to 60"},
         {"days = 61", "days = 61: expected a number from 1 to 60"},
         {"days = 9999999999", "days = 9999999999: expected a number from 1 to 60"},

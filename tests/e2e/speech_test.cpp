@@ -1,18 +1,23 @@
 // --speak: what the game says, spoken through a speech-dispatcher of the
 // test's own (its dummy output module, which says nothing aloud), whose log
-// shows every text it was given; and one that takes the connection and
-// never answers, which the game leaves behind.
+// shows every text it was given and every one its output module was given
+// to speak; and one that takes the connection and never answers, which the
+// game leaves behind.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/game_run.h"
 #include "support/process.h"
@@ -42,26 +47,84 @@ private:
 const std::vector<std::string> PERSON_WINS{"--seed=3", "-d2", "-w0",
                                            "--keys=<Enter><Space><Enter><Right><Down><Enter>x<Right><Down><Enter>yz"};
 
-TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
-    const std::string server = find_program("speech-dispatcher");
-    if (!std::filesystem::exists(server)) GTEST_SKIP() << "speech-dispatcher is not installed";
+// A speech-dispatcher of the test's own with its dummy output module, in a
+// folder of its own (its pid file too, so that several run side by side).
+// The dummy module runs `play` for every line it says, if there is one:
+// `seconds` puts a `play` first on its PATH that takes that long, so that
+// a line is still being said when the next key comes.
+class speech_server {
+public:
+    explicit speech_server(const char* seconds = nullptr) {
+        std::filesystem::create_directories(dir + "/conf");
+        std::filesystem::create_directories(dir + "/log");
+        write_file(dir + "/conf/speechd.conf",
+                   "AddModule \"dummy\" \"sd_dummy\" \"\"\nDefaultModule dummy\nAudioOutputMethod \"libao\"\n");
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        if (seconds != nullptr) {
+            std::filesystem::create_directories(dir + "/bin");
+            write_file(dir + "/bin/play", std::string("#!/bin/sh\nexec sleep ") + seconds + "\n");
+            std::filesystem::permissions(dir + "/bin/play", std::filesystem::perms::owner_all);
+            setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+        }
+        started = server.start({find_program("speech-dispatcher"), "-s", "-C", dir + "/conf", "-m",
+                                "/usr/lib/speech-dispatcher-modules", "-c", "unix_socket", "-S", dir + "/socket", "-L",
+                                dir + "/log", "-l", "5", "-t", "30", "-P", dir + "/pid"},
+                               dir, dir + "/out", dir + "/err") &&
+                  wait_for([&] { return std::filesystem::exists(dir + "/socket"); }, 10s);
+        setenv("PATH", path.c_str(), 1);
+    }
+    std::string log() const { return read_file(dir + "/log/speech-dispatcher.log"); }
+    // The lines the output module was given to say, in order, as the game
+    // gave them (the server's markup taken off).
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> lines;
+        const std::string all = log();
+        const std::string sent = "Command sent to output module: |<speak>";
+        for (size_t at = all.find(sent); at != std::string::npos; at = all.find(sent, at + 1)) {
+            const size_t from = at + sent.size();
+            const size_t to = all.find("</speak>|", from);
+            if (to == std::string::npos) break;
+            std::string text = all.substr(from, to - from);
+            for (size_t m = text.find("<mark "); m != std::string::npos; m = text.find("<mark ", m))
+                text.erase(m, text.find("/>", m) + 2 - m);
+            const std::pair<const char*, const char*> entities[] = {
+                {"&gt;", ">"}, {"&lt;", "<"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+            for (const auto& [entity, c] : entities)
+                for (size_t e = text.find(entity); e != std::string::npos; e = text.find(entity, e + 1))
+                    text.replace(e, std::strlen(entity), c);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+
     const std::string dir = temp_dir();
-    std::filesystem::create_directories(dir + "/conf");
-    std::filesystem::create_directories(dir + "/log");
-    write_file(dir + "/conf/speechd.conf",
-               "AddModule \"dummy\" \"sd_dummy\" \"\"\nDefaultModule dummy\nAudioOutputMethod \"libao\"\n");
-    child speechd;
-    ASSERT_TRUE(speechd.start({server, "-s", "-C", dir + "/conf", "-m", "/usr/lib/speech-dispatcher-modules", "-c",
-                               "unix_socket", "-S", dir + "/socket", "-L", dir + "/log", "-l", "5", "-t", "30"},
-                              dir, dir + "/out", dir + "/err"));
-    ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(dir + "/socket"); }, 10s)) << read_file(dir + "/err");
+    child server;
+    bool started = false;
+};
+
+// What --display=text says for these arguments, a line each.
+std::vector<std::string> text_lines(std::vector<std::string> game) {
+    game.push_back("--display=text");
+    const game_result r = run_game_binary(game);
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool have_speech_dispatcher() { return std::filesystem::exists(find_program("speech-dispatcher")); }
+
+TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
+    if (!have_speech_dispatcher()) GTEST_SKIP() << "speech-dispatcher is not installed";
+    const speech_server speechd;
+    ASSERT_TRUE(speechd.started) << read_file(speechd.dir + "/err");
 
     const std::vector<std::string>& game = PERSON_WINS;
     std::vector<std::string> spoken = game;
     spoken.push_back("--speak");
     game_result said;
     {
-        const speech_address address(dir + "/socket");
+        const speech_address address(speechd.dir + "/socket");
         said = run_game_binary(spoken);
     }
     EXPECT_EQ(said.status, 0) << said.err;
@@ -76,13 +139,74 @@ TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
                            "Ambrose has been elected !", "CONGRATUATIONS on you Election !"};
     EXPECT_TRUE(wait_for(
         [&] {
-            log = read_file(dir + "/log/speech-dispatcher.log");
+            log = speechd.log();
             for (const char* t : texts)
                 if (log.find(std::string("DATA:|") + t) == std::string::npos) return false;
             return true;
         },
         10s))
         << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+}
+
+TEST(Speech, KeptSpeakingAWholeCampaignSaysEveryLineInOrder) {
+    if (!have_speech_dispatcher()) GTEST_SKIP() << "speech-dispatcher is not installed";
+    const std::vector<std::string> want = text_lines(PERSON_WINS);
+    ASSERT_GT(want.size(), 100u);
+    const std::string conf = temp_dir() + "/kavotia.conf";
+    write_file(conf, "keep-speaking = yes\n");
+    // Kept by the option, and by the settings file.
+    for (const std::string& keep : {std::string("--keep-speaking"), "--config=" + conf}) {
+        SCOPED_TRACE(keep);
+        const speech_server speechd;
+        ASSERT_TRUE(speechd.started) << read_file(speechd.dir + "/err");
+        // Every line given at once, the keys with them: none is dropped for
+        // a newer one, and no key cuts one short.
+        std::vector<std::string> game = PERSON_WINS;
+        game.push_back("--speak");
+        game.push_back(keep);
+        {
+            const speech_address address(speechd.dir + "/socket");
+            const game_result r = run_game_binary(game);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        std::vector<std::string> got;
+        EXPECT_TRUE(wait_for([&] { return (got = speechd.spoken()).size() >= want.size(); }, 30s)) << got.size();
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(Speech, AKeyCutsShortWhatIsLeftOfTheScreenBeforeIt) {
+    if (!have_speech_dispatcher()) GTEST_SKIP() << "speech-dispatcher is not installed";
+    // A line takes half a second to say: the start screen's first is still
+    // being said when Enter comes.
+    const speech_server speechd("0.5");
+    ASSERT_TRUE(speechd.started) << read_file(speechd.dir + "/err");
+    const std::vector<std::string> game{"--seed=3", "-d2", "-w0", "--keys=<Enter>"};
+    std::vector<std::string> spoken = game;
+    spoken.push_back("--speak");
+    {
+        const speech_address address(speechd.dir + "/socket");
+        const game_result r = run_game_binary(spoken);
+        ASSERT_EQ(r.status, 3) << r.err;  // out of keys at the set-up screen
+    }
+    const std::vector<std::string> said = text_lines(game);
+    ASSERT_GE(said.size(), 6u);
+    ASSERT_EQ(said[0], "> Wait: 0");
+    ASSERT_EQ(said[3], "-- Space to Select, Enter to Start --");
+    ASSERT_EQ(said[4], "Ambrose...OK");
+    // The start screen's first line, then the roster read and the set-up
+    // screen, said after the last key, whole.
+    std::vector<std::string> want{said[0]};
+    want.insert(want.end(), said.begin() + 4, said.end());
+    std::vector<std::string> got;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            got = speechd.spoken();
+            return got.size() >= want.size();
+        },
+        30s))
+        << testing::PrintToString(got);
+    EXPECT_EQ(got, want);
 }
 
 TEST(Speech, AServiceThatNeverAnswersIsLeftBehindAndTheGameGoesOnUnspoken) {

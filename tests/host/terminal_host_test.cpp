@@ -881,6 +881,14 @@ TEST(TerminalHost, APlainTextGameSaysEveryMessageOfTheScreenLog) {
     const std::string said = read_file(out);
     // No cursor addressing, no screen of its own: plain lines.
     EXPECT_EQ(said.find('\x1b'), std::string::npos);
+    // A figure is said with its label and its value one blank apart
+    // ("Money 100" for the grid's "Money100"): phrases are looked for with
+    // their blanks left out.
+    auto compact = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    };
+    const std::string said_compact = compact(said);
     std::set<std::string> missing;
     for (const std::string& screen : screens(reference.screen_log)) {
         // A chart's top rows and names are said as its numbers (below).
@@ -892,7 +900,7 @@ TEST(TerminalHost, APlainTextGameSaysEveryMessageOfTheScreenLog) {
             // The title picture's cells that the log reads as underscores
             // are a picture, not a message.
             if (p.find_first_not_of('_') == std::string::npos) continue;
-            if (said.find(p) == std::string::npos) missing.insert(p);
+            if (said_compact.find(compact(p)) == std::string::npos) missing.insert(p);
         }
     }
     std::string list;
