@@ -13,6 +13,8 @@ const char* tag(const Candidate& c) { return c.is_human ? "[MAN]" : "[COM]"; }
 
 }  // namespace
 
+bool setup_ends_with(uint16_t key) { return key_char(key) == CH_ENTER || key_char(key) == CH_LINE_FEED; }
+
 void setup_candidates() {
     // Without a usable roster the program ends here.
     campaign.candidate_count = static_cast<int16_t>(load_roster());
@@ -50,7 +52,7 @@ void setup_candidates() {
             scr_goto(1, selected + 2);
             scr_printf("%s", tag(c));
         }
-        if (character == CH_ENTER || character == CH_LINE_FEED) break;
+        if (setup_ends_with(key)) break;
     }
     // The screen blanked for the campaign.
     scr_clear_rows(campaign.last_row);

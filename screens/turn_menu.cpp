@@ -199,6 +199,8 @@ void show_candidate_panel(int16_t index) {
     panel_figure(11, "   Stamina", c.stamina);
 }
 
+bool quit_answered_yes(char answer) { return answer == 'y' || answer == 'Y'; }
+
 int16_t player_command() {
     show_candidate_panel(campaign.current);
 
@@ -219,7 +221,7 @@ int16_t player_command() {
         campaign.reads = READS_QUIT;
         const char answer = kbd_getch();
         campaign.reads = READS_CANDIDATE;
-        if (answer == 'y' || answer == 'Y') {
+        if (quit_answered_yes(answer)) {
             scr_cursor_on();
             run_exit(1);
         }

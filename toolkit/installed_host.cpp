@@ -20,7 +20,7 @@ struct Installed {
     std::deque<uint16_t> keys;
 };
 
-Installed state;
+GAME_STATE Installed state;
 
 }  // namespace
 
