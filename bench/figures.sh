@@ -34,7 +34,11 @@ now_ns() { date +%s%N; }
 # The in-process campaign, with and without the screen log, and with the
 # frame log (milliseconds).
 "$build/bench/kavotia_bench" --benchmark_format=csv --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true 2>/dev/null >"$work/bench.csv"
+    --benchmark_report_aggregates_only=true --benchmark_filter=-BM_LiveSessionMemory 2>/dev/null >"$work/bench.csv"
+# The memory's counters in a table of their own (a CSV's runs all have the
+# same columns).
+"$build/bench/kavotia_bench" --benchmark_format=csv --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_filter=BM_LiveSessionMemory 2>/dev/null >"$work/memory.csv"
 median() { awk -F, -v name="\"$1_median\"" '$1 == name { print $3 }' "$work/bench.csv"; }
 in_process=$(median BM_ThirtyDayCampaign)
 in_process_log=$(median BM_ThirtyDayCampaignScreenLog)
@@ -52,7 +56,7 @@ replay20k=$(median BM_ReplayedKey/20000)
 counter() {
     awk -F, -v name="\"BM_LiveSessionMemory/iterations:1_median\"" -v column="$1" '
         NR == 1 || $1 == "name" { for (i = 1; i <= NF; i++) if ($i == column || $i == "\"" column "\"") at = i }
-        $1 == name && at { printf "%.0f", $at }' "$work/bench.csv"
+        $1 == name && at { printf "%.0f", $at }' "$work/memory.csv"
 }
 session_resident=$(counter resident_bytes)
 session_state=$(counter state_bytes)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -153,22 +154,34 @@ TEST(DoorSession, SessionsInOneProcessEachPlayTheirOwnGame) {
     EXPECT_EQ(app::door_run(whole).end, app::door_end::game_over);
 }
 
-// Opened and closed again at once, many times, and a thousand open
-// together: no thread is left, nothing leaks (the sanitizer's leak check
-// sees every session's memory given back).
+// The threads of this process.
+size_t threads_running() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+    return n;
+}
+
+// Opened and closed again at once, many times, and two hundred open
+// together, then closed: each has a thread while it is open and none is
+// left after, and nothing leaks (the sanitizer's leak check sees every
+// session's memory given back).
 TEST(DoorSession, ManySessionsOpenAndCloseCleanly) {
     const app::door_request request = held_game(3, 2);
+    const size_t before = threads_running();
     for (int i = 0; i < 50; ++i) app::door_session session(request);
+    EXPECT_EQ(threads_running(), before);
     std::vector<std::unique_ptr<app::door_session>> open;
     for (int i = 0; i < 200; ++i) {
         open.push_back(std::make_unique<app::door_session>(request));
         open.back()->play(keys_of("<Enter>")[0]);
     }
+    EXPECT_EQ(threads_running(), before + 200);
     for (auto& s : open) {
         EXPECT_TRUE(s->seen().waiting);
         EXPECT_EQ(s->seen().reads, door_reader::creator);
     }
     open.clear();
+    EXPECT_EQ(threads_running(), before);
 }
 
 // A host whose clock fails (as memory running out would) at its n-th
