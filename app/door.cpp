@@ -234,12 +234,16 @@ struct door_session::live {
 
 namespace {
 
-// Waits for the other side's turn: a while giving the processor to whoever
-// waits for it (the other side, when both share one), as a turn is
-// usually a few microseconds of the game's; then asleep. A thread woken
-// from its sleep on another processor costs tens of microseconds.
-void wait_turn(std::binary_semaphore& turn) {
-    for (int i = 0; i < 400; ++i) {
+// Waits for the other side's turn: `tries` times giving the processor to
+// whoever waits for it (the other side, when both share one), then asleep.
+// A thread woken from its sleep on another processor costs tens of
+// microseconds, and a key is usually a few microseconds of the game's: the
+// caller tries long; the game, whose next key may be long in coming, a
+// little, for the keys that come one after another (a log played again).
+constexpr int CALLER_TRIES = 400;
+constexpr int GAME_TRIES = 50;
+void wait_turn(std::binary_semaphore& turn, int tries) {
+    for (int i = 0; i < tries; ++i) {
         if (turn.try_acquire()) return;
         sched_yield();
     }
@@ -277,7 +281,7 @@ public:
         if (under_ == nullptr) seen.ticks = ticks_;
         read_seen(seen, live_.request.read_screen, &live_.memo);
         live_.to_caller.release();
-        wait_turn(live_.to_game);
+        wait_turn(live_.to_game, GAME_TRIES);
         if (live_.closing) throw host::run_end{host::NO_MORE_KEYS};
     }
     void beep() override {
@@ -334,7 +338,7 @@ door_session::door_session(door_request request) : live_(std::make_unique<live>(
         return;
     }
     live_->running = true;
-    wait_turn(live_->to_caller);
+    wait_turn(live_->to_caller, CALLER_TRIES);
 }
 
 door_session::~door_session() {
@@ -342,7 +346,7 @@ door_session::~door_session() {
     if (live_->seen.waiting) {
         live_->closing = true;
         live_->to_game.release();
-        wait_turn(live_->to_caller);
+        wait_turn(live_->to_caller, CALLER_TRIES);
     }
     pthread_join(live_->thread, nullptr);
 }
@@ -352,7 +356,7 @@ const door_seen& door_session::play(uint16_t key) {
     live_->request.keys.push_back(key);
     live_->key = key;
     live_->to_game.release();
-    wait_turn(live_->to_caller);
+    wait_turn(live_->to_caller, CALLER_TRIES);
     return live_->seen;
 }
 

@@ -50,6 +50,7 @@ in_process_frames=$(median BM_ThirtyDayCampaignFrameLogDiscarded)
 live100=$(median BM_LiveSessionKey/100/iterations:4000)
 live5k=$(median BM_LiveSessionKey/5000/iterations:4000)
 live20k=$(median BM_LiveSessionKey/20000/iterations:4000)
+live20k_woken=$(median BM_LiveSessionKeyWoken/20000/iterations:1000)
 replay100=$(median BM_ReplayedKey/100)
 replay5k=$(median BM_ReplayedKey/5000)
 replay20k=$(median BM_ReplayedKey/20000)
@@ -127,6 +128,7 @@ printf '%-52s %-40s %s\n' "  the same, the frame log to /dev/null" "$in_process_
 printf '%-52s %-40s %s\n' "a key into a live game of 100 keys" "$live100 us (replayed: $replay100 us)" ""
 printf '%-52s %-40s %s\n' "  of 5 000 keys" "$live5k us (replayed: $replay5k us)" ""
 printf '%-52s %-40s %s\n' "  of 20 000 keys" "$live20k us (replayed: $replay20k us)" "20 us"
+printf '%-52s %-40s %s\n' "  of 20 000 keys, its thread asleep when the key comes" "$live20k_woken us" "20 us"
 printf '%-52s %-40s %s\n' "a live game's memory: resident, state, stack" "$session_resident B, $session_state B, $session_stack B reserved" ""
 printf '%-52s %-40s %s\n' "30-day campaign as a headless process" "$process ms" "2 ms"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (a new file a run)" "$process_log ms ($(ratio "$process_log" "$process"))" "at most 2x"

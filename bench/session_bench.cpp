@@ -4,6 +4,7 @@
 // games were kept live); and the memory a live session holds.
 #include <benchmark/benchmark.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -60,6 +61,28 @@ void BM_LiveSessionKey(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveSessionKey)->Arg(100)->Arg(5000)->Arg(20000)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+// The same, each key a millisecond after the one before (out of the
+// timing), as a person's keys come: the game's thread asleep when its key
+// comes, and woken.
+void BM_LiveSessionKeyWoken(benchmark::State& state) {
+    const app::door_request request = long_game(static_cast<size_t>(state.range(0)));
+    app::door_session session(request);
+    const std::vector<uint16_t> walk = keys_of("<Down><Up>");
+    size_t k = request.keys.size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        usleep(1000);
+        state.ResumeTiming();
+        const app::door_seen& seen = session.play(walk[k++ % 2]);
+        if (!seen.waiting) {
+            state.SkipWithError("the game stopped waiting");
+            break;
+        }
+        benchmark::DoNotOptimize(seen.screen_crc);
+    }
+}
+BENCHMARK(BM_LiveSessionKeyWoken)->Arg(20000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplayedKey(benchmark::State& state) {
     app::door_request request = long_game(static_cast<size_t>(state.range(0)));
