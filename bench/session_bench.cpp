@@ -46,19 +46,22 @@ app::door_request long_game(size_t keys) {
     return request;
 }
 
+// One more key into the session; false, the benchmark failed, when the
+// game no longer waits after it.
+bool played_on(benchmark::State& state, app::door_session& session, uint16_t key) {
+    const app::door_seen& seen = session.play(key);
+    benchmark::DoNotOptimize(seen.screen_crc);
+    if (!seen.waiting) state.SkipWithError("the game stopped waiting");
+    return seen.waiting;
+}
+
 void BM_LiveSessionKey(benchmark::State& state) {
     const app::door_request request = long_game(static_cast<size_t>(state.range(0)));
     app::door_session session(request);
     const std::vector<uint16_t> walk = keys_of("<Down><Up>");
     size_t k = request.keys.size();
-    for (auto _ : state) {
-        const app::door_seen& seen = session.play(walk[k++ % 2]);
-        if (!seen.waiting) {
-            state.SkipWithError("the game stopped waiting");
-            break;
-        }
-        benchmark::DoNotOptimize(seen.screen_crc);
-    }
+    for (auto _ : state)
+        if (!played_on(state, session, walk[k++ % 2])) break;
 }
 BENCHMARK(BM_LiveSessionKey)->Arg(100)->Arg(5000)->Arg(20000)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
@@ -74,12 +77,7 @@ void BM_LiveSessionKeyWoken(benchmark::State& state) {
         state.PauseTiming();
         usleep(1000);
         state.ResumeTiming();
-        const app::door_seen& seen = session.play(walk[k++ % 2]);
-        if (!seen.waiting) {
-            state.SkipWithError("the game stopped waiting");
-            break;
-        }
-        benchmark::DoNotOptimize(seen.screen_crc);
+        if (!played_on(state, session, walk[k++ % 2])) break;
     }
 }
 BENCHMARK(BM_LiveSessionKeyWoken)->Arg(20000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
