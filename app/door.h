@@ -15,8 +15,9 @@
 // the 20 000th as at the 100th. A session's memory: its thread's stack,
 // SESSION_STACK_BYTES reserved, which holds the thread's own copy of the
 // game's state too (22 KB: the display, the campaign, the results, the
-// toolkit's); of it some 43 KB are in memory at a person's turn
-// (bench/session_bench.cpp measures both), and its keys, two bytes each.
+// toolkit's); of it 30 KB are in memory at a person's turn, 75 KB when the
+// game read its pictures from their file itself (bench/session_bench.cpp
+// measures it), and its keys, two bytes each.
 #pragma once
 
 #include <cstdint>
