@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#ifndef __EMSCRIPTEN__
+#include <pthread.h>
+#include <sched.h>
+
+#include <semaphore>
+#endif
 
 #include "app/outputs.h"
 #include "app/run.h"
@@ -17,6 +24,8 @@
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 #include "toolkit/seam.h"
+#include "toolkit/state.h"
+#include "screens/screens.h"
 
 namespace app {
 
@@ -45,9 +54,10 @@ private:
     uint32_t ticks_ = 0;
 };
 
-// The keys the game took, counted under the hooks of the run.
-size_t keys_taken = 0;
-ToolkitHooks outer{nullptr, nullptr, nullptr};
+// The keys the game took, counted under the hooks of the run (the
+// thread's own, as the game's state is).
+GAME_STATE size_t keys_taken = 0;
+GAME_STATE ToolkitHooks outer{nullptr, nullptr, nullptr};
 void count_key(uint16_t key) {
     ++keys_taken;
     if (outer.key_taken != nullptr) outer.key_taken(key);
@@ -64,7 +74,10 @@ std::shared_ptr<const std::string> picture_bytes(const door_file& pictures) {
 
 int16_t held_to_16(int value, int low, int high) { return static_cast<int16_t>(std::clamp(value, low, high)); }
 
-void read_seen(door_seen& seen, bool read_screen) {
+// What was seen of the game's state where it stopped; the screen read
+// whole, or through the memo of the screens read before when one is given.
+void read_seen(door_seen& seen, bool read_screen, screen_memo* memo) {
+    seen.keys_taken = keys_taken;
     seen.reads = static_cast<door_reader>(campaign.reads);
     seen.current = campaign.current;
     seen.day = campaign.day;
@@ -82,7 +95,10 @@ void read_seen(door_seen& seen, bool read_screen) {
         for (int d = 0; d < DEEDS; ++d) out.did[d] = counts[d][i];
     }
     if (read_screen) {
-        seen.screen = screen_text(scr_image());
+        if (memo != nullptr)
+            seen.screen = next_screen_text("", *memo);
+        else
+            seen.screen = screen_text(scr_image());
         seen.screen_crc = crc32_of(reinterpret_cast<const uint8_t*>(seen.screen.data()), seen.screen.size());
     }
     seen.survey_taken = results.survey_taken != 0;
@@ -92,33 +108,43 @@ void read_seen(door_seen& seen, bool read_screen) {
         seen.roster_fault = escaped(campaign.roster_path) +
                             (results.roster_line > 0 ? ":" + std::to_string(results.roster_line) : "") + ": " +
                             results.roster_fault;
+    // A roster that could not be opened is the machine's failure, not the
+    // game's: the same keys may play on another time.
+    if (results.roster_fault == ROSTER_NOT_FOUND) {
+        seen.end = door_end::failed;
+        seen.failure = seen.roster_fault;
+    }
 }
 
-}  // namespace
-
-door_seen door_run(const door_request& request) { return door_run(request, ToolkitHooks{nullptr, nullptr, nullptr}); }
-
-door_seen door_run(const door_request& request, const ToolkitHooks& hooks) {
+// The request's game made fresh in this thread, its options used, its
+// host and its hooks installed and its keys queued. Returns 0 to play, else
+// the status of the options refused.
+int begin_game(const door_request& request, const ToolkitHooks& hooks, host::Host& host) {
     const std::shared_ptr<const std::string> pictures = picture_bytes(request.pictures);
     GameStart start{request.seed.has_value(), request.seed.value_or(0),
                     DataFiles{request.data_folders, request.base_folder, {}}};
     if (request.roster.bytes)
         start.files.held.push_back({request.roster.name, request.roster.bytes->data(), request.roster.bytes->size()});
+    // The held files point into the bytes, which the caller's request keeps
+    // (a named picture file's, the thread's own for as long as it plays).
+    thread_local std::shared_ptr<const std::string> pictures_held;
+    pictures_held = pictures;
     if (pictures) start.files.held.push_back({"kavotia.cg2", pictures->data(), pictures->size()});
     game_reset(start);
-
-    door_seen seen;
     const GameOptions options{request.roster.name.c_str(), held_to_16(request.days, -1, 61),
                               held_to_16(request.wait, -1, 4), static_cast<int16_t>(request.show_actions)};
-    seen.status = use_options(options);
-    if (seen.status != 0) return seen;
-
-    unseen_host unseen;
+    const int status = use_options(options);
+    if (status != 0) return status;
     keys_taken = 0;
     outer = hooks;
-    toolkit_install(request.host != nullptr ? request.host : &unseen,
-                    ToolkitHooks{hooks.before_wait, count_key, hooks.frame});
+    toolkit_install(&host, ToolkitHooks{hooks.before_wait, count_key, hooks.frame});
     for (const uint16_t key : request.keys) kbd_push(key);
+    return 0;
+}
+
+// The game played from where begin_game left it to its end, or to where
+// the host ended the run.
+void play_game(door_seen& seen) {
     try {
         play();
         seen.status = 0;
@@ -132,20 +158,213 @@ door_seen door_run(const door_request& request, const ToolkitHooks& hooks) {
     }
     toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     outer = ToolkitHooks{nullptr, nullptr, nullptr};
-    seen.keys_taken = keys_taken;
+}
+
+}  // namespace
+
+door_seen door_run(const door_request& request) { return door_run(request, ToolkitHooks{nullptr, nullptr, nullptr}); }
+
+door_seen door_run(const door_request& request, const ToolkitHooks& hooks) {
+    door_seen seen;
+    unseen_host unseen;
+    seen.status = begin_game(request, hooks, request.host != nullptr ? *request.host : unseen);
+    if (seen.status != 0) return seen;
+    play_game(seen);
     if (request.host == nullptr) seen.ticks = unseen.now();
-    read_seen(seen, request.read_screen);
+    read_seen(seen, request.read_screen, nullptr);
     return seen;
 }
 
-door_session::door_session(door_request request) : request_(std::move(request)), seen_(door_run(request_)) {}
+door_judgement door_judge(const door_seen& seen, uint16_t key, int seats) {
+    door_judgement j;
+    j.reads = seen.reads;
+    for (size_t i = 0; i < seen.candidates.size(); ++i) {
+        if (!seen.candidates[i].person) continue;
+        if (static_cast<int16_t>(i) == seen.current) j.seat = j.persons;
+        ++j.persons;
+    }
+    if (seen.reads != door_reader::candidate && seen.reads != door_reader::quit) j.seat = -1;
+    if (!seen.waiting)
+        j.verdict = door_verdict::not_waiting;
+    else if (seen.reads == door_reader::quit && quit_answered_yes(kbd_getch_value(key)))
+        j.verdict = door_verdict::ends_game;
+    else if (seen.reads == door_reader::creator && setup_ends_with(key) && j.persons != seats)
+        j.verdict = door_verdict::persons;
+    return j;
+}
+
+#ifdef __EMSCRIPTEN__
+
+// No threads: the session's keys played again from the start at each key.
+struct door_session::live {
+    door_request request;
+    door_seen seen;
+};
+
+door_session::door_session(door_request request) : live_(new live{std::move(request), {}}) {
+    live_->seen = door_run(live_->request);
+}
+
+door_session::~door_session() = default;
 
 const door_seen& door_session::play(uint16_t key) {
-    if (!seen_.waiting) return seen_;
-    request_.keys.push_back(key);
-    seen_ = door_run(request_);
-    return seen_;
+    if (!live_->seen.waiting) return live_->seen;
+    live_->request.keys.push_back(key);
+    live_->seen = door_run(live_->request);
+    return live_->seen;
 }
+
+#else
+
+// The session's game in its thread. The caller and the game take turns:
+// the caller releases to_game and waits on to_caller, the game the other
+// way round at each key read, so one of them runs at a time and each sees
+// what the other wrote before it let go.
+struct door_session::live {
+    door_request request;
+    door_seen seen;
+    std::binary_semaphore to_game{0};
+    std::binary_semaphore to_caller{0};
+    std::optional<uint16_t> key;  // the key handed over, until the game takes it
+    bool closing = false;
+    bool running = false;  // the thread was started and not yet joined
+    pthread_t thread{};
+    screen_memo memo;
+};
+
+namespace {
+
+// Waits for the other side's turn: `tries` times giving the processor to
+// whoever waits for it (the other side, when both share one), then asleep.
+// A thread woken from its sleep on another processor costs tens of
+// microseconds, and a key is usually a few microseconds of the game's: the
+// caller tries long; the game, whose next key may be long in coming, a
+// little, for the keys that come one after another (a log played again).
+constexpr int CALLER_TRIES = 400;
+constexpr int GAME_TRIES = 50;
+void wait_turn(std::binary_semaphore& turn, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        if (turn.try_acquire()) return;
+        sched_yield();
+    }
+    turn.acquire();
+}
+
+// The host of a session's game: its keys are the ones handed over; where
+// it would wait for one past them, what was seen goes to the caller and the
+// game waits until the next key, or ends where it waits when the session
+// closes. The rest is the caller's host, or none as in a whole run.
+class session_host final : public host::Host {
+public:
+    explicit session_host(door_session::live& live) : live_(live), under_(live.request.host) {}
+    void present(const uint8_t* image, const host::cursor_state& cursor) override {
+        if (under_ != nullptr) under_->present(image, cursor);
+    }
+    void take_keys(std::deque<uint16_t>& queue) override {
+        if (live_.key) queue.push_back(*live_.key);
+        live_.key.reset();
+    }
+    uint32_t now() override { return under_ != nullptr ? under_->now() : ticks_; }
+    void sleep(uint32_t until, bool wake_on_key) override {
+        if (until != host::FOREVER) {
+            if (under_ != nullptr)
+                under_->sleep(until, wake_on_key);
+            else if (static_cast<int32_t>(until - ticks_) > 0)
+                ticks_ = until;
+            return;
+        }
+        door_seen& seen = live_.seen;
+        seen = door_seen{};
+        seen.waiting = true;
+        seen.status = host::NO_MORE_KEYS;
+        seen.end = door_end::host;
+        if (under_ == nullptr) seen.ticks = ticks_;
+        read_seen(seen, live_.request.read_screen, &live_.memo);
+        live_.to_caller.release();
+        wait_turn(live_.to_game, GAME_TRIES);
+        if (live_.closing) throw host::run_end{host::NO_MORE_KEYS};
+    }
+    void beep() override {
+        if (under_ != nullptr) under_->beep();
+    }
+    void message_pause() override {
+        if (under_ != nullptr) under_->message_pause();
+    }
+
+private:
+    door_session::live& live_;
+    host::Host* under_;
+    uint32_t ticks_ = 0;
+};
+
+void* play_session(void* arg) {
+    door_session::live& live = *static_cast<door_session::live*>(arg);
+    door_seen seen;
+    try {
+        session_host host(live);
+        seen.status = begin_game(live.request, ToolkitHooks{nullptr, nullptr, nullptr}, host);
+        if (seen.status == 0) {
+            play_game(seen);
+            if (live.request.host == nullptr) seen.ticks = host.now();
+            read_seen(seen, live.request.read_screen, &live.memo);
+        }
+    } catch (const std::exception& e) {
+        // Memory, or the caller's host: the run is lost, not the game.
+        toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
+        outer = ToolkitHooks{nullptr, nullptr, nullptr};
+        seen = door_seen{};
+        seen.status = EXIT_RUN_FAILED;
+        seen.end = door_end::failed;
+        seen.failure = e.what();
+    }
+    if (!live.closing) live.seen = std::move(seen);
+    live.to_caller.release();
+    return nullptr;
+}
+
+}  // namespace
+
+door_session::door_session(door_request request) : live_(std::make_unique<live>()) {
+    live_->request = std::move(request);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, SESSION_STACK_BYTES);
+    const int error = pthread_create(&live_->thread, &attr, play_session, live_.get());
+    pthread_attr_destroy(&attr);
+    if (error != 0) {
+        live_->seen.status = EXIT_RUN_FAILED;
+        live_->seen.end = door_end::failed;
+        live_->seen.failure = std::strerror(error);
+        return;
+    }
+    live_->running = true;
+    wait_turn(live_->to_caller, CALLER_TRIES);
+}
+
+door_session::~door_session() {
+    if (!live_->running) return;
+    if (live_->seen.waiting) {
+        live_->closing = true;
+        live_->to_game.release();
+        wait_turn(live_->to_caller, CALLER_TRIES);
+    }
+    pthread_join(live_->thread, nullptr);
+}
+
+const door_seen& door_session::play(uint16_t key) {
+    if (!live_->seen.waiting) return live_->seen;
+    live_->request.keys.push_back(key);
+    live_->key = key;
+    live_->to_game.release();
+    wait_turn(live_->to_caller, CALLER_TRIES);
+    return live_->seen;
+}
+
+#endif
+
+const door_seen& door_session::seen() const { return live_->seen; }
+
+const std::vector<uint16_t>& door_session::keys() const { return live_->request.keys; }
 
 int door_request_from_args(const std::vector<std::string>& args, door_request& request, door_found& found) {
     std::vector<std::string> game_args;

@@ -6,8 +6,18 @@
 // and then given one key at a time, each answered with what was seen at
 // the next key the game waits for.
 //
-// The game has one state: one request plays at a time in a process, and a
-// session's game is the process's until the next request or session plays.
+// The game's state is the thread's own (toolkit/state.h): a whole run
+// plays in the caller's thread, and each session's game in a thread of its
+// own, so that a process keeps as many sessions open as it likes, each
+// waiting at its key read. One game runs at a time: play hands the key to
+// the session's thread and waits until the game waits again (a hand-over
+// per key, no two games ever running at once), so a key costs the same at
+// the 20 000th as at the 100th. A session's memory: its thread's stack,
+// SESSION_STACK_BYTES reserved, which holds the thread's own copy of the
+// game's state too (22 KB: the display, the campaign, the results, the
+// toolkit's); of it 30 KB are in memory at a person's turn, 75 KB when the
+// game read its pictures from their file itself (bench/session_bench.cpp
+// measures it), and its keys, two bytes each.
 #pragma once
 
 #include <cstdint>
@@ -84,8 +94,14 @@ struct door_candidate {
 
 // How the run ended: the game came to its end; the game ended it itself
 // (the person quit, the roster could not be used); the host ended it (no
-// more keys, the window closed, a signal).
-enum class door_end { game_over, game_exit, host };
+// more keys, the window closed, a signal); the run failed where the game
+// did not end (the roster's file could not be opened, memory ran out):
+// never the game's end, the same keys played again may go on.
+enum class door_end { game_over, game_exit, host, failed };
+
+// The exit status of a session's run that failed (door_end::failed) on its
+// own, not through the game: out of memory, an exception of the host's.
+constexpr int EXIT_RUN_FAILED = 5;
 
 // What was seen when the game stopped.
 struct door_seen {
@@ -117,6 +133,8 @@ struct door_seen {
     // "kavotia: ": its name as the game has it, the line, what was wrong
     // ("broken.dat:3: no income after the attraction"); "" when it could.
     std::string roster_fault;
+    // What failed when the run failed (door_end::failed), "" otherwise.
+    std::string failure;
 };
 
 // The request played whole, from its first key to where the game stops.
@@ -130,23 +148,49 @@ door_seen door_run(const door_request& request, const ToolkitHooks& hooks);
 // next key it waits for, or at its end. A key given once the game has
 // ended is not taken, and what was seen stays as it was. Everything of the
 // request but its keys is the session's for as long as it is open (the
-// roster's and the pictures' bytes, the caller's host). Today each key
-// plays the session's keys again from the start, its cost growing with
-// them; the answers are those of a game kept waiting at its key read.
+// roster's and the pictures' bytes, the caller's host, which its thread
+// calls while play waits). The game waits in the session's thread at its
+// key read between keys; closing the session (its destructor) ends that
+// game where it waits and joins its thread. The web build has no threads:
+// there a session plays its keys again from the start at each key, with
+// the same answers.
 class door_session {
 public:
     explicit door_session(door_request request);
-    const door_seen& seen() const { return seen_; }
+    ~door_session();
+    door_session(const door_session&) = delete;
+    door_session& operator=(const door_session&) = delete;
+    const door_seen& seen() const;
     const door_seen& play(uint16_t key);
     // Every key the game has been given, the request's first.
-    const std::vector<uint16_t>& keys() const { return request_.keys; }
+    const std::vector<uint16_t>& keys() const;
+
+    struct live;
 
 private:
-    // The keys kept and played again from the start at each key: the same
-    // answers a game kept waiting at its key read will give.
-    door_request request_;
-    door_seen seen_;
+    std::unique_ptr<live> live_;
 };
+
+// The stack of a session's thread.
+constexpr size_t SESSION_STACK_BYTES = 512 * 1024;
+
+// What the door says of a key before it is played, from what was seen at
+// the key read alone (no trial run): the game is not waiting; the key
+// would end the game (Y at the quit question, as kbd_getch reads it); the
+// key would leave the set-up screen with another number of persons marked
+// than the seats the caller has; else the game may take it. Whose key it
+// is, the caller compares: reads, and at a person's turn or quit question
+// the seat (the person's place among the candidates a person plays, in
+// roster order). At the start screen the door judges no key: it is the
+// caller's to pass.
+enum class door_verdict { taken, not_waiting, ends_game, persons };
+struct door_judgement {
+    door_verdict verdict = door_verdict::taken;
+    door_reader reads = door_reader::start;
+    int16_t seat = -1;     // at a person's turn or its quit question
+    int16_t persons = 0;   // candidates marked as played by a person
+};
+door_judgement door_judge(const door_seen& seen, uint16_t key, int seats);
 
 // A request from the game's arguments as the command line takes them (the
 // settings file's game options first, the game's own -l -d -w -s read by

@@ -601,9 +601,11 @@ int run_through_door(const app::host_openers& hosts) {
     request.host = run.host.get();
     request.read_screen = false;
     const app::door_seen seen = app::door_run(request, RUN_HOOKS);
-    run.end = seen.end == app::door_end::game_over   ? ended_by::game_over
-              : seen.end == app::door_end::game_exit ? ended_by::game_exit
-                                                     : ended_by::host;
+    // A roster that could not be opened ends the program's run as the game
+    // ended it, as it always has on the command line.
+    run.end = seen.end == app::door_end::game_over                                              ? ended_by::game_over
+              : seen.end == app::door_end::game_exit || seen.end == app::door_end::failed ? ended_by::game_exit
+                                                                                          : ended_by::host;
     return seen.status;
 }
 

@@ -34,12 +34,34 @@ now_ns() { date +%s%N; }
 # The in-process campaign, with and without the screen log, and with the
 # frame log (milliseconds).
 "$build/bench/kavotia_bench" --benchmark_format=csv --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true 2>/dev/null >"$work/bench.csv"
+    --benchmark_report_aggregates_only=true --benchmark_filter=-BM_LiveSessionMemory 2>/dev/null >"$work/bench.csv"
+# The memory's counters in a table of their own (a CSV's runs all have the
+# same columns).
+"$build/bench/kavotia_bench" --benchmark_format=csv --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_filter=BM_LiveSessionMemory 2>/dev/null >"$work/memory.csv"
 median() { awk -F, -v name="\"$1_median\"" '$1 == name { print $3 }' "$work/bench.csv"; }
 in_process=$(median BM_ThirtyDayCampaign)
 in_process_log=$(median BM_ThirtyDayCampaignScreenLog)
 in_process_discarded=$(median BM_ThirtyDayCampaignScreenLogDiscarded)
 in_process_frames=$(median BM_ThirtyDayCampaignFrameLogDiscarded)
+# A key into a game of 100, 5 000 and 20 000 keys: live (the game waiting
+# at its key read in a session's thread) and replayed from the start
+# (microseconds); what a live session holds (bytes).
+live100=$(median BM_LiveSessionKey/100/iterations:4000)
+live5k=$(median BM_LiveSessionKey/5000/iterations:4000)
+live20k=$(median BM_LiveSessionKey/20000/iterations:4000)
+live20k_woken=$(median BM_LiveSessionKeyWoken/20000/iterations:1000)
+replay100=$(median BM_ReplayedKey/100)
+replay5k=$(median BM_ReplayedKey/5000)
+replay20k=$(median BM_ReplayedKey/20000)
+counter() {
+    awk -F, -v name="\"BM_LiveSessionMemory/iterations:1_median\"" -v column="$1" '
+        NR == 1 || $1 == "name" { for (i = 1; i <= NF; i++) if ($i == column || $i == "\"" column "\"") at = i }
+        $1 == name && at { printf "%.0f", $at }' "$work/memory.csv"
+}
+session_resident=$(counter resident_bytes)
+session_state=$(counter state_bytes)
+session_stack=$(counter stack_bytes)
 
 # The same campaign as a whole process, run after run (milliseconds each).
 # The shell starts each run straight from the game's folder, so that the
@@ -103,6 +125,11 @@ printf '%-52s %-40s %s\n' "30-day campaign in-process (before: 2.46 ms)" "$in_pr
 printf '%-52s %-40s %s\n' "  the same with --screen-log (one file written over)" "$in_process_log ms ($(ratio "$in_process_log" "$in_process"))" ""
 printf '%-52s %-40s %s\n' "  the same, the screen log to /dev/null" "$in_process_discarded ms ($(ratio "$in_process_discarded" "$in_process"))" ""
 printf '%-52s %-40s %s\n' "  the same, the frame log to /dev/null" "$in_process_frames ms ($(ratio "$in_process_frames" "$in_process"))" ""
+printf '%-52s %-40s %s\n' "a key into a live game of 100 keys" "$live100 us (replayed: $replay100 us)" ""
+printf '%-52s %-40s %s\n' "  of 5 000 keys" "$live5k us (replayed: $replay5k us)" ""
+printf '%-52s %-40s %s\n' "  of 20 000 keys" "$live20k us (replayed: $replay20k us)" "20 us"
+printf '%-52s %-40s %s\n' "  of 20 000 keys, its thread asleep when the key comes" "$live20k_woken us" "20 us"
+printf '%-52s %-40s %s\n' "a live game's memory: resident, state, stack" "$session_resident B, $session_state B, $session_stack B reserved" ""
 printf '%-52s %-40s %s\n' "30-day campaign as a headless process" "$process ms" "2 ms"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (a new file a run)" "$process_log ms ($(ratio "$process_log" "$process"))" "at most 2x"
 printf '%-52s %-40s %s\n' "  the same with --screen-log (one file written over)" "$process_log_over ms ($(ratio "$process_log_over" "$process"))" ""

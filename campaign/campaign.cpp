@@ -17,14 +17,16 @@ constexpr Game fresh_game() {
 
 }  // namespace
 
-constinit Game game = fresh_game();
-Campaign& campaign = game.campaign;
-RunResults& results = game.results;
+constinit GAME_STATE Campaign campaign = fresh_game().campaign;
+constinit GAME_STATE RunResults results = fresh_game().results;
 
 void game_reset(const GameStart& start) {
-    game = fresh_game();
-    game.generator.seed_fixed = start.seed_fixed;
-    game.generator.fixed_seed = start.seed;
+    const Game fresh = fresh_game();
+    campaign = fresh.campaign;
+    results = fresh.results;
+    generator = fresh.generator;
+    generator.seed_fixed = start.seed_fixed;
+    generator.fixed_seed = start.seed;
     toolkit_reset(start.files);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "toolkit/state.h"
+
 constexpr int MAX_CANDIDATES = 8;
 constexpr int NAME_CHARS = 19;   // a name keeps at most this many
 constexpr int FIELD_CHARS = 49;  // a roster field keeps at most this many
@@ -74,8 +76,8 @@ struct Campaign {
     int16_t shown;  // a ScreenShown
 };
 
-// The campaign of the game (campaign/game.h).
-extern Campaign& campaign;
+// The campaign of the game (campaign/game.h), the thread's own.
+extern constinit GAME_STATE Campaign campaign;
 // The campaign alone as a program just started has it.
 void campaign_reset();
 

@@ -1,6 +1,7 @@
 // Everything one game owns: the campaign, what it showed for the report,
-// and the generator. A program plays one game after another in one process
-// by making it fresh between them (game_reset).
+// and the generator, each part the thread's own (toolkit/state.h). A
+// program plays one game after another in one thread by making it fresh
+// between them (game_reset), and one game in each of several threads.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,18 @@ struct Generator {
     uint32_t fixed_seed;
 };
 
+// The generator of the game, the thread's own.
+extern constinit GAME_STATE Generator generator;
+
 struct Game {
     Campaign campaign;
     RunResults results;
     Generator generator;
 };
 
-// The game; campaign and results are its parts.
-extern Game game;
+// The game's parts are campaign (campaign/campaign.h), results
+// (campaign/report.h) and generator; a Game holds them as a program just
+// started has them.
 
 // What a run gives the game as it begins: the seed the game takes at its
 // start in place of the clock's (when fixed), and where its data files

@@ -1,11 +1,7 @@
 // The game's one random generator: a 32-bit state, seeded once at start-up.
 #include "campaign/game.h"
 
-namespace {
-
-Generator& generator = game.generator;
-
-}  // namespace
+constinit GAME_STATE Generator generator{};
 
 void random_seed(uint32_t seed) {
     generator.state = seed;

@@ -32,8 +32,11 @@ struct RunResults {
     int16_t roster_line;
 };
 
-// What the game showed (campaign/game.h).
-extern RunResults& results;
+// The roster_fault of a roster that could not be opened at all.
+extern const char* const ROSTER_NOT_FOUND;
+
+// What the game showed (campaign/game.h), the thread's own.
+extern constinit GAME_STATE RunResults results;
 
 // Nothing shown yet.
 void report_reset();

@@ -76,6 +76,8 @@ constexpr const char* MISSING[5] = {"no intellect after the name", "no attractio
 
 }  // namespace
 
+const char* const ROSTER_NOT_FOUND = "the roster can't be found";
+
 int load_roster() {
     // Without the file the game cannot start. A bare name may be found in
     // the game's data folders, or held by the run; the message names the
@@ -83,7 +85,7 @@ int load_roster() {
     RosterFile file(file_open_read(campaign.roster_path));
     if (!file.is_open()) {
         scr_printf("\nError: %s can't be found.", campaign.roster_path);
-        results.roster_fault = "the roster can't be found";
+        results.roster_fault = ROSTER_NOT_FOUND;
         results.roster_line = 0;
         return 0;
     }

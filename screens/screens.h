@@ -5,6 +5,9 @@
 #include <cstdint>
 
 void setup_candidates();
+// Whether a key leaves the set-up screen for the campaign (Enter), the
+// candidates marked as they are.
+bool setup_ends_with(uint16_t key);
 
 // The most characters a typed line holds; its buffer needs two more, for
 // the Enter that ends it and the NUL.
@@ -26,6 +29,9 @@ void show_candidate_panel(int16_t index);
 // One command of the current candidate's turn: 0 when the turn is over,
 // 1 after the information view, -1 when nothing was done.
 int16_t player_command();
+// Whether the quit question's answer (as kbd_getch gives it) ends the
+// game.
+bool quit_answered_yes(char answer);
 
 // The title, and the Wait, Days and File settings; returns on Enter, ends
 // the run with status 1 on Esc.

@@ -14,6 +14,8 @@ const char* tag(const Candidate& c) { return c.is_human ? "[MAN]" : "[COM]"; }
 
 }  // namespace
 
+bool setup_ends_with(uint16_t key) { return key_char(key) == CH_ENTER || key_char(key) == CH_LINE_FEED; }
+
 void setup_candidates() {
     // Without a usable roster the program ends here.
     campaign.shown = SHOWN_ROSTER;
@@ -53,7 +55,7 @@ void setup_candidates() {
             scr_goto(1, selected + SETUP_FIRST_ROW);
             scr_printf("%s", tag(c));
         }
-        if (character == CH_ENTER || character == CH_LINE_FEED) break;
+        if (setup_ends_with(key)) break;
     }
     // The screen blanked for the campaign.
     scr_clear_rows(campaign.last_row);

@@ -207,6 +207,8 @@ void show_candidate_panel(int16_t index) {
     for (int i = 0; i < PANEL_FIGURES; i++) panel_figure(PANEL_FIRST_FIGURE_ROW + i, PANEL_LABELS[i], figures[i]);
 }
 
+bool quit_answered_yes(char answer) { return answer == 'y' || answer == 'Y'; }
+
 int16_t player_command() {
     campaign.shown = SHOWN_TURN;
     show_candidate_panel(campaign.current);
@@ -224,7 +226,7 @@ int16_t player_command() {
         campaign.reads = READS_QUIT;
         const char answer = kbd_getch();
         campaign.reads = READS_CANDIDATE;
-        if (answer == 'y' || answer == 'Y') {
+        if (quit_answered_yes(answer)) {
             scr_cursor_on();
             run_exit(1);
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pc/text_grid.h"
+#include "toolkit/state.h"
 #include "toolkit/gfx.h"
 #include "toolkit/screen.h"
 
@@ -36,11 +37,11 @@ struct Display {
 // The marks of inked (CELL_BLANK, CELL_INKED, CELL_GLYPH) are those of
 // toolkit/screen.h.
 
-extern Display display;
+extern constinit GAME_STATE Display display;
 
 // The last row stamp given out; never reset, so that a stamp is never given
 // twice, even across displays.
-extern uint64_t display_stamps;
+extern constinit GAME_STATE uint64_t display_stamps;
 
 // Rows first..last may have changed.
 inline void display_touch(int first, int last) {

@@ -11,7 +11,7 @@
 #include "pc/dos_file.h"
 #include "toolkit/installed_host.h"
 
-DataFiles data_files;
+GAME_STATE DataFiles data_files;
 
 namespace {
 

@@ -13,14 +13,16 @@
 namespace {
 
 // What the toolkit holds of a run besides the display and the data
-// folders: the host under it, the run's hooks, the keys not yet read.
+// folders: the host under it and the run's hooks, read at every character
+// and wait (a plain record, found as a global is); and the keys not yet
+// read.
 struct Installed {
     host::Host* host = nullptr;
     ToolkitHooks hooks{nullptr, nullptr, nullptr};
-    std::deque<uint16_t> keys;
 };
 
-Installed state;
+constinit GAME_STATE Installed state{};
+GAME_STATE std::deque<uint16_t> keys;
 
 }  // namespace
 
@@ -31,6 +33,7 @@ void toolkit_install(host::Host* host, const ToolkitHooks& run_hooks) {
 
 void toolkit_reset(const DataFiles& files) {
     state = Installed{};
+    keys = std::deque<uint16_t>{};
     display = Display{};
     pic_reset();
     data_files = files;
@@ -63,7 +66,7 @@ void key_taken_hook(uint16_t key) {
     if (state.hooks.key_taken != nullptr) state.hooks.key_taken(key);
 }
 
-std::deque<uint16_t>& key_queue() { return state.keys; }
+std::deque<uint16_t>& key_queue() { return keys; }
 
 void sleep_ticks(uint32_t n) { sleep_until(installed_host().now() + n); }
 

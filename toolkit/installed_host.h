@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "toolkit/files.h"
 #include "toolkit/seam.h"
+#include "toolkit/state.h"
 
 // The host of this run.
 host::Host& installed_host();
@@ -27,4 +28,4 @@ void sleep_ticks(uint32_t n);
 // Sleeps until the host's clock reaches `until` (at once when it has).
 void sleep_until(uint32_t until);
 // Where the run's data files come from (toolkit_reset gives them).
-extern DataFiles data_files;
+extern GAME_STATE DataFiles data_files;

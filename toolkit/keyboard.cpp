@@ -25,14 +25,18 @@ uint16_t next_key() {
 
 }  // namespace
 
+char kbd_getch_value(uint16_t key) {
+    // The console hands out a key without a character as a 0 and then
+    // its scan code; the 0 is swallowed by kbd_getch.
+    if (key_char(key) != 0) return static_cast<char>(key_char(key));
+    return static_cast<char>(key_scan(key));
+}
+
 char kbd_getch() {
     before_wait(frame_event::character);
     for (;;) {
-        uint16_t key = next_key();
-        // The console hands out a key without a character as a 0 and then
-        // its scan code; the 0 is swallowed here.
-        if (key_char(key) != 0) return static_cast<char>(key_char(key));
-        if (key_scan(key) != 0) return static_cast<char>(key_scan(key));
+        const char value = kbd_getch_value(next_key());
+        if (value != 0) return value;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "toolkit/display.h"
 #include "toolkit/files.h"
 #include "toolkit/gfx.h"
+#include "toolkit/state.h"
 #include "pc/whole_file.h"
 
 namespace {
@@ -65,7 +66,7 @@ void draw_row(const uint8_t* buffer, int s, int width, int x, int64_t y) {
 }
 
 // The first picture file that could not be opened, "" for none.
-std::string missing_file;
+GAME_STATE std::string missing_file;
 
 }  // namespace
 

@@ -17,8 +17,8 @@
 #include "pc/image.h"
 #include "pc/text_grid.h"
 
-Display display;
-uint64_t display_stamps = 0;
+constinit GAME_STATE Display display{};
+constinit GAME_STATE uint64_t display_stamps = 0;
 
 namespace {
 

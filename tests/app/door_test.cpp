@@ -1,12 +1,20 @@
 // The door into a game: a whole run sees what the golden runs of the
 // program showed, a session given a key at a time sees what whole runs of
-// the same keys see, each place that reads keys says whose key it waits
-// for, and a roster or pictures held in memory play as their files.
+// the same keys see (several live in one process, each waiting in its own
+// thread, and one closed at any point ends its game there), each place
+// that reads keys says whose key it waits for, the door's judgement of a
+// key there is a trial run's for every key value, a run that fails is
+// never the game's end, and a roster or pictures held in memory play as
+// their files.
 #include "app/door.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +54,8 @@ app::door_request request_of(const std::vector<std::string>& args, const std::st
 void expect_same(const app::door_seen& a, const app::door_seen& b) {
     EXPECT_EQ(a.waiting, b.waiting);
     EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.end, b.end);
+    EXPECT_EQ(a.failure, b.failure);
     EXPECT_EQ(a.reads, b.reads);
     EXPECT_EQ(a.current, b.current);
     EXPECT_EQ(a.day, b.day);
@@ -73,6 +83,254 @@ std::vector<int> numbers(const report_check::value* v) {
     if (v != nullptr)
         for (const report_check::value& item : v->items) out.push_back(static_cast<int>(item.num));
     return out;
+}
+
+using app::door_reader;
+using app::door_verdict;
+
+std::shared_ptr<const std::string> held_bytes(const std::string& path) {
+    return std::make_shared<const std::string>(file_text(path));
+}
+
+// A game of the default roster, its files held in memory.
+app::door_request held_game(uint32_t seed, int days) {
+    app::door_request request;
+    request.seed = seed;
+    request.days = days;
+    request.roster = {"kavotia.dat", held_bytes(data_dir() + "/kavotia.dat")};
+    request.pictures = {"kavotia.cg2", held_bytes(data_dir() + "/kavotia.cg2")};
+    request.base_folder = temp_dir();
+    return request;
+}
+
+// Two persons and six computer candidates, through days of turns, the
+// survey and the vote, to the closing screen.
+const char* const TWO_PERSONS =
+    "<Enter><Space><Down><Space><Enter>"
+    "<Right><Down><Enter><Right><Down><Enter>x"
+    "<Down><Enter>5<Enter><Right><Down><Enter>x"
+    "<Esc>n<Right><Down><Enter><Right><Down><Enter>xxxxxxxxxxxx";
+
+// Sessions of three games played a key each in turn, with whole runs
+// between them in the caller's own thread: each sees, after every key,
+// what a whole run of its keys so far sees. Some are closed while they
+// wait, at the start, mid-game, and after their end.
+TEST(DoorSession, SessionsInOneProcessEachPlayTheirOwnGame) {
+    struct game {
+        app::door_request request;
+        std::vector<uint16_t> keys;
+        size_t close_after;  // keys played before the session is closed
+    };
+    std::vector<game> games = {
+        {held_game(7, 2), keys_of(TWO_PERSONS), 1000},
+        {held_game(8, 1), keys_of("<Enter><Enter>abc"), 1000},
+        {held_game(9, 3), keys_of(TWO_PERSONS), 7},
+        {held_game(10, 3), keys_of(TWO_PERSONS), 0},
+    };
+    std::vector<std::unique_ptr<app::door_session>> sessions;
+    for (const game& g : games) sessions.push_back(std::make_unique<app::door_session>(g.request));
+    for (size_t k = 0;; ++k) {
+        bool any = false;
+        for (size_t i = 0; i < games.size(); ++i) {
+            game& g = games[i];
+            if (!sessions[i]) continue;
+            if (k >= g.keys.size() || k >= g.close_after) {
+                sessions[i].reset();
+                continue;
+            }
+            any = true;
+            SCOPED_TRACE("game " + std::to_string(i) + ", key " + std::to_string(k));
+            const app::door_seen seen = sessions[i]->play(g.keys[k]);
+            app::door_request prefix = g.request;
+            prefix.keys.assign(g.keys.begin(), g.keys.begin() + static_cast<long>(k) + 1);
+            expect_same(seen, app::door_run(prefix));
+        }
+        if (!any) break;
+    }
+    // The first two played to their closing screens and the end.
+    app::door_request whole = games[1].request;
+    whole.keys = games[1].keys;
+    EXPECT_FALSE(app::door_run(whole).waiting);
+    EXPECT_EQ(app::door_run(whole).end, app::door_end::game_over);
+}
+
+// The threads of this process.
+size_t threads_running() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+    return n;
+}
+
+// Opened and closed again at once, many times, and two hundred open
+// together, then closed: each has a thread while it is open and none is
+// left after, and nothing leaks (the sanitizer's leak check sees every
+// session's memory given back).
+TEST(DoorSession, ManySessionsOpenAndCloseCleanly) {
+    const app::door_request request = held_game(3, 2);
+    const size_t before = threads_running();
+    for (int i = 0; i < 50; ++i) app::door_session session(request);
+    EXPECT_EQ(threads_running(), before);
+    std::vector<std::unique_ptr<app::door_session>> open;
+    for (int i = 0; i < 200; ++i) {
+        open.push_back(std::make_unique<app::door_session>(request));
+        open.back()->play(keys_of("<Enter>")[0]);
+    }
+    EXPECT_EQ(threads_running(), before + 200);
+    for (auto& s : open) {
+        EXPECT_TRUE(s->seen().waiting);
+        EXPECT_EQ(s->seen().reads, door_reader::creator);
+    }
+    open.clear();
+    EXPECT_EQ(threads_running(), before);
+}
+
+// A host whose clock fails (as memory running out would) at its n-th
+// reading, in the middle of the game.
+class failing_host final : public host::Host {
+public:
+    explicit failing_host(int reads) : reads_left_(reads) {}
+    void present(const uint8_t*, const host::cursor_state&) override {}
+    void take_keys(std::deque<uint16_t>&) override {}
+    uint32_t now() override {
+        if (--reads_left_ == 0) throw std::bad_alloc();
+        return ticks_;
+    }
+    void sleep(uint32_t until, bool) override {
+        if (static_cast<int32_t>(until - ticks_) > 0) ticks_ = until;
+    }
+
+private:
+    int reads_left_;
+    uint32_t ticks_ = 0;
+};
+
+// A run that fails where the game goes on is said to have failed, never to
+// have ended: the roster's file gone before the game reads it, memory
+// running out under the game. A game that ends is said to end.
+TEST(DoorSession, ARunThatFailsIsNotTheGamesEnd) {
+    {
+        SCOPED_TRACE("the roster's file gone");
+        const std::string folder = temp_dir();
+        const std::string roster = folder + "/vanishing.dat";
+        {
+            std::ofstream out(roster, std::ios::binary);
+            out << *held_bytes(data_dir() + "/kavotia.dat");
+        }
+        app::door_request request = held_game(4, 2);
+        request.roster = {roster, nullptr};
+        app::door_session session(request);
+        ASSERT_TRUE(session.seen().waiting);
+        ASSERT_EQ(unlink(roster.c_str()), 0);
+        const app::door_seen& seen = session.play(keys_of("<Enter>")[0]);
+        EXPECT_FALSE(seen.waiting);
+        EXPECT_EQ(seen.end, app::door_end::failed);
+        EXPECT_NE(seen.failure.find("can't be found"), std::string::npos) << seen.failure;
+    }
+    {
+        SCOPED_TRACE("memory running out mid-game");
+        app::door_request request = held_game(4, 2);
+        failing_host host(40);
+        request.host = &host;
+        app::door_session session(request);
+        for (const uint16_t key : keys_of(TWO_PERSONS)) {
+            if (!session.seen().waiting) break;
+            session.play(key);
+        }
+        const app::door_seen& seen = session.seen();
+        EXPECT_FALSE(seen.waiting);
+        EXPECT_EQ(seen.end, app::door_end::failed);
+        EXPECT_EQ(seen.status, app::EXIT_RUN_FAILED);
+        EXPECT_FALSE(seen.failure.empty());
+    }
+    {
+        SCOPED_TRACE("the game played to its end, and quit");
+        app::door_request request = held_game(4, 1);
+        app::door_session ended(request);
+        for (const uint16_t key : keys_of("<Enter><Enter>abc")) ended.play(key);
+        EXPECT_EQ(ended.seen().end, app::door_end::game_over);
+        app::door_session quit(request);
+        for (const uint16_t key : keys_of("<Enter><Space><Enter><Esc>y")) quit.play(key);
+        EXPECT_EQ(quit.seen().end, app::door_end::game_exit);
+        EXPECT_EQ(quit.seen().status, 1);
+    }
+}
+
+// A reading place of the game: the keys that reach it, and the seats of
+// the game played there.
+struct reading_place {
+    const char* name;
+    const char* keys;
+    int seats;
+    door_reader reads;
+    int16_t seat;
+    int refused;  // of the 65 535 key values
+};
+
+const reading_place PLACES[] = {
+    // Enter and Ctrl+Enter (a character of 13 or 10, whatever the scan
+    // code) leave the set-up.
+    {"SetUpNoneMarked", "<Enter>", 2, door_reader::creator, -1, 512},
+    {"SetUpOneMarked", "<Enter><Space>", 2, door_reader::creator, -1, 512},
+    {"SetUpTwoMarked", "<Enter><Space><Down><Space>", 2, door_reader::creator, -1, 0},
+    {"SetUpThreeMarked", "<Enter><Space><Down><Space><Down><Space>", 2, door_reader::creator, -1, 512},
+    {"APersonsTurn", "<Enter><Space><Down><Space><Enter><Right><Down><Enter>", 2, door_reader::candidate, 1, 0},
+    // y and Y, and the keys with no character whose scan code reads as one
+    // of them (Shift+F6 is Y).
+    {"TheQuitQuestion", "<Enter><Space><Down><Space><Enter><Right><Down><Enter><Esc>", 2, door_reader::quit, 1, 514},
+    {"AnyKey", "<Enter><Enter>", 0, door_reader::anyone, -1, 0},
+};
+
+void PrintTo(const reading_place& p, std::ostream* out) { *out << p.name; }
+
+class DoorJudge : public ::testing::TestWithParam<reading_place> {};
+
+// What a trial run of the key shows: the game ended by it (not at its
+// end), or the set-up left with another number of persons than seats.
+door_verdict trial_verdict(const app::door_request& at, const app::door_seen& before, uint16_t key, int seats) {
+    app::door_request trial = at;
+    trial.keys.push_back(key);
+    const app::door_seen after = app::door_run(trial);
+    if (!before.waiting) return door_verdict::not_waiting;
+    if (!after.waiting && after.status != 0) return door_verdict::ends_game;
+    int persons = 0;
+    for (const app::door_candidate& c : after.candidates) persons += c.person;
+    if (before.reads == door_reader::creator && after.reads != door_reader::creator && persons != seats)
+        return door_verdict::persons;
+    return door_verdict::taken;
+}
+
+// Every key value at the place: the door's judgement, from what was seen
+// there alone, is the trial run's.
+TEST_P(DoorJudge, EveryKeyAsATrialRunShowsIt) {
+    const reading_place& p = GetParam();
+    app::door_request at = held_game(7, 2);
+    at.read_screen = false;
+    at.keys = keys_of(p.keys);
+    const app::door_seen seen = app::door_run(at);
+    ASSERT_TRUE(seen.waiting);
+    ASSERT_EQ(seen.reads, p.reads);
+    int refused = 0;
+    for (uint32_t value = 1; value <= 0xFFFF; ++value) {
+        const uint16_t key = static_cast<uint16_t>(value);
+        const app::door_judgement judged = app::door_judge(seen, key, p.seats);
+        ASSERT_EQ(judged.reads, p.reads);
+        ASSERT_EQ(judged.seat, p.seat);
+        ASSERT_EQ(judged.verdict, trial_verdict(at, seen, key, p.seats)) << "key " << value;
+        refused += judged.verdict != door_verdict::taken;
+    }
+    EXPECT_EQ(refused, p.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachReadingPlace, DoorJudge, ::testing::ValuesIn(PLACES),
+                         [](const ::testing::TestParamInfo<reading_place>& info) { return info.param.name; });
+
+// Where the game is not waiting, nothing is taken.
+TEST(DoorJudgeAtTheEnd, AGameOverTakesNoKey) {
+    app::door_request request = held_game(7, 1);
+    request.keys = keys_of("<Enter><Enter>abc");
+    const app::door_seen seen = app::door_run(request);
+    ASSERT_FALSE(seen.waiting);
+    EXPECT_EQ(app::door_judge(seen, keys_of("<Enter>")[0], 0).verdict, door_verdict::not_waiting);
 }
 
 }  // namespace
