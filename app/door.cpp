@@ -103,7 +103,8 @@ door_seen door_run(const door_request& request, const ToolkitHooks& hooks) {
     GameStart start{request.seed.has_value(), request.seed.value_or(0),
                     DataFiles{request.data_folders, request.base_folder, {}}};
     if (request.roster.bytes)
-        start.files.held.push_back({request.roster.name, request.roster.bytes->data(), request.roster.bytes->size()});
+        start.files.held.push_back({request.roster_read_as.empty() ? request.roster.name : request.roster_read_as,
+                                    request.roster.bytes->data(), request.roster.bytes->size()});
     if (pictures) start.files.held.push_back({"kavotia.cg2", pictures->data(), pictures->size()});
     game_reset(start);
 

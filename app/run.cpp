@@ -591,6 +591,19 @@ int run_open(const app::host_openers& hosts) {
 
 const ToolkitHooks RUN_HOOKS{write_screen_log, note_key_taken, log_frame};
 
+// The name the recorded game read its roster by: the -l name, or one typed
+// on the start screen, found by playing the keys before the roster unseen.
+std::string recorded_roster_name(const app::door_request& request) {
+    const app::recording& rec = run.opts.recorded;
+    if (!rec.has_data || rec.keys_before_data == 0) return request.roster.name;
+    app::door_request before = request;
+    before.host = nullptr;
+    before.read_screen = false;
+    before.keys.assign(rec.keys.begin(), rec.keys.begin() + static_cast<std::ptrdiff_t>(rec.keys_before_data));
+    app::door_run(before);
+    return campaign.roster_path;
+}
+
 // The game the options and the game's own options chose, through the
 // door: the recorded keys played again, then the type-ahead.
 int run_through_door(const app::host_openers& hosts) {
@@ -599,14 +612,16 @@ int run_through_door(const app::host_openers& hosts) {
     app::door_request request;
     request.seed = run_seed_given();
     request.roster.name = campaign.roster_path;
-    // The roster inside the recording, in place of any file of its name.
-    if (run.opts.recorded.has_roster)
-        request.roster.bytes = std::make_shared<const std::string>(run.opts.recorded.roster);
     request.days = campaign.days_total;
     request.wait = campaign.wait;
     request.show_actions = campaign.show_actions != 0;
     request.data_folders = file_data().folders;
     request.base_folder = file_data().base;
+    // The roster inside the recording, in place of any file of its name.
+    if (run.opts.recorded.has_roster) {
+        request.roster.bytes = std::make_shared<const std::string>(run.opts.recorded.roster);
+        request.roster_read_as = recorded_roster_name(request);
+    }
     request.keys.assign(run.opts.recorded.keys.begin(), run.opts.recorded.keys.begin() + run.keys_replayed);
     request.keys.insert(request.keys.end(), run.opts.keys.begin(), run.opts.keys.end());
     request.host = run.host.get();

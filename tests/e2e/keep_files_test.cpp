@@ -380,6 +380,26 @@ TEST(KeepFiles, ARecordingOfEachVersionReplaysTheSameGame) {
               std::string::npos);
 }
 
+// A roster typed on the start screen is the one the recording brings, and
+// the one its replay and its resume read, its file gone.
+TEST(KeepFiles, ARosterTypedOnTheStartScreenComesWithTheRecording) {
+    const std::string dir = rosters_dir();
+    const std::string start = "<Down><Down><Space>three.dat<Enter><Up><Space><Enter>";
+    const game_result whole = run_game_binary({"--seed=3", "--keys=" + start + "<Enter>abc", "--record=game.rec"}, dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(recording_in(dir + "/game.rec").roster, read_file(dir + "/three.dat"));
+    const game_result half = run_game_binary({"--seed=3", "--keys=" + start, "--record=half.rec"}, dir);
+    EXPECT_EQ(half.status, 3) << half.err;
+    fs::remove(dir + "/three.dat");
+    const game_result replayed = run_game_binary({"--replay=game.rec"}, dir);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(replayed.report, whole.report);
+    const game_result resumed = run_game_binary({"--resume=half.rec", "--keys=<Enter>abc"}, dir);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.report, whole.report);
+}
+
 // A save cut off before the game read its roster has no roster line yet:
 // it goes on, and takes the roster line as the game reads the roster, the
 // keys before it kept where they were.
