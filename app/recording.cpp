@@ -223,7 +223,8 @@ std::string quote_argument(std::string_view arg) {
     return out + "\"";
 }
 
-bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error) {
+bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error,
+                       std::string_view name) {
     size_t i = 0;
     while (i < line.size()) {
         if (line[i] == ' ') {
@@ -232,13 +233,13 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
         }
         if (line[i] != '"') {
             error = "has an argument that does not begin with \" at character " + std::to_string(i + 1) +
-                    " of its args line";
+                    " of its " + std::string(name) + " line";
             return false;
         }
         std::string arg;
         for (++i;; ++i) {
             if (i >= line.size()) {
-                error = "has an argument without its closing \" in its args line";
+                error = "has an argument without its closing \" in its " + std::string(name) + " line";
                 return false;
             }
             const char c = line[i];
@@ -254,7 +255,8 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
                 arg += static_cast<char>(hex_digit(line[i + 2]) * 16 + hex_digit(line[i + 3]));
                 i += 3;
             } else {
-                error = "has an unknown escape at character " + std::to_string(i + 1) + " of its args line";
+                error = "has an unknown escape at character " + std::to_string(i + 1) + " of its " + std::string(name) +
+                        " line";
                 return false;
             }
         }
@@ -344,7 +346,7 @@ bool parse_recording(std::string_view text, recording& rec, std::string& error) 
     if (!header_line("args", value) || !unquote_arguments(value, rec.args, error)) return false;
     if (rec.version >= 3) {
         std::vector<std::string> folder;
-        if (!header_line("folder", value) || !unquote_arguments(value, folder, error)) return false;
+        if (!header_line("folder", value) || !unquote_arguments(value, folder, error, "folder")) return false;
         if (folder.size() > 1) {
             error = "has more than one folder in its folder line";
             return false;
@@ -358,7 +360,7 @@ bool parse_recording(std::string_view text, recording& rec, std::string& error) 
     if (rec.version >= 4 && eol != std::string_view::npos &&
         text.substr(pos, ROSTER_NAME.size() + 1) == std::string(ROSTER_NAME) + " ") {
         std::vector<std::string> roster;
-        if (!header_line(ROSTER_NAME, value) || !unquote_arguments(value, roster, error)) return false;
+        if (!header_line(ROSTER_NAME, value) || !unquote_arguments(value, roster, error, ROSTER_NAME)) return false;
         if (roster.size() != 1) {
             error = "has other than one roster in its roster line";
             return false;

@@ -91,9 +91,10 @@ recording_end recording_end_of(std::string_view tail);
 std::string recording_mark(recording_end end);
 
 // One argument between double quotes, with \\, \" and \xHH for any byte
-// that is not printable ASCII; and the way back.
+// that is not printable ASCII; and the way back, from the line of that name.
 std::string quote_argument(std::string_view arg);
-bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error);
+bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error,
+                       std::string_view name = "args");
 
 // A keys line is broken before a key that would take it past this.
 constexpr size_t RECORDING_LINE = 76;
