@@ -232,8 +232,8 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
             continue;
         }
         if (line[i] != '"') {
-            error = "has an argument that does not begin with \" at character " + std::to_string(i + 1) +
-                    " of its " + std::string(name) + " line";
+            error = "has an argument that does not begin with \" at character " + std::to_string(i + 1) + " of its " +
+                    std::string(name) + " line";
             return false;
         }
         std::string arg;
