@@ -124,7 +124,8 @@ int begin_game(const door_request& request, const ToolkitHooks& hooks, host::Hos
     GameStart start{request.seed.has_value(), request.seed.value_or(0),
                     DataFiles{request.data_folders, request.base_folder, {}}};
     if (request.roster.bytes)
-        start.files.held.push_back({request.roster.name, request.roster.bytes->data(), request.roster.bytes->size()});
+        start.files.held.push_back({request.roster_read_as.empty() ? request.roster.name : request.roster_read_as,
+                                    request.roster.bytes->data(), request.roster.bytes->size()});
     // The held files point into the bytes, which the caller's request keeps
     // (a named picture file's, the thread's own for as long as it plays).
     thread_local std::shared_ptr<const std::string> pictures_held;

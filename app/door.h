@@ -58,6 +58,10 @@ struct door_request {
     // or the file of that name).
     door_file roster{"kavotia.dat", nullptr};
     door_file pictures{"kavotia.cg2", nullptr};
+    // The name the game reads the roster's bytes by, where it is not the
+    // roster's own: a recorded game whose roster was typed on the start
+    // screen ("" for the roster's own name).
+    std::string roster_read_as;
     // Where a bare name is looked for after the current folder, and where
     // relative names start ("" for the current folder).
     std::vector<std::string> data_folders;

@@ -26,6 +26,7 @@ recorder& recorder::operator=(recorder&& other) noexcept {
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     column_ = other.column_;
+    keys_line_ = other.keys_line_;
     header_written_ = other.header_written_;
     durable_ = other.durable_;
     error_ = other.error_;
@@ -51,7 +52,8 @@ bool lock(int fd, std::string& error) {
 }  // namespace
 
 bool recorder::create(const std::string& path, bool exclusive, std::string& error) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : 0), 0666);
+    // Read as well as written: the roster line goes in before the keys.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : 0), 0666);
     if (fd_ < 0) {
         error = std::strerror(errno);
         return false;
@@ -131,7 +133,40 @@ void recorder::put(const std::string& bytes, bool key) {
 
 void recorder::write_header(uint32_t seed, const std::vector<std::string>& args, const std::string& folder) {
     header_written_ = true;
-    put(recording_header(seed, args, folder), false);
+    const std::string header = recording_header(seed, args, folder);
+    keys_line_ = header.size() - std::strlen("keys\n");
+    put(header, false);
+}
+
+void recorder::write_roster(const std::string& roster, const data_hashes& data) {
+    if (fd_ < 0 || error_ != 0) return;
+    const off_t end = lseek(fd_, 0, SEEK_END);
+    if (end < 0 || static_cast<size_t>(end) < keys_line_) {
+        write_data(data);
+        return;
+    }
+    std::string text = roster_line(roster);
+    const size_t kept = text.size();
+    text.resize(kept + static_cast<size_t>(end) - keys_line_);
+    if (pread(fd_, text.data() + kept, text.size() - kept, static_cast<off_t>(keys_line_)) !=
+        static_cast<ssize_t>(text.size() - kept)) {
+        error_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    text += column_ > 0 ? "\n" : "";
+    text += data_line(data);
+    column_ = 0;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(keys_line_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = n < 0 ? errno : ENOSPC;
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (lseek(fd_, 0, SEEK_END) < 0) error_ = errno;
+    if (durable_ && fdatasync(fd_) != 0 && errno != EINVAL) error_ = errno;
 }
 
 void recorder::write_data(const data_hashes& data) {

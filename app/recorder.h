@@ -49,6 +49,13 @@ public:
 
     void write_header(uint32_t seed, const std::vector<std::string>& args, const std::string& folder);
     void write_data(const data_hashes& data);
+    // The roster the game read, in its line before the keys line, and the
+    // data line after the keys so far: both in one write, so that a game
+    // killed at any time leaves either or neither. A file that cannot be
+    // written in the middle (a pipe) gets the data line alone.
+    void write_roster(const std::string& roster, const data_hashes& data);
+    // Where the keys line of a reopened recording begins.
+    void set_keys_line(size_t offset) { keys_line_ = offset; }
     void write_key(uint16_t key);
     void write_end(recording_end end);
     // What was written, on the disk (a server syncs its games' keys in
@@ -65,7 +72,8 @@ private:
 
     int fd_ = -1;
     std::string path_;
-    size_t column_ = 0;  // characters on the keys line so far
+    size_t column_ = 0;     // characters on the keys line so far
+    size_t keys_line_ = 0;  // the offset of the keys line
     bool header_written_ = false;
     bool durable_ = false;
     int error_ = 0;  // the errno of the first failed write

@@ -15,10 +15,17 @@ namespace app {
 namespace {
 
 constexpr std::string_view VERSION_PREFIX = "kavotia recording ";
-constexpr std::string_view VERSION_LINE = "kavotia recording 3";
-// The recordings before the folder and the data line, which still replay
-// and go on as they were.
+constexpr std::string_view VERSION_LINE = "kavotia recording 4";
+// The recordings before the roster line (3) and before the folder and the
+// data line (2), which still replay and go on in their own version.
+constexpr std::string_view VERSION_3_LINE = "kavotia recording 3";
 constexpr std::string_view VERSION_2_LINE = "kavotia recording 2";
+constexpr std::string_view ROSTER_NAME = "roster";
+
+// The version a first line names, of those this game reads; 0 for none.
+int version_of(std::string_view line) {
+    return line == VERSION_LINE ? 4 : line == VERSION_3_LINE ? 3 : line == VERSION_2_LINE ? 2 : 0;
+}
 constexpr std::string_view QUIT_MARK = "<quit>";
 constexpr std::string_view FINISHED_MARK = "<end>";
 constexpr std::string_view DATA_OPEN = "<data ";
@@ -117,7 +124,7 @@ bool is_continued_recording(std::string_view head) {
     const size_t eol = head.find('\n');
     std::string_view line = head.substr(0, eol);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return eol != std::string_view::npos && (line == VERSION_LINE || line == VERSION_2_LINE);
+    return eol != std::string_view::npos && version_of(line) != 0;
 }
 
 recording_end recording_end_of(std::string_view tail) {
@@ -145,21 +152,41 @@ std::string data_changes(const data_hashes& recorded, const data_hashes& now, co
            " the game was played with, so it may play another game";
 }
 
-std::string file_hash(const std::string& path) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(dos_open_read(path.c_str()), &std::fclose);
-    if (!in) return "-";
-    // FNV-1a over 64 bits: a change of the file, not a secret.
-    uint64_t hash = 0xcbf29ce484222325ull;
-    char chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;)
-        for (size_t i = 0; i < got; ++i) {
-            hash ^= static_cast<unsigned char>(chunk[i]);
-            hash *= 0x100000001b3ull;
-        }
-    if (std::ferror(in.get())) return "-";
+namespace {
+
+// FNV-1a over 64 bits: a change of the file, not a secret.
+constexpr uint64_t HASH_START = 0xcbf29ce484222325ull;
+
+void hash_more(uint64_t& hash, std::string_view bytes) {
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+}
+
+std::string hash_text(uint64_t hash) {
     char out[17];
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
     return out;
+}
+
+}  // namespace
+
+std::string bytes_hash(std::string_view bytes) {
+    uint64_t hash = HASH_START;
+    hash_more(hash, bytes);
+    return hash_text(hash);
+}
+
+std::string file_hash(const std::string& path) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(dos_open_read(path.c_str()), &std::fclose);
+    if (!in) return "-";
+    uint64_t hash = HASH_START;
+    char chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;)
+        hash_more(hash, std::string_view(chunk, got));
+    if (std::ferror(in.get())) return "-";
+    return hash_text(hash);
 }
 
 size_t length_to_keep(const recording& rec, size_t replayed) {
@@ -196,7 +223,8 @@ std::string quote_argument(std::string_view arg) {
     return out + "\"";
 }
 
-bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error) {
+bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error,
+                       std::string_view name) {
     size_t i = 0;
     while (i < line.size()) {
         if (line[i] == ' ') {
@@ -204,14 +232,14 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
             continue;
         }
         if (line[i] != '"') {
-            error = "has an argument that does not begin with \" at character " + std::to_string(i + 1) +
-                    " of its args line";
+            error = "has an argument that does not begin with \" at character " + std::to_string(i + 1) + " of its " +
+                    std::string(name) + " line";
             return false;
         }
         std::string arg;
         for (++i;; ++i) {
             if (i >= line.size()) {
-                error = "has an argument without its closing \" in its args line";
+                error = "has an argument without its closing \" in its " + std::string(name) + " line";
                 return false;
             }
             const char c = line[i];
@@ -227,7 +255,8 @@ bool unquote_arguments(std::string_view line, std::vector<std::string>& args, st
                 arg += static_cast<char>(hex_digit(line[i + 2]) * 16 + hex_digit(line[i + 3]));
                 i += 3;
             } else {
-                error = "has an unknown escape at character " + std::to_string(i + 1) + " of its args line";
+                error = "has an unknown escape at character " + std::to_string(i + 1) + " of its " + std::string(name) +
+                        " line";
                 return false;
             }
         }
@@ -250,6 +279,10 @@ std::string recording_header(uint32_t seed, const std::vector<std::string>& args
     if (!folder.empty()) out += ' ' + quote_argument(folder);
     out += "\nkeys\n";
     return out;
+}
+
+std::string roster_line(std::string_view roster) {
+    return std::string(ROSTER_NAME) + " " + quote_argument(roster) + "\n";
 }
 
 std::string recording_mark(recording_end end) {
@@ -278,15 +311,15 @@ bool parse_recording(std::string_view text, recording& rec, std::string& error) 
         rec.keys_start = whole_first_line ? pos : text.size();
         return parse_keys(text, rec, error);
     }
-    if (line.rfind(VERSION_PREFIX, 0) == 0 && line != VERSION_LINE && line != VERSION_2_LINE) {
+    rec.version = version_of(line);
+    if (line.rfind(VERSION_PREFIX, 0) == 0 && rec.version == 0) {
         error = "is a recording of another kavotia (" + std::string(line) + ")";
         return false;
     }
-    if (line != VERSION_LINE && line != VERSION_2_LINE) {
-        error = "is no recording: it begins with neither \"kavotia recording 3\" nor seed=N";
+    if (rec.version == 0) {
+        error = "is no recording: it begins with neither \"" + std::string(VERSION_LINE) + "\" nor seed=N";
         return false;
     }
-    rec.version = line == VERSION_LINE ? 3 : 2;
     auto header_line = [&](std::string_view name, std::string_view& value) {
         if (!take_line(text, pos, line)) {
             error = "is cut off before its keys";
@@ -313,12 +346,27 @@ bool parse_recording(std::string_view text, recording& rec, std::string& error) 
     if (!header_line("args", value) || !unquote_arguments(value, rec.args, error)) return false;
     if (rec.version >= 3) {
         std::vector<std::string> folder;
-        if (!header_line("folder", value) || !unquote_arguments(value, folder, error)) return false;
+        if (!header_line("folder", value) || !unquote_arguments(value, folder, error, "folder")) return false;
         if (folder.size() > 1) {
             error = "has more than one folder in its folder line";
             return false;
         }
         if (!folder.empty()) rec.folder = folder.front();
+    }
+    rec.keys_line = pos;
+    // The roster line, once the game has read its roster: the line before
+    // the keys line.
+    const size_t eol = text.find('\n', pos);
+    if (rec.version >= 4 && eol != std::string_view::npos &&
+        text.substr(pos, ROSTER_NAME.size() + 1) == std::string(ROSTER_NAME) + " ") {
+        std::vector<std::string> roster;
+        if (!header_line(ROSTER_NAME, value) || !unquote_arguments(value, roster, error, ROSTER_NAME)) return false;
+        if (roster.size() != 1) {
+            error = "has other than one roster in its roster line";
+            return false;
+        }
+        rec.has_roster = true;
+        rec.roster = std::move(roster.front());
     }
     if (!header_line("keys", value)) return false;
     if (!value.empty()) {

@@ -27,10 +27,13 @@ struct data_hashes {
 };
 
 struct recording {
-    int version = 3;  // 1: the old "seed=N" and keys; 2: no folder, no data line
+    int version = 4;  // 1: the old "seed=N" and keys; 2: no folder, no data line; 3: no roster line
     uint32_t seed = 0;
     std::vector<std::string> args;  // the game's own arguments, as given
     std::string folder;             // the folder the game was started in ("": not known)
+    bool has_roster = false;        // the roster line is there (version 4)
+    std::string roster;             // the roster's bytes, as the game read them
+    size_t keys_line = 0;           // the offset of the keys line, where a roster line goes in
     bool has_data = false;          // the data line is there
     data_hashes data;               // the data line's hashes
     size_t keys_before_data = 0;    // the keys before the data line
@@ -57,9 +60,16 @@ bool parse_seed(std::string_view text, uint32_t& seed);
 // folder the game started in.
 std::string recording_header(uint32_t seed, const std::vector<std::string>& args, const std::string& folder);
 
+// The line after the folder's that holds the roster the game read, its
+// bytes quoted as an argument is.
+std::string roster_line(std::string_view roster);
+
 // The line among the keys that says what the roster and the pictures were,
 // written once the game has read the roster.
 std::string data_line(const data_hashes& data);
+
+// A hash of these bytes in 16 hex digits, as the data line writes it.
+std::string bytes_hash(std::string_view bytes);
 
 // A hash of the bytes of the regular file at path, in 16 hex digits; "-"
 // when there is no such file or it cannot be read.
@@ -81,9 +91,10 @@ recording_end recording_end_of(std::string_view tail);
 std::string recording_mark(recording_end end);
 
 // One argument between double quotes, with \\, \" and \xHH for any byte
-// that is not printable ASCII; and the way back.
+// that is not printable ASCII; and the way back, from the line of that name.
 std::string quote_argument(std::string_view arg);
-bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error);
+bool unquote_arguments(std::string_view line, std::vector<std::string>& args, std::string& error,
+                       std::string_view name = "args");
 
 // A keys line is broken before a key that would take it past this.
 constexpr size_t RECORDING_LINE = 76;

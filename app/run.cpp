@@ -33,6 +33,7 @@
 #include "host/png.h"
 #include "host/stop_signals.h"
 #include "pc/crc32.h"
+#include "pc/whole_file.h"
 #include "toolkit/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/pic.h"
@@ -76,6 +77,7 @@ struct run_state {
     std::string folder;              // where the game's relative names start
     bool data_noted = false;         // the roster and pictures read, their hashes taken
     bool data_in_file = false;       // the recording holds its data line (or is of version 2)
+    bool roster_to_file = true;      // the recording takes the roster line with its data line
     bool gone_on = true;             // the resumed file is cut to its last replayed key
     bool save_failed = false;        // the game's save could not be made (said at once)
     int screens = 0;
@@ -123,6 +125,9 @@ void say_what_the_game_lacked() {
 const char* recording_option() { return !run.opts.resume.empty() ? "--resume" : "--replay"; }
 const std::string& recording_path() { return !run.opts.resume.empty() ? run.opts.resume : run.opts.replay; }
 
+// The most of a roster the recording takes in: a roster holds eight lines.
+constexpr size_t ROSTER_BYTES = 1 << 20;
+
 // Once the game has read its roster: what the roster and the pictures are,
 // into the recording, and against what the recording played says.
 void note_data_read() {
@@ -133,15 +138,22 @@ void note_data_read() {
     char roster[FILE_PATH_CHARS + 1], pictures[FILE_PATH_CHARS + 1];
     file_find(campaign.roster_path, roster);
     file_find("kavotia.cg2", pictures);
-    const app::data_hashes now{app::file_hash(roster), app::file_hash(pictures)};
     const app::recording& rec = run.opts.recorded;
+    // The roster the recording brings, or the file the game found.
+    const bool held = rec.has_roster && file_is_held(campaign.roster_path);
+    const app::data_hashes now{held ? app::bytes_hash(rec.roster) : app::file_hash(roster), app::file_hash(pictures)};
     if (rec.has_data) {
         const std::string changed = app::data_changes(rec.data, now, roster, pictures);
         if (!changed.empty())
             note("kavotia: " + std::string(recording_option()) + "=" + app::escaped(recording_path()) + ": " + changed);
     }
     if (to_write) {
-        run.record.write_data(now);
+        std::string roster_bytes = held ? rec.roster : "";
+        if (run.roster_to_file &&
+            (held || read_whole_file(roster, ROSTER_BYTES, roster_bytes, true) == whole_file_read::ok))
+            run.record.write_roster(roster_bytes, now);
+        else
+            run.record.write_data(now);
         run.data_in_file = true;
     }
 }
@@ -290,6 +302,10 @@ void open_recording() {
         }
         const app::recording& rec = run.opts.recorded;
         run.data_in_file = rec.version < 3 || (rec.has_data && rec.keys_before_data < run.keys_replayed);
+        // A recording goes on in its own version: the roster line only in
+        // one of version 4 that has none yet.
+        run.roster_to_file = rec.version >= 4 && !rec.has_roster;
+        run.record.set_keys_line(rec.keys_line);
         run.gone_on = false;
         if (run.keys_replayed == 0) go_on_in_resumed_file();
         return;
@@ -583,6 +599,19 @@ int run_open(const app::host_openers& hosts) {
 
 const ToolkitHooks RUN_HOOKS{write_screen_log, note_key_taken, log_frame};
 
+// The name the recorded game read its roster by: the -l name, or one typed
+// on the start screen, found by playing the keys before the roster unseen.
+std::string recorded_roster_name(const app::door_request& request) {
+    const app::recording& rec = run.opts.recorded;
+    if (!rec.has_data || rec.keys_before_data == 0) return request.roster.name;
+    app::door_request before = request;
+    before.host = nullptr;
+    before.read_screen = false;
+    before.keys.assign(rec.keys.begin(), rec.keys.begin() + static_cast<std::ptrdiff_t>(rec.keys_before_data));
+    app::door_run(before);
+    return campaign.roster_path;
+}
+
 // The game the options and the game's own options chose, through the
 // door: the recorded keys played again, then the type-ahead.
 int run_through_door(const app::host_openers& hosts) {
@@ -596,6 +625,11 @@ int run_through_door(const app::host_openers& hosts) {
     request.show_actions = campaign.show_actions != 0;
     request.data_folders = file_data().folders;
     request.base_folder = file_data().base;
+    // The roster inside the recording, in place of any file of its name.
+    if (run.opts.recorded.has_roster) {
+        request.roster.bytes = std::make_shared<const std::string>(run.opts.recorded.roster);
+        request.roster_read_as = recorded_roster_name(request);
+    }
     request.keys.assign(run.opts.recorded.keys.begin(), run.opts.recorded.keys.begin() + run.keys_replayed);
     request.keys.insert(request.keys.end(), run.opts.keys.begin(), run.opts.keys.end());
     request.host = run.host.get();
@@ -757,7 +791,7 @@ std::optional<uint32_t> run_seed_given() {
 
 const std::vector<uint16_t>& run_type_ahead() { return run.opts.keys; }
 
-const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 3"; }
+const char* kavotia_build_id() { return "kavotia " KAVOTIA_VERSION " recording 4"; }
 
 uint32_t run_screen_checksum() {
     const std::string text = app::screen_text(scr_image());

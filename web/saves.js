@@ -111,6 +111,9 @@ var kavotia_saves = (function () {
     for (let m; (m = quoted.exec(argsLine.slice(4))) !== null;) {
       args.push(m[1].replace(/\\x([0-9a-fA-F]{2})|\\(.)/g, (all, hex, c) => hex ? String.fromCharCode(parseInt(hex, 16)) : c));
     }
+    // A recording of version 4 may bring the roster its game read, which
+    // the game then plays in place of any file of its name.
+    const rosterInside = +first[1] >= 4 && lines.slice(0, keysAt).some((l) => l.startsWith('roster "'));
     // The line of what the game read is no key.
     let roster = null;
     const rest = [];
@@ -123,7 +126,7 @@ var kavotia_saves = (function () {
     const last = rest.length ? rest[rest.length - 1].toLowerCase() : '';
     const end = last === '<end>' ? 'finished' : last === '<quit>' ? 'quit' : 'open';
     const keys = (end === 'open' ? rest : rest.slice(0, -1)).join('');
-    return { version: +first[1], args: args, end: end, keys: keys, roster: roster };
+    return { version: +first[1], args: args, end: end, keys: keys, roster: roster, rosterInside: rosterInside };
   }
 
   // The hash a recording gives a file it read (64-bit FNV-1a), in hex.
@@ -667,11 +670,13 @@ var kavotia_saves = (function () {
         choices.push(['Cancel', () => {}]);
         ask('The recording "' + file.name + '"' + (rec.end === 'finished' ? ', played to its end.' : '.'), choices);
       };
-      // The built-in roster serves when the game read it, or read a roster
-      // of that name the recording cannot say more of.
+      // The roster inside the recording is the game's own, held in memory
+      // by the program: no file is put anywhere for it, whatever its name.
+      // Else the built-in roster serves when the game read it, or read a
+      // roster of that name the recording cannot say more of.
       const roster = rosterOf(rec.args);
       const builtIn = roster === 'kavotia.dat' && (!rec.roster || rec.roster === hashOf(builtInRoster));
-      if (builtIn) { withFiles(new Map()); return; }
+      if (rec.rosterInside || builtIn) { withFiles(new Map()); return; }
       const where = pathInPage(roster);
       if (!rosterPlaceFree(where)) {
         page().say('The recording names its roster "' + roster + '", which the page cannot put in its place.');

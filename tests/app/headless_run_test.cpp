@@ -153,7 +153,7 @@ TEST(RecordReplay, ARecordingPlaysBackItsSeedAndKeys) {
     read_keys.clear();
     EXPECT_EQ(run_play({"--seed=1234", "--keys=<lt>x<Up><x4838>", "--record=" + dir + "/rec"}, read_three), 0);
     std::string rec = read_file(dir + "/rec");
-    EXPECT_EQ(rec, "kavotia recording 3\nseed 1234\nargs\nfolder " + app::quote_argument(fs::current_path().string()) +
+    EXPECT_EQ(rec, "kavotia recording 4\nseed 1234\nargs\nfolder " + app::quote_argument(fs::current_path().string()) +
                        "\nkeys\n<lt>x<Up>\n<end>\n");
     std::vector<uint16_t> first = read_keys;
 
@@ -173,7 +173,7 @@ TEST(RecordReplay, TheRecordedSeedIsTheOneUsed) {
     std::string dir = temp_dir();
     read_keys.clear();
     EXPECT_EQ(run_play({"--keys=abc", "--record=" + dir + "/rec"}, read_three), 0);
-    EXPECT_EQ(read_file(dir + "/rec"), "kavotia recording 3\nseed 99\nargs\nfolder " +
+    EXPECT_EQ(read_file(dir + "/rec"), "kavotia recording 4\nseed 99\nargs\nfolder " +
                                            app::quote_argument(fs::current_path().string()) + "\nkeys\nabc\n<end>\n");
 }
 

@@ -46,7 +46,7 @@ TEST(Recording, TheGamesArgumentsComeBackByteForByte) {
         const std::string folder = args.empty() ? "/home/you/games" : "/" + args.front();
         const std::string text = app::recording_header(4294967295u, args, folder) + "ab\n";
         const recording rec = parsed(text);
-        EXPECT_EQ(rec.version, 3);
+        EXPECT_EQ(rec.version, 4);
         EXPECT_EQ(rec.seed, 4294967295u);
         EXPECT_EQ(rec.args, args);
         EXPECT_EQ(rec.folder, folder);
@@ -150,6 +150,63 @@ TEST(Recording, TheDataLineIsNoKeyAndSaysWhereItStood) {
     EXPECT_EQ(parsed("kavotia recording 2\nseed 1\nargs\nkeys\nab\n").version, 2);
 }
 
+// The roster the game read goes in before the keys line once it is read,
+// with the data line after the keys so far: every byte comes back, the
+// keys keep their places, and a file reopened without one takes it there.
+TEST(Recorder, TheRosterGoesInBeforeTheKeysWithItsDataLine) {
+    std::string every_byte;
+    for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+    const std::string roster = "Ambrose,82,35,40,20,9\r\n\"Cy\",1,2,3,4,15\n" + every_byte;
+    const app::data_hashes data{app::bytes_hash(roster), "-"};
+    const std::vector<uint16_t> before = script_keys("<Enter>ab"), after = script_keys("<Space>c<Esc>");
+    const std::string path = temp_dir() + "/game.rec";
+    std::string error;
+    auto check = [&](const recording& rec) {
+        EXPECT_EQ(rec.version, 4);
+        EXPECT_TRUE(rec.has_roster);
+        EXPECT_EQ(rec.roster, roster);
+        EXPECT_EQ(rec.args, std::vector<std::string>{"-lmy.dat"});
+        EXPECT_EQ(rec.folder, "/here");
+        EXPECT_TRUE(rec.has_data);
+        EXPECT_EQ(rec.data, data);
+        EXPECT_EQ(rec.keys_before_data, before.size());
+        std::vector<uint16_t> all = before;
+        all.insert(all.end(), after.begin(), after.end());
+        EXPECT_EQ(rec.keys, all);
+    };
+    {
+        app::recorder r;
+        ASSERT_TRUE(r.create(path, false, error)) << error;
+        r.write_header(5, {"-lmy.dat"}, "/here");
+        for (uint16_t key : before) r.write_key(key);
+        EXPECT_FALSE(parsed(read_file(path)).has_roster);
+        r.write_roster(roster, data);
+        for (uint16_t key : after) r.write_key(key);
+        ASSERT_TRUE(r.close(error)) << error;
+    }
+    const std::string text = read_file(path);
+    check(parsed(text));
+    EXPECT_EQ(text.substr(text.find("\nroster ") + 1, 8), "roster \"") << text;
+    // The header and the roster line are printable text, whatever the bytes.
+    for (char c : text) EXPECT_TRUE(c == '\n' || (c >= 32 && c <= 126)) << text;
+
+    // A save cut off before the roster was read goes on and takes it.
+    const std::string cut = app::recording_header(5, {"-lmy.dat"}, "/here") + "<Enter>ab";
+    write_file(path, cut);
+    const recording rec = parsed(cut);
+    EXPECT_FALSE(rec.has_roster);
+    {
+        app::recorder r;
+        ASSERT_TRUE(r.reopen(path, error)) << error;
+        r.set_keys_line(rec.keys_line);
+        ASSERT_TRUE(r.go_on_from(rec.key_ends.back(), error)) << error;
+        r.write_roster(roster, data);
+        for (uint16_t key : after) r.write_key(key);
+        ASSERT_TRUE(r.close(error)) << error;
+    }
+    EXPECT_EQ(read_file(path), text) << "the same file as the game recorded at one go";
+}
+
 TEST(Recording, TheFirstRecordingsStillRead) {
     const recording rec = parsed("seed=99\r\n<Enter>ab\ncd");
     EXPECT_EQ(rec.version, 1);
@@ -168,7 +225,13 @@ TEST(Recording, WhatIsNoRecordingIsRefusedWithAReason) {
         {"no seed here\nabc\n", "is no recording"},
         {"seed=x\nab\n", "seed=N"},
         {"seed=4294967296\n", "seed=N"},
-        {"kavotia recording 4\nseed 1\nargs\nkeys\n", "another kavotia"},
+        {"kavotia recording 5\nseed 1\nargs\nfolder\nkeys\n", "another kavotia"},
+        {"kavotia recording 4\nseed 1\nargs\nkeys\n", "where its folder line"},
+        {"kavotia recording 4\nseed 1\nargs\nfolder\nroster \"a\" \"b\"\nkeys\n", "other than one roster"},
+        {"kavotia recording 4\nseed 1\nargs\nfolder\nroster \"a\nkeys\n", "closing \" in its roster line"},
+        {"kavotia recording 4\nseed 1\nargs\nfolder \"\\q\"\nkeys\n",
+         "unknown escape at character 2 of its folder line"},
+        {"kavotia recording 3\nseed 1\nargs\nfolder\nroster \"a\"\nkeys\n", "where its keys line"},
         {"kavotia recording 3\nseed 1\nargs\nkeys\n", "where its folder line"},
         {"kavotia recording 3\nseed 1\nargs\nfolder \"/a\" \"/b\"\nkeys\n", "more than one folder"},
         {"kavotia recording 3\nseed 1\nargs\nfolder\nkeys\n<data 12 34>\n", "unknown key <data 12 34>"},

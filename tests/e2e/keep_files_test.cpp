@@ -50,6 +50,15 @@ std::string stopped_game(const std::string& dir) {
     return whole.report;
 }
 
+// The recording as the game before the roster line wrote it: version 3,
+// the roster left to the file its name finds.
+std::string as_version_3(const std::string& text) {
+    std::string out = "kavotia recording 3" + text.substr(text.find('\n'));
+    const size_t roster = out.find("\nroster ");
+    if (roster != std::string::npos) out.erase(roster + 1, out.find('\n', roster + 1) - roster);
+    return out;
+}
+
 // A settings file at the user's place, in a folder of its own.
 std::string users_settings(const std::string& dir) {
     fs::create_directories(dir + "/config/kavotia");
@@ -87,6 +96,8 @@ const keep_case CASES[] = {
      [](const std::string& dir) {
          stopped_game(dir);
          fs::remove(dir + "/my.dat");
+         // Without the roster inside it, the game needs the file its name finds.
+         write_file(dir + "/game.rec", as_version_3(read_file(dir + "/game.rec")));
          const std::string before = read_file(dir + "/game.rec");
          const game_result r = run_game_binary({"--resume=game.rec", "--keys=" + DAYS_3_4}, dir);
          EXPECT_EQ(r.status, 4) << r.err;
@@ -257,7 +268,9 @@ const keep_case CASES[] = {
          const std::string out_of_keys = "kavotia: no more keys\n";
          EXPECT_EQ(same.status, 3);
          EXPECT_EQ(same.err, out_of_keys);
-         // A candidate's conscience changed: another game, said.
+         // A candidate's conscience changed: another game, said, for a
+         // recording that does not bring its roster.
+         write_file(dir + "/game.rec", as_version_3(read_file(dir + "/game.rec")));
          std::string roster = read_file(dir + "/my.dat");
          roster.back() = roster.back() == '\n' ? ' ' : '\n';
          write_file(dir + "/my.dat", roster);
@@ -297,6 +310,120 @@ TEST(KeepFiles, EveryEdgeOfSavingAndResumingKeepsThePlayersFiles) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(dir, ignored);
     }
+}
+
+const std::vector<std::string> GAME{"-d4", "-w0", "-s", "-lmy.dat", "--seed=21"};
+
+// The game of four days on my.dat played through, recorded in dir/name.
+game_result whole_game(const std::string& dir, const std::string& name) {
+    fs::copy_file(dir + "/kavotia.dat", dir + "/my.dat");
+    return run_game_binary(with(GAME, {"--keys=" + DAYS_1_2 + DAYS_3_4, "--record=" + name}), dir);
+}
+
+// One game, recorded whole, in each version the game has read: each replays
+// to the same report; the version 4 file brings its roster, so that it
+// plays the game in an empty folder, whatever file its -l name would find.
+TEST(KeepFiles, ARecordingOfEachVersionReplaysTheSameGame) {
+    const std::string dir = data_dir();
+    const game_result whole = whole_game(dir, "game.rec");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string v4 = read_file(dir + "/game.rec");
+    const app::recording rec = recording_in(dir + "/game.rec");
+    EXPECT_EQ(rec.version, 4);
+    EXPECT_TRUE(rec.has_roster);
+    EXPECT_EQ(rec.roster, read_file(dir + "/my.dat"));
+    EXPECT_EQ(app::bytes_hash(rec.roster), rec.data.roster);
+
+    const std::string v3 = as_version_3(v4);
+    // Version 2: no folder line, no data line.
+    std::string v2 = "kavotia recording 2" + v3.substr(v3.find('\n'));
+    v2.erase(v2.find("folder "), v2.find('\n', v2.find("folder ")) + 1 - v2.find("folder "));
+    v2.erase(v2.find("<data "), v2.find('\n', v2.find("<data ")) + 1 - v2.find("<data "));
+    // Version 1: the seed and the keys; the options from the command line.
+    const std::string v1 = "seed=21\n" + v2.substr(v2.find("keys\n") + 5);
+    for (const auto& [text, version] : {std::pair{v2, 2}, std::pair{v1, 1}}) {
+        app::recording old;
+        std::string error;
+        ASSERT_TRUE(app::parse_recording(text, old, error)) << error << text;
+        ASSERT_EQ(old.version, version);
+    }
+
+    const std::string empty = temp_dir();
+    const struct {
+        const char* version;
+        std::string text;
+        std::string folder;  // where it is replayed
+        std::vector<std::string> args;
+    } cases[] = {
+        {"1", v1, dir, {"-d4", "-w0", "-s", "-lmy.dat"}},
+        {"2", v2, dir, {}},
+        {"3", v3, dir, {}},
+        {"4", v4, dir, {}},
+        {"4 in an empty folder", v4, empty, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("version ") + c.version);
+        write_file(c.folder + "/replayed.rec", c.text);
+        const game_result r = run_game_binary(with({"--replay=replayed.rec"}, c.args), c.folder);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.report, whole.report);
+    }
+    // The file its -l name finds is another roster now: the version 4 file
+    // plays its own, without a word, replayed and resumed; version 3 warns.
+    write_file(dir + "/my.dat", "Ambrose,82,35,40,20,9\nCy,1,2,3,4,15\n");
+    const game_result replayed = run_game_binary({"--replay=replayed.rec"}, empty);
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(replayed.report, whole.report);
+    write_file(empty + "/v3.rec", v3);
+    EXPECT_NE(run_game_binary({"--replay=v3.rec"}, empty).err.find("the roster (" + dir + "/my.dat) is not the one"),
+              std::string::npos);
+}
+
+// A roster typed on the start screen is the one the recording brings, and
+// the one its replay and its resume read, its file gone.
+TEST(KeepFiles, ARosterTypedOnTheStartScreenComesWithTheRecording) {
+    const std::string dir = rosters_dir();
+    const std::string start = "<Down><Down><Space>three.dat<Enter><Up><Space><Enter>";
+    const game_result whole = run_game_binary({"--seed=3", "--keys=" + start + "<Enter>abc", "--record=game.rec"}, dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(recording_in(dir + "/game.rec").roster, read_file(dir + "/three.dat"));
+    const game_result half = run_game_binary({"--seed=3", "--keys=" + start, "--record=half.rec"}, dir);
+    EXPECT_EQ(half.status, 3) << half.err;
+    fs::remove(dir + "/three.dat");
+    const game_result replayed = run_game_binary({"--replay=game.rec"}, dir);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(replayed.report, whole.report);
+    const game_result resumed = run_game_binary({"--resume=half.rec", "--keys=<Enter>abc"}, dir);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.report, whole.report);
+}
+
+// A save cut off before the game read its roster has no roster line yet:
+// it goes on, and takes the roster line as the game reads the roster, the
+// keys before it kept where they were.
+TEST(KeepFiles, ASaveCutOffBeforeTheRosterTakesItWhenItGoesOn) {
+    const std::string dir = data_dir();
+    const game_result whole = whole_game(dir, "whole.rec");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    // Stopped on the start screen, before the roster.
+    const game_result early = run_game_binary(with(GAME, {"--record=game.rec"}), dir);
+    EXPECT_EQ(early.status, 3) << early.err;
+    const std::string cut = read_file(dir + "/game.rec");
+    EXPECT_EQ(cut.find("\nroster "), std::string::npos) << cut;
+    const game_result resumed = run_game_binary({"--resume=game.rec", "--keys=" + DAYS_1_2}, dir);
+    EXPECT_EQ(resumed.status, 3) << resumed.err;
+    const app::recording rec = recording_in(dir + "/game.rec");
+    EXPECT_TRUE(rec.has_roster);
+    EXPECT_EQ(rec.roster, read_file(dir + "/my.dat"));
+    EXPECT_EQ(rec.keys_before_data, recording_in(dir + "/whole.rec").keys_before_data) << read_file(dir + "/game.rec");
+    // The roster gone from the folder, it goes on to the end from the file.
+    fs::remove(dir + "/my.dat");
+    const game_result rest = run_game_binary({"--resume=game.rec", "--keys=" + DAYS_3_4}, dir);
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.report, whole.report);
+    EXPECT_EQ(read_file(dir + "/game.rec"), read_file(dir + "/whole.rec")) << "the same file as the game played through";
 }
 
 }  // namespace

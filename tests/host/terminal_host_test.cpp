@@ -731,7 +731,7 @@ TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
     std::string keys;
     std::stringstream in(text);
     std::string line;
-    for (const char* header : {"kavotia recording 3", "seed 5", "args", "folder", "keys"}) {
+    for (const char* header : {"kavotia recording 4", "seed 5", "args", "folder", "keys"}) {
         std::getline(in, line);
         EXPECT_EQ(line.substr(0, std::string(header).size()), header);
     }

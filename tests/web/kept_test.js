@@ -312,7 +312,9 @@ async function rosterPlaces(browser, base) {
   const args = ['--seed=31', '-d6', '-w0'];
   const keys = '<Enter><Space><Down><Space><Enter><Enter><Right><Down><Enter>';
   const native = nativeRun([...args, '-lthree.dat', '--keys=' + keys, '--record=other.rec'], null, [three]);
-  const recording = fs.readFileSync(path.join(native.dir, 'other.rec'), 'latin1');
+  const own = fs.readFileSync(path.join(native.dir, 'other.rec'), 'latin1');
+  // The version before, which brings no roster: the page puts one in place.
+  const recording = own.replace(/^kavotia recording 4\n/, 'kavotia recording 3\n').replace(/^roster .*\n/m, '');
   const context = await browser.createBrowserContext();
   const errors = [];
   const page = await open(context, base + '?seed=31', DESK, errors);
@@ -341,6 +343,21 @@ async function rosterPlaces(browser, base) {
   await clickChoice(page, 'Go on with it');
   const wrong = await waitForPicture(page, nativeRun([...args, '-lthree.dat', '--keys=' + keys], null, [three]).shot, 20);
   check(wrong === 0, 'rosters: -l../../etc/passwd is asked for, put in its place and played (' + wrong + ' pixels differ)');
+  // A recording that brings its roster plays it whatever its name: no
+  // question, and no file put where the name points.
+  const inside = path.join(support.tempDir(), 'inside.rec');
+  fs.writeFileSync(inside, Buffer.from(own.replace('"-lthree.dat"', '"-lsome/where/../../../etc/x.dat"'), 'latin1'));
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(inside);
+  await page.waitForFunction(() => /Go on with it/.test(document.getElementById('ask-buttons').textContent),
+                             { timeout: 5000 }).catch(() => null);
+  check(!/roster/.test(await page.$eval('#ask-text', (e) => e.textContent)),
+        'rosters: a recording that brings its roster asks for none');
+  await clickChoice(page, 'Go on with it');
+  const same = await waitForPicture(page, nativeRun([...args, '-lthree.dat', '--keys=' + keys], null, [three]).shot, 20);
+  const put = await page.evaluate(() => ['/etc/x.dat', '/kavotia/some'].filter((p) => FS.analyzePath(p).exists));
+  check(same === 0 && put.length === 0,
+        'rosters: its own roster played (' + same + ' pixels differ), no file put for it (' + put.join(', ') + ')');
   noErrors(errors, 'rosters');
   await context.close();
 }

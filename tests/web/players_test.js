@@ -12,7 +12,7 @@
 //   node players_test.js SITE_DIR KAVOTIA_BIN DATA_DIR ROSTERS_DIR
 'use strict';
 
-const { spawn } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const support = require('./support');
@@ -51,6 +51,10 @@ function recordedKeys(text) {
 // A recording but for the folder the game was played in: the page's is
 // its own.
 function elsewhere(recording) { return recording.replace(/^folder .*$/m, 'folder'); }
+// A recording as the version before wrote it: no roster inside.
+function versionBefore(recording) {
+  return recording.replace(/^kavotia recording 4\n/, 'kavotia recording 3\n').replace(/^roster .*\n/m, '');
+}
 
 // ---- what the game says ----
 
@@ -328,12 +332,42 @@ async function saves(browser, base) {
   check(JSON.stringify(JSON.parse(watched[0])) === JSON.stringify(report) && watched[1] === end[2],
         'saves: the recording watched comes to the native game\'s report, and the game kept stays');
 
-  // A recording of the native program with a roster of its own, opened:
-  // the page asks for the roster, then goes on with the game.
+  // A recording of the native program with a roster of its own brings
+  // it: replayed natively in an empty folder and watched in the page, it
+  // comes to the report of the game played, with no question.
   const three = path.join(ROSTERS, 'three.dat');
   const other = ['--seed=31', '-lthree.dat', '-d6', '-w0'];
+  const played = nativeRun([...other, '--keys=<Enter><Enter>abc', '--record=own.rec', '--report=own.json'], null,
+                           [three]);
+  const empty = support.tempDir();
+  fs.copyFileSync(path.join(played.dir, 'own.rec'), path.join(empty, 'own.rec'));
+  fs.rmSync(played.dir, { recursive: true, force: true });
+  const alone = spawnSync(KAVOTIA, ['--display=none', '--replay=own.rec', '--report=own.json'],
+                          { cwd: empty, stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8' });
+  const ownReport = fs.readFileSync(path.join(empty, 'own.json'), 'utf8');
+  await page.focus('#game');
+  await (await page.$('#open-file')).uploadFile(path.join(empty, 'own.rec'));
+  await page.waitForSelector('#ask:not([hidden])', { timeout: 5000 }).catch(() => null);
+  const ownChoices = await page.$$eval('#ask-buttons button', (bs) => bs.map((b) => b.textContent).join(', '));
+  check(alone.status === 0 && ownChoices === 'Watch it, Cancel',
+        'saves: a recording that brings its roster replays alone natively (' + alone.stderr + ') and asks nothing in the page (' +
+        ownChoices + ')');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('ended').hidden &&
+                             /won the election/.test(document.getElementById('ended-text').textContent),
+                             { timeout: 20000 }).catch(() => null);
+  const ownWatched = await page.evaluate(() => FS.readFile('/kavotia/report.json', { encoding: 'utf8' }));
+  check(JSON.stringify(JSON.parse(ownWatched)) === JSON.stringify(JSON.parse(ownReport)),
+        'saves: the recording with its roster comes to the same report natively in an empty folder and in the page');
+  check(!await page.evaluate(() => FS.analyzePath('/kavotia/three.dat').exists),
+        'saves: the roster inside the recording is put in no file of the page');
+
+  // A recording of the version before, with a roster of its own, opened:
+  // the page asks for the roster, then goes on with the game.
   const partKeys = '<Enter><Space><Down><Space><Enter><Enter><Right><Down><Enter>';
   const native = nativeRun([...other, '--keys=' + partKeys, '--record=other.rec'], null, [three]);
+  fs.writeFileSync(path.join(native.dir, 'other.rec'),
+                   versionBefore(fs.readFileSync(path.join(native.dir, 'other.rec'), 'latin1')), 'latin1');
   await page.focus('#game');
   await (await page.$('#open-file')).uploadFile(path.join(native.dir, 'other.rec'));
   await page.waitForFunction(() => /three\.dat/.test(document.getElementById('ask-text').textContent),
@@ -352,6 +386,8 @@ async function saves(browser, base) {
   // A recording that names no roster but read another than the built-in
   // one (its hash says so): the page asks for it too; Esc says no.
   const renamed = nativeRun(['--seed=31', '--keys=<Enter>', '--record=renamed.rec'], three);
+  fs.writeFileSync(path.join(renamed.dir, 'renamed.rec'),
+                   versionBefore(fs.readFileSync(path.join(renamed.dir, 'renamed.rec'), 'latin1')), 'latin1');
   await page.focus('#game');
   await (await page.$('#open-file')).uploadFile(path.join(renamed.dir, 'renamed.rec'));
   await page.waitForSelector('#ask:not([hidden])', { timeout: 5000 }).catch(() => null);
