@@ -329,6 +329,9 @@ TEST(FrameLog, NothingIsLoggedWhileAResumedGameCatchesUp) {
 // holding everything up to that wait: what a headless run of the same
 // keys has up to there.
 TEST(FrameLog, AGameKilledWhileItWaitsForAKeyLeavesBothLogsUpToThatWait) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the text display comes with the terminal's module";
+#endif
     using namespace std::chrono_literals;
     const std::vector<std::string> game = {"--seed=3", "-w0", "-d2",
                                            "--keys=<Enter><Space><Enter><Right><Down><Enter>"};
@@ -383,7 +386,7 @@ TEST(FrameLog, AGameKilledWhileItWaitsForAKeyLeavesBothLogsUpToThatWait) {
             },
             60s);
         EXPECT_TRUE(run.running()) << read_file(dir + "/err");
-        kill(run.pid(), c.signal);
+        EXPECT_TRUE(run.signal(c.signal));
         EXPECT_EQ(run.wait(20s), 128 + c.signal);
         close(keys);
         EXPECT_TRUE(waiting) << "the frame log holds " << read_file(dir + "/run.frames").size()

@@ -497,7 +497,7 @@ TEST(TerminalHost, TheTerminalIsGivenBackOnEveryWayOut) {
         EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "1 0");
 
         if (c.signal != 0)
-            ASSERT_EQ(kill(tmux.game_pid(), c.signal), 0);
+            ASSERT_TRUE(tmux.signal_game(c.signal));
         else
             tmux.send(c.key);
         ASSERT_TRUE(wait_for([&] { return !read_file(tmux.dir() + "/done").empty(); })) << tmux.capture();

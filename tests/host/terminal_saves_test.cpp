@@ -108,7 +108,7 @@ TEST(TerminalSaves, AGameKilledInTheMiddleOfTheCampaignGoesOnFromItsLastKey) {
     // Every key the game read is in the file before the kill.
     ASSERT_TRUE(wait_for([&] { return recording_in(save).keys == script_keys(DAYS_1_2); })) << read_file(save);
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("3. day") != std::string::npos; })) << tmux.capture();
-    ASSERT_EQ(kill(tmux.game_pid(), SIGKILL), 0);
+    ASSERT_TRUE(tmux.signal_game(SIGKILL));
     ASSERT_TRUE(wait_for([&] { return tmux.tmux({"has-session", "-t", "main"}).status != 0; }));
     EXPECT_EQ(recording_in(save).keys, script_keys(DAYS_1_2));
     EXPECT_EQ(recording_in(save).end, app::recording_end::open);

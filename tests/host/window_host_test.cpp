@@ -209,6 +209,7 @@ public:
     int wait_exit(milliseconds limit = milliseconds(20000)) { return proc_.wait(limit); }
     bool running() { return proc_.running(); }
     pid_t pid() const { return proc_.pid(); }
+    bool signal(int sig) { return proc_.signal(sig); }
     std::string err() const { return read_file(dir_ + "/.err"); }
     std::string report() const { return read_file(dir_ + "/.report.json"); }
 
@@ -1097,7 +1098,7 @@ TEST_F(WindowHost, SignalsEndTheRunWithTheirOwnStatus) {
         window_game g;
         g.start({"--seed=15"});
         ASSERT_NE(g.window(), 0u) << g.err();
-        ASSERT_EQ(kill(g.pid(), c.signal), 0);
+        ASSERT_TRUE(g.signal(c.signal));
         EXPECT_EQ(g.wait_exit(), 128 + c.signal) << g.err();
         // Ended by the run, not by the signal: the report is written.
         EXPECT_NE(g.report().find("\"exit_status\": " + std::to_string(128 + c.signal)), std::string::npos)

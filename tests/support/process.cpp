@@ -53,6 +53,8 @@ int child::wait(milliseconds limit) {
     return status_;
 }
 
+bool child::signal(int sig) { return pid_ > 0 && kill(pid_, sig) == 0; }
+
 void child::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);

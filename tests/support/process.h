@@ -27,6 +27,9 @@ public:
     // Waits for the end: the exit status (128 + the signal when killed), or
     // -1 when it was still running after limit.
     int wait(std::chrono::milliseconds limit);
+    // Sends it sig while it has not been seen to end; false when it has
+    // (a pid of -1 or 0 would signal every process, or the test's own).
+    bool signal(int sig);
     // Kills it (SIGKILL) if it still runs.
     void stop();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -119,4 +120,9 @@ bool tmux_session::wait_for_input_read() const {
 pid_t tmux_session::game_pid() const {
     std::string text = read_file(dir_ + "/pid");
     return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+}
+
+bool tmux_session::signal_game(int sig) const {
+    const pid_t pid = game_pid();
+    return pid > 0 && ::kill(pid, sig) == 0;
 }

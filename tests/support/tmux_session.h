@@ -49,6 +49,9 @@ public:
     bool wait_for_input_read() const;
 
     pid_t game_pid() const;
+    // Sends the game sig; false while its pid is not known (0 would signal
+    // the test's own process group).
+    bool signal_game(int sig) const;
 
 private:
     std::string dir_;
