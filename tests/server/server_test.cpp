@@ -586,9 +586,13 @@ TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
     EXPECT_EQ(http_call(server->port(), "GET", "/api/games/" + g.id).data["state"], "finished");
     app::recording parsed;
     std::string why;
-    ASSERT_TRUE(
-        app::parse_recording(http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body, parsed, why));
+    const std::string recording = http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body;
+    ASSERT_TRUE(app::parse_recording(recording, parsed, why));
     EXPECT_EQ(parsed.keys, seat.keys);
+    // Its roster line, written when the game was made, once.
+    EXPECT_TRUE(parsed.has_roster);
+    EXPECT_EQ(parsed.roster, http_call(server->port(), "GET", "/api/games/" + g.id + "/roster").body);
+    EXPECT_EQ(recording.find("\nroster "), recording.rfind("\nroster ")) << recording;
     EXPECT_EQ(server->stop(), 0);
     EXPECT_EQ(server->errors(), "kavotia-server: stopping on SIGTERM\n");
 }
