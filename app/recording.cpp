@@ -285,6 +285,18 @@ std::string roster_line(std::string_view roster) {
     return std::string(ROSTER_NAME) + " " + quote_argument(roster) + "\n";
 }
 
+std::string in_version_3(std::string_view text, const recording& rec) {
+    if (rec.version < 3) return "";
+    const size_t second_line = text.find('\n') + 1;
+    size_t keys_line = rec.keys_line;
+    if (rec.has_roster) keys_line = text.find('\n', rec.keys_line) + 1;
+    std::string out(VERSION_3_LINE);
+    out += "\n";
+    out += text.substr(second_line, rec.keys_line - second_line);
+    out += text.substr(keys_line);
+    return out;
+}
+
 std::string recording_mark(recording_end end) {
     switch (end) {
         case recording_end::quit: return std::string(QUIT_MARK) + "\n";

@@ -64,6 +64,12 @@ std::string recording_header(uint32_t seed, const std::vector<std::string>& args
 // bytes quoted as an argument is.
 std::string roster_line(std::string_view roster);
 
+// A recording of version 3 or 4 (its text, as parsed into rec) as a
+// version 3 file, for programs before the roster line: the first line says
+// 3 and the roster line is left out, so the roster must be found by its
+// name again. "" for a recording before version 3.
+std::string in_version_3(std::string_view text, const recording& rec);
+
 // The line among the keys that says what the roster and the pictures were,
 // written once the game has read the roster.
 std::string data_line(const data_hashes& data);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/recording.h"
 #include "base64.h"
 #include "campaign/campaign.h"
 #include "pc/whole_file.h"
@@ -151,7 +152,7 @@ std::optional<http_answer> api::answer(const http_request& r) {
     if (p.size() == 2 && p[1] == "games" && post) return create_game(r);
     if (p.size() == 2 && p[1] == "rosters" && get) return rosters();
     if (p.size() == 3 && p[1] == "games" && get) return game_info(p[2]);
-    if (p.size() == 4 && p[1] == "games" && get && p[3] == "recording") return recording(p[2]);
+    if (p.size() == 4 && p[1] == "games" && get && p[3] == "recording") return recording(p[2], r.query);
     if (p.size() == 4 && p[1] == "games" && get && p[3] == "roster") return roster(p[2]);
     if (p.size() == 6 && p[1] == "games" && p[3] == "seats" && p[5] == "token" && post) {
         const std::string& k = p[4];
@@ -189,8 +190,28 @@ http_answer api::game_info(const std::string& id) {
     return {200, "application/json", reply::game_info(r->facts()), ""};
 }
 
-http_answer api::recording(const std::string& id) {
-    return game_file(id, games_.recording_path(id), "text/plain; charset=us-ascii", ".rec", "The recording is gone.");
+http_answer api::recording(const std::string& id, const std::string& query) {
+    bool version_3 = false;
+    for (size_t start = 0; start < query.size();) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        start = end + 1;
+        if (pair.rfind("version=", 0) != 0) continue;
+        if (pair != "version=3")
+            return error_answer(400, "bad-request", "A recording is given as it is, or with version=3 only.");
+        version_3 = true;
+    }
+    http_answer a =
+        game_file(id, games_.recording_path(id), "text/plain; charset=us-ascii", ".rec", "The recording is gone.");
+    if (a.status != 200 || !version_3) return a;
+    // The form before the roster line, for the programs before it: the
+    // roster beside it, by the bare name its args give (GET .../roster).
+    app::recording rec;
+    std::string why;
+    if (!app::parse_recording(a.body, rec, why)) return error_answer(404, "no-game", "The recording is gone.");
+    a.body = app::in_version_3(a.body, rec);
+    return a;
 }
 
 http_answer api::roster(const std::string& id) {

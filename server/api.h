@@ -44,7 +44,7 @@ public:
 private:
     http_answer create_game(const http_request& r);
     http_answer game_info(const std::string& id);
-    http_answer recording(const std::string& id);
+    http_answer recording(const std::string& id, const std::string& query);
     http_answer roster(const std::string& id);
     http_answer game_file(const std::string& id, const std::string& path, const char* type, const char* extension,
                           const char* gone);

@@ -198,11 +198,12 @@ std::variant<made_game, refusal> hall::make_game(const game_request& request, in
         std::remove(roster_file.c_str());
         return refusal{503, "storage", "The server could not keep the recording."};
     }
-    // No folder of the server's: the roster is found by its bare name
-    // beside the recording, wherever the two are.
+    // No folder of the server's: the roster is in the recording itself, as
+    // the game read it, and the recording replays the game in any folder.
+    // Written once, when the game is made; a restart goes on after it.
     record.write_header(g.setup.seed, g.setup.args, "");
     record.write_key(ENTER);
-    record.write_data({app::file_hash(roster_file), app::file_hash(games_dir_ + "/kavotia.cg2")});
+    record.write_roster(request.roster, {app::bytes_hash(request.roster), app::file_hash(games_dir_ + "/kavotia.cg2")});
     if (!record.ok() || !record.sync()) {
         record.discard();
         std::remove(roster_file.c_str());

@@ -207,6 +207,37 @@ TEST(Recorder, TheRosterGoesInBeforeTheKeysWithItsDataLine) {
     EXPECT_EQ(read_file(path), text) << "the same file as the game recorded at one go";
 }
 
+// The form before the roster line: each recording the game writes and its
+// version 3 form, and one already of version 3 as it is.
+TEST(Recording, TheFormBeforeTheRosterLineLeavesOutOnlyThatLine) {
+    const std::string head = "seed 5\nargs \"-lmy.dat\"\nfolder \"/here\"\n";
+    const std::string keys = "keys\n<Enter>\n<data 0406433db4720277 ->\nab\n<end>\n";
+    const std::string v3 = "kavotia recording 3\n" + head + keys;
+    const struct {
+        const char* name;
+        std::string text;
+        std::string old;
+    } cases[] = {
+        {"its roster inside", "kavotia recording 4\n" + head + "roster \"A,1,1,1,1,1\\x0Akeys\\x0A\"\n" + keys, v3},
+        {"its roster not read yet", "kavotia recording 4\n" + head + "keys\n<Enter>a",
+         v3.substr(0, v3.find("<Enter>")) + "<Enter>a"},
+        {"of version 3", v3, v3},
+        {"of version 2", "kavotia recording 2\nseed 5\nargs\nkeys\nab\n", ""},
+    };
+    for (const auto& c : cases) {
+        const recording rec = parsed(c.text);
+        const std::string old = app::in_version_3(c.text, rec);
+        EXPECT_EQ(old, c.old) << c.name;
+        if (old.empty()) continue;
+        const recording back = parsed(old);
+        EXPECT_EQ(back.version, 3) << c.name;
+        EXPECT_EQ(back.args, rec.args) << c.name;
+        EXPECT_EQ(back.folder, rec.folder) << c.name;
+        EXPECT_EQ(back.keys, rec.keys) << c.name;
+        EXPECT_EQ(back.end, rec.end) << c.name;
+    }
+}
+
 TEST(Recording, TheFirstRecordingsStillRead) {
     const recording rec = parsed("seed=99\r\n<Enter>ab\ncd");
     EXPECT_EQ(rec.version, 1);

@@ -453,6 +453,94 @@ TEST(OnlineServer, TwoSeatsAndAWatcherPlayAWholeGameThatReplaysNatively) {
     EXPECT_EQ(report, read_file(dir + "/keyboard.json"));
 }
 
+// The recording alone replays the game, in a folder with nothing else: it
+// is the file the game itself records from the same seed, options, roster
+// and keys. Its old form, for the programs before the roster line, replays
+// the game with the roster beside it.
+TEST(OnlineServer, ItsRecordingAloneReplaysTheGameAsTheGameRecordsIt) {
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path()));
+    const int port = server.port();
+    const made_game g = make_game(port, {{"persons", 1}, {"days", 1}, {"wait", 0}});
+    page admin, seat;
+    ASSERT_TRUE(admin.join(port, g.id, g.admin));
+    ASSERT_TRUE(seat.join(port, g.id, g.seats[0]));
+    admin.type({SPACE, ENTER});
+    seat.read_until(3);
+    seat.read_a_while(std::chrono::milliseconds(100));
+    ASSERT_EQ(seat.turn["whose"], "seat");
+    seat.type({RIGHT, DOWN, ENTER, KEY_X, KEY_X});
+    seat.read_until(8);
+    ASSERT_EQ(http_call(port, "GET", "/api/games/" + g.id).data["state"], "finished");
+    const std::string base = "/api/games/" + g.id;
+    const http_reply rec = http_call(port, "GET", base + "/recording");
+    const http_reply old = http_call(port, "GET", base + "/recording?version=3");
+    const http_reply roster = http_call(port, "GET", base + "/roster");
+    for (const http_reply* r : {&rec, &old, &roster}) ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(old.disposition, rec.disposition);
+    for (const char* query : {"?version=2", "?version=4", "?version=", "?version=3x", "?persons=1&version=1"}) {
+        const http_reply no = http_call(port, "GET", base + "/recording" + query);
+        EXPECT_EQ(no.status, 400) << query;
+        EXPECT_EQ(no.data["error"], "bad-request") << query;
+    }
+
+    // The game itself, at one keyboard with the server's roster under its
+    // name, records the same file but for the folder it was played in.
+    app::recording parsed;
+    std::string why;
+    ASSERT_TRUE(app::parse_recording(rec.body, parsed, why)) << why;
+    EXPECT_EQ(parsed.version, 4);
+    EXPECT_TRUE(parsed.has_roster);
+    EXPECT_EQ(parsed.roster, roster.body);
+    const std::string name = "kavotia-" + g.id;
+    const std::string at_keyboard = data_dir();
+    write_file(at_keyboard + "/" + name + ".dat", roster.body);
+    std::vector<std::string> args{KAVOTIA_BIN,
+                                  "--display=none",
+                                  "--seed=" + std::to_string(parsed.seed),
+                                  "--keys=" + key_script(seat.keys),
+                                  "--record=" + name + ".rec",
+                                  "--report=keyboard.json"};
+    args.insert(args.end(), parsed.args.begin(), parsed.args.end());
+    const game_result played = run_program(args, at_keyboard);
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::string recorded = read_file(at_keyboard + "/" + name + ".rec");
+    const std::string folder_line = "folder " + app::quote_argument(at_keyboard) + "\n";
+    ASSERT_NE(recorded.find(folder_line), std::string::npos) << recorded;
+    recorded.replace(recorded.find(folder_line), folder_line.size(), "folder\n");
+    EXPECT_EQ(rec.body, recorded);
+    const std::string report = read_file(at_keyboard + "/keyboard.json");
+    EXPECT_NE(report.find("\"winner\""), std::string::npos) << report;
+
+    // The recording alone, in an empty folder.
+    const std::string empty = temp_dir();
+    write_file(empty + "/" + name + ".rec", rec.body);
+    const game_result alone =
+        run_program({KAVOTIA_BIN, "--display=none", "--replay=" + name + ".rec", "--report=replay.json"}, empty);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(read_file(empty + "/replay.json"), report);
+
+    // The old form: version 3, no roster line, the roster beside it by the
+    // name its args give.
+    EXPECT_EQ(old.body.rfind("kavotia recording 3\n", 0), 0u) << old.body;
+    app::recording parsed_old;
+    ASSERT_TRUE(app::parse_recording(old.body, parsed_old, why)) << why;
+    EXPECT_EQ(parsed_old.version, 3);
+    EXPECT_FALSE(parsed_old.has_roster);
+    EXPECT_EQ(parsed_old.args, parsed.args);
+    EXPECT_EQ(parsed_old.data, parsed.data);
+    EXPECT_EQ(parsed_old.keys, parsed.keys);
+    EXPECT_EQ(parsed_old.end, app::recording_end::finished);
+    const std::string beside = temp_dir();
+    write_file(beside + "/" + name + ".rec", old.body);
+    write_file(beside + "/" + name + ".dat", roster.body);
+    const game_result with_roster =
+        run_program({KAVOTIA_BIN, "--display=none", "--replay=" + name + ".rec", "--report=replay.json"}, beside);
+    EXPECT_EQ(with_roster.status, 0) << with_roster.err;
+    EXPECT_EQ(read_file(beside + "/replay.json"), report);
+}
+
 TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
     temp_folder state;
     auto server = std::make_unique<online_server>();
@@ -498,9 +586,13 @@ TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
     EXPECT_EQ(http_call(server->port(), "GET", "/api/games/" + g.id).data["state"], "finished");
     app::recording parsed;
     std::string why;
-    ASSERT_TRUE(
-        app::parse_recording(http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body, parsed, why));
+    const std::string recording = http_call(server->port(), "GET", "/api/games/" + g.id + "/recording").body;
+    ASSERT_TRUE(app::parse_recording(recording, parsed, why));
     EXPECT_EQ(parsed.keys, seat.keys);
+    // Its roster line, written when the game was made, once.
+    EXPECT_TRUE(parsed.has_roster);
+    EXPECT_EQ(parsed.roster, http_call(server->port(), "GET", "/api/games/" + g.id + "/roster").body);
+    EXPECT_EQ(recording.find("\nroster "), recording.rfind("\nroster ")) << recording;
     EXPECT_EQ(server->stop(), 0);
     EXPECT_EQ(server->errors(), "kavotia-server: stopping on SIGTERM\n");
 }
