@@ -82,12 +82,14 @@ game_view referee_play(const game_setup& setup, const std::vector<uint16_t>& key
     view.current = campaign.current;
     view.day = campaign.day;
     view.candidates = campaign.candidate_count;
+    const bool set_up = view.reads != READS_START && view.reads != READS_CREATOR;
     for (int i = 0; i < campaign.candidate_count && i < MAX_CANDIDATES; ++i) {
         const Candidate& c = campaign.candidates[i];
         if (i == campaign.current && c.is_human) {
             view.seat = view.persons;
             view.name = c.name;
         }
+        if (c.is_human && set_up) view.played.push_back({static_cast<int16_t>(i), c.name});
         if (c.is_human) ++view.persons;
     }
     view.crc = run_screen_checksum();

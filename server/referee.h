@@ -16,6 +16,12 @@ struct game_setup {
     std::vector<std::string> args;
 };
 
+// The candidate a seat plays: the seat-th marked as a person at the set-up.
+struct seat_candidate {
+    int16_t index = 0;  // roster order
+    std::string name;
+};
+
 // Where the game stands after its keys.
 struct game_view {
     int status = 3;       // 3: it waits for a key; 0: it came to its end; else another end
@@ -26,6 +32,9 @@ struct game_view {
     int persons = 0;     // candidates marked as persons
     int seat = -1;       // the seat of candidate current, when a person's
     std::string name;    // candidate current's name
+    // Each seat's candidate, in seat order, once the set-up has ended;
+    // none before.
+    std::vector<seat_candidate> played;
     uint32_t crc = 0;    // of the text screen (run_screen_checksum)
 };
 

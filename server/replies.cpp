@@ -24,6 +24,14 @@ const char* role_word(peer::role_kind r) {
     }
 }
 
+// Seat k's candidate, its name and roster index: null for both until
+// the set-up has ended.
+void add_candidate(json& entry, const game& g, size_t k) {
+    const std::vector<seat_candidate>& played = g.view.played;
+    entry["candidate"] = k < played.size() ? json(played[k].name) : json();
+    entry["candidate_index"] = k < played.size() ? json(played[k].index) : json();
+}
+
 // Whose key the game reads, and at which position.
 json turn_of(const game& g) {
     const game_view& v = g.view;
@@ -45,14 +53,25 @@ json turn_of(const game& g) {
         }
     }
     turn["whose"] = whose;
+    // Who plays whom, each seat.
+    json seats = json::array();
+    for (size_t k = 0; k < g.seats.size(); ++k) {
+        json entry = {{"seat", k}};
+        add_candidate(entry, g, k);
+        seats.push_back(entry);
+    }
+    turn["seats"] = seats;
     return turn;
 }
 
 // The seats, their names and who of them is here.
 json seat_list(const game& g) {
     json seats = json::array();
-    for (size_t k = 0; k < g.seats.size(); ++k)
-        seats.push_back({{"seat", k}, {"name", g.seats[k].name}, {"here", g.seats[k].page != nullptr}});
+    for (size_t k = 0; k < g.seats.size(); ++k) {
+        json entry = {{"seat", k}, {"name", g.seats[k].name}, {"here", g.seats[k].page != nullptr}};
+        add_candidate(entry, g, k);
+        seats.push_back(entry);
+    }
     return seats;
 }
 
@@ -101,6 +120,7 @@ std::string welcome(const game& g, const peer& p, uint64_t from) {
                  {"from", from},
                  {"keys", std::vector<uint16_t>(g.keys.begin() + static_cast<long>(from), g.keys.end())},
                  {"turn", turn_of(g)},
+                 {"seats", seat_list(g)},
                  {"chat", chat}});
 }
 

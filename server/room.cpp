@@ -167,7 +167,11 @@ void room::accept(uint16_t key, const game_view& after) {
     const bool turned =
         before.reads != after.reads || before.current != after.current || before.day != after.day || after.status != 3;
     if (turned) broadcast(reply::turn(g));
-    if (g.state == game_state::setup && after.reads != READS_CREATOR) set_state(game_state::playing);
+    if (g.state == game_state::setup && after.reads != READS_CREATOR) {
+        set_state(game_state::playing);
+        // The seats' candidates are known from here on.
+        send_presence();
+    }
     if (after.status == 0) set_state(game_state::finished);
 }
 

@@ -41,8 +41,15 @@ var kavotia_online = (function () {
   let ws = null, retryTimer = null, retryIn = 1, forGood = false;
   let presence = { seats: [], admin: false, watchers: 0 };
   let turn = null;
-  // The candidate each seat plays, as the turns have named them.
+  // The candidate each seat plays, as the server names them from the
+  // set-up's end on (and the turns did before it said so).
   const seatCandidates = {};
+  function learnCandidates(seats) {
+    if (!Array.isArray(seats)) return;
+    for (const s of seats)
+      if (s && Number.isInteger(s.seat) && typeof s.candidate === 'string' && s.candidate)
+        seatCandidates[s.seat] = s.candidate;
+  }
   let refusedTimer = null;
 
   // ---- what is kept in this tab ----
@@ -137,6 +144,7 @@ var kavotia_online = (function () {
       case 'turn': return newTurn(m);
       case 'presence':
         presence = m;
+        learnCandidates(m.seats);
         showPeople();
         showTurn();
         if (role === 'admin' && $('online-link-list').childElementCount !== (m.seats || []).length + 1) showLinks();
@@ -165,6 +173,7 @@ var kavotia_online = (function () {
     for (const k of keys) log.push(k & 0xFFFF);
     if (m.turn) newTurn(m.turn);
     if (m.presence) presence = m.presence;
+    learnCandidates(m.seats);
     $('chat-lines').textContent = '';
     if (Array.isArray(m.chat)) m.chat.forEach(chatLine);
     showYou();
@@ -239,6 +248,7 @@ var kavotia_online = (function () {
 
   function newTurn(m) {
     turn = m;
+    learnCandidates(m.seats);
     if (m.whose === 'seat' && Number.isInteger(m.seat) && typeof m.name === 'string' && m.name)
       seatCandidates[m.seat] = m.name;
     if (state === 'setup' && m.whose !== 'creator' && m.whose !== 'start') state = 'playing';

@@ -12,6 +12,7 @@
 
 #include "app/recording.h"
 #include "app/run.h"
+#include "campaign/campaign.h"
 #include "hall.h"
 #include "replies.h"
 #include "support/game_run.h"
@@ -181,6 +182,59 @@ TEST_F(ServerRooms, EveryPageHearsOfEachKeyTakenAndOnlyTheTyperOfOneRefused) {
     EXPECT_EQ(games->find(g.id)->facts().state, server::game_state::playing);
     // A turn is told when whose key it is changes, not at every key.
     EXPECT_EQ(watcher.of("turn").size(), 3u);
+}
+
+// Who plays whom: seat k the k-th candidate marked as a person, named in
+// every seat list and turn from the set-up's end, to a page there then,
+// one that comes late and one after a restart; nothing before.
+TEST_F(ServerRooms, EverySeatsCandidateIsNamedFromTheEndOfTheSetUpOn) {
+    const made g = make(3);
+    fake_page admin, seat1;
+    hello(admin, g.id, g.admin);
+    hello(seat1, g.id, g.seats[1]);
+    // Candidates 0, 2 and 3 as persons.
+    type_all(admin, {SPACE, DOWN, DOWN, SPACE, DOWN, SPACE});
+    const auto seat_lists = [&](const fake_page& p) {
+        json turn = p.last("turn").is_null() ? p.last("welcome")["turn"] : p.last("turn");
+        return std::vector<json>{p.last("presence")["seats"], p.last("welcome")["seats"], turn["seats"],
+                                 json::parse(server::reply::game_info(games->find(g.id)->facts()))["seats"]};
+    };
+    for (const json& seats : seat_lists(seat1)) {
+        ASSERT_EQ(seats.size(), 3u) << seats;
+        for (const json& s : seats) {
+            EXPECT_TRUE(s.contains("candidate") && s["candidate"].is_null()) << s;
+            EXPECT_TRUE(s.contains("candidate_index") && s["candidate_index"].is_null()) << s;
+        }
+    }
+    type_all(admin, {ENTER});
+    // The roster's names as the game read them.
+    const std::vector<std::string> names = {campaign.candidates[0].name, campaign.candidates[2].name,
+                                            campaign.candidates[3].name};
+    const std::vector<int> indexes = {0, 2, 3};
+    const auto named = [&](const json& seats) {
+        ASSERT_EQ(seats.size(), 3u) << seats;
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(seats[k]["seat"], k);
+            EXPECT_EQ(seats[k]["candidate"], names[k]) << seats;
+            EXPECT_EQ(seats[k]["candidate_index"], indexes[k]) << seats;
+        }
+    };
+    // Those there at the set-up's end hear it in presence and turn.
+    for (const fake_page* p : {&admin, &seat1}) {
+        named(p->last("presence")["seats"]);
+        named(p->last("turn")["seats"]);
+    }
+    EXPECT_EQ(seat1.last("turn")["name"], names[0]);
+    named(json::parse(server::reply::game_info(games->find(g.id)->facts()))["seats"]);
+    // A watcher that comes late, and a seat's page after a restart.
+    fake_page late;
+    hello(late, g.id, std::nullopt);
+    for (const json& seats : seat_lists(late)) named(seats);
+    games.reset();
+    start();
+    fake_page back;
+    hello(back, g.id, g.seats[2]);
+    for (const json& seats : seat_lists(back)) named(seats);
 }
 
 TEST_F(ServerRooms, ASeatThatComesBackHasItsKeysFromWhereItWasAndItsOldPageGoes) {

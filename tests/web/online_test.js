@@ -249,6 +249,13 @@ async function main() {
         await refused(watcher, 'Enter', 'a key typed by the watcher');
         const people = await creator.$eval('#online-watchers', (e) => e.textContent);
         check(people === '1 watching', 'the others see the watcher: "' + people + '"');
+        // Come late, it knows who plays whom at once, each seat's candidate.
+        const cast = (await api('')).seats.map((s) => 'Seat ' + (s.seat + 1) + (s.seat === 0 ? ': Ann' : '') + ' (' +
+                                                       s.candidate + ')');
+        const cast_shown = await watcher.waitForFunction(
+          (ps) => ps.every((p) => document.getElementById('online-people').textContent.includes(p)),
+          { timeout: 5000, polling: 100 }, cast).then(() => true, () => false);
+        check(cast_shown && cast.length === 2, 'the late watcher\'s list names every seat\'s candidate: ' + cast.join(', '));
       }
       if (turns === 2) {
         await play(me, ['Escape'], 'the quit question');
