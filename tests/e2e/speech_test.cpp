@@ -149,6 +149,9 @@ TEST(Speech, TheGameSaysItsMessagesThroughSpeechDispatcher) {
 }
 
 TEST(Speech, KeptSpeakingAWholeCampaignSaysEveryLineInOrder) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the text display comes with the terminal's module";
+#endif
     if (!have_speech_dispatcher()) GTEST_SKIP() << "speech-dispatcher is not installed";
     const std::vector<std::string> want = text_lines(PERSON_WINS);
     ASSERT_GT(want.size(), 100u);
@@ -176,6 +179,9 @@ TEST(Speech, KeptSpeakingAWholeCampaignSaysEveryLineInOrder) {
 }
 
 TEST(Speech, AKeyCutsShortWhatIsLeftOfTheScreenBeforeIt) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the text display comes with the terminal's module";
+#endif
     if (!have_speech_dispatcher()) GTEST_SKIP() << "speech-dispatcher is not installed";
     // A line takes half a second to say: the start screen's first is still
     // being said when Enter comes.

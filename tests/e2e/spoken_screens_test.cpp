@@ -57,6 +57,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(SpokenScreens, EachScreenIsSaidAsWhenLastReadByHand) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the text display comes with the terminal's module";
+#endif
     for (const spoken_case& c : CASES) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
@@ -74,6 +77,9 @@ TEST(SpokenScreens, EachScreenIsSaidAsWhenLastReadByHand) {
 }
 
 TEST(SpokenScreens, APersonsTurnSaysTheMenuInTheArrowsOrderAndEveryFigureOfThePanel) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the text display comes with the terminal's module";
+#endif
     const game_result r = run_game_binary([] {
         std::vector<std::string> args = CASES[0].args;
         args.push_back("--display=text");
