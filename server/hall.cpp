@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/outputs.h"
 #include "app/recording.h"
 #include "app/run.h"
 #include "campaign/campaign.h"
@@ -34,19 +35,6 @@ bool write_all(int fd, const std::string& bytes) {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-// The file written whole under a name of its own, then renamed: a reader
-// sees the old file or the new one. Nothing is left of a write that fails.
-bool write_whole(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    owned_fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!out) return false;
-    bool good = write_all(out.get(), text) && ::fdatasync(out.get()) == 0;
-    good = ::close(out.release()) == 0 && good;
-    good = good && std::rename(part.c_str(), path.c_str()) == 0;
-    if (!good) std::remove(part.c_str());
-    return good;
 }
 
 // A roster in memory only, as a file the game can be given by its path:
@@ -185,7 +173,8 @@ std::variant<made_game, refusal> hall::make_game(const game_request& request, in
     }
     const std::string roster_file = roster_path(g.id);
     g.setup.args.push_back("-lkavotia-" + g.id + ".dat");
-    if (!write_whole(roster_file, request.roster))
+    std::string not_written;
+    if (!app::write_file_whole(roster_file, request.roster, not_written, app::existing_name::replace))
         return refusal{503, "storage", "The server could not keep the roster."};
     g.view = referee_play(g.setup, g.keys);
     if (auto no = unusable(g.view)) {
