@@ -19,12 +19,13 @@ DEB_BUILD  ?= build-deb
 
 # What building and playing need.
 PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev \
-           libboost1.81-dev nlohmann-json3-dev libsqlite3-dev libssl-dev
+           libboost1.81-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libnats-dev
 # What the tests and the benchmarks need besides (libpng and zlib read the
 # game's PNGs back).
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev \
                 xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
-                mandoc man-db desktop-file-utils time systemd speech-dispatcher xdg-user-dirs
+                mandoc man-db desktop-file-utils time systemd speech-dispatcher xdg-user-dirs \
+                nats-server
 # What building the Debian package needs besides (the tests build it too).
 PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.

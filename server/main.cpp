@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/run.h"
+#include "cluster_export.h"
 #include "hall.h"
 #include "net.h"
 
@@ -55,6 +56,15 @@ Limits:
   --idle-hours=H        a game with no key for so long is closed (72)
   --keep-days=D         a closed or ended game is removed (30)
   --sync-ms=MS          written keys are synced to the disk this often (50)
+
+A site on a NATS JetStream cluster:
+  --export-to-cluster=nats://HOST:PORT[,...]  copies the state folder's
+                        games (recordings, rosters, lobby, chat) into the
+                        cluster, and ends
+  --export=DIR --cluster=nats://HOST:PORT[,...]  copies the cluster's games
+                        into the state folder DIR (empty), and ends
+  --cluster-replicas=N  copies of the games the cluster keeps (3; 1 for a
+                        single node)
 
   --help, --version
 A closed game stays to be watched and downloaded, read-only.
@@ -114,6 +124,8 @@ int main(int argc, char** argv) {
     server::settings s;
     s.data = default_data();
     s.state = default_state();
+    std::string cluster, export_to, export_into;
+    server::cluster_settings cs;
     using setter = std::function<bool(const std::string&)>;
     auto whole = [](auto& field, double low, double high) {
         return setter([&field, low, high](const std::string& v) {
@@ -153,6 +165,10 @@ int main(int argc, char** argv) {
         {"--idle-hours", real(s.idle_hours, 0, 1e6)},
         {"--keep-days", real(s.keep_days, 0, 1e6)},
         {"--sync-ms", whole(s.sync_ms, 1, 60000)},
+        {"--cluster", text(cluster)},
+        {"--export-to-cluster", text(export_to)},
+        {"--export", text(export_into)},
+        {"--cluster-replicas", whole(cs.replicas, 1, 5)},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -174,6 +190,23 @@ int main(int argc, char** argv) {
         if (eq == std::string::npos) return usage(arg + " needs a value (" + arg + "=...)");
         if (!it->second(arg.substr(eq + 1))) return usage("bad value in " + arg);
     }
+    if (!export_to.empty() || !export_into.empty()) {
+        if (!export_to.empty() && !export_into.empty()) return usage("--export-to-cluster and --export go one way each");
+        if (!export_into.empty() && cluster.empty()) return usage("--export=DIR needs --cluster=nats://...");
+        cs.urls = export_to.empty() ? cluster : export_to;
+        const auto said = [](const std::string& line) { std::printf("kavotia-server: %s\n", line.c_str()); };
+        try {
+            server::jetstream js(cs);
+            const int failed = export_to.empty() ? server::export_from_cluster(js, fs::absolute(export_into).string(), said)
+                                                 : server::export_to_cluster(fs::absolute(s.state).string(), js, said);
+            return failed == 0 ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kavotia-server: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (!cluster.empty())
+        return usage("--cluster: this server serves its games from its state folder; --cluster goes with --export");
     std::error_code ec;
     if (!s.site.empty()) s.site = fs::absolute(s.site, ec).string();
     s.data = fs::absolute(s.data, ec).string();

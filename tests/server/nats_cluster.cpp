@@ -1,0 +1,124 @@
+#include "nats_cluster.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A port no one listens on now: the kernel's choice for a socket bound to
+// port 0, closed again (the node binds it right after).
+int free_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+bool takes_connections(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+bool have_nats_server() { return std::filesystem::exists(find_program("nats-server")); }
+
+bool nats_cluster::start(const std::string& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto n = std::make_unique<node>();
+        n->client = free_port();
+        n->route = count > 1 ? free_port() : 0;
+        n->folder = folder + "/nats" + std::to_string(i);
+        std::filesystem::create_directories(n->folder);
+        nodes_.push_back(std::move(n));
+    }
+    for (int i = 0; i < count; ++i)
+        if (!launch(i)) return false;
+    for (int i = 0; i < count; ++i) {
+        const int port = nodes_[i]->client;
+        if (!wait_for([&] { return takes_connections(port); })) {
+            why_ = "node " + std::to_string(i) + " never took connections";
+            return false;
+        }
+    }
+    if (count > 1 &&
+        !wait_for([&] {
+            for (auto& n : nodes_)
+                if (file_text(n->folder + "/err").find("JetStream cluster new metadata leader") != std::string::npos ||
+                    file_text(n->folder + "/err").find("Self is new JetStream cluster metadata leader") !=
+                        std::string::npos)
+                    return true;
+            return false;
+        })) {
+        why_ = "JetStream chose no leader";
+        return false;
+    }
+    return true;
+}
+
+bool nats_cluster::launch(int i) {
+    node& n = *nodes_[i];
+    std::vector<std::string> argv{"nats-server", "-js",  "-a", "127.0.0.1", "-p", std::to_string(n.client),
+                                  "-sd",         n.folder, "-n", "kavotia-test-" + std::to_string(i)};
+    if (nodes_.size() > 1) {
+        std::string routes;
+        for (auto& other : nodes_) {
+            if (other.get() == &n) continue;
+            if (!routes.empty()) routes += ",";
+            routes += "nats://127.0.0.1:" + std::to_string(other->route);
+        }
+        argv.insert(argv.end(), {"--cluster_name", "kavotia-test", "--cluster",
+                                 "nats://127.0.0.1:" + std::to_string(n.route), "--routes", routes});
+    }
+    if (!n.proc.start(argv, "", n.folder + "/out", n.folder + "/err")) {
+        why_ = "nats-server could not be started";
+        return false;
+    }
+    return true;
+}
+
+std::string nats_cluster::urls() const {
+    std::string s;
+    for (auto& n : nodes_) s += (s.empty() ? "" : ",") + std::string("nats://127.0.0.1:") + std::to_string(n->client);
+    return s;
+}
+
+void nats_cluster::kill_node(int i) { nodes_[i]->proc.stop(); }
+
+bool nats_cluster::restart_node(int i) {
+    if (!launch(i)) return false;
+    const int port = nodes_[i]->client;
+    return wait_for([&] { return takes_connections(port); });
+}
+
+std::string nats_cluster::errors() const {
+    std::string s = why_;
+    for (auto& n : nodes_) s += "\n" + file_text(n->folder + "/err");
+    return s;
+}
