@@ -34,6 +34,7 @@ static_assert(static_cast<int16_t>(door_reader::creator) == READS_CREATOR);
 static_assert(static_cast<int16_t>(door_reader::candidate) == READS_CANDIDATE);
 static_assert(static_cast<int16_t>(door_reader::anyone) == READS_ANYONE);
 static_assert(static_cast<int16_t>(door_reader::quit) == READS_QUIT);
+static_assert(DOOR_MOST_CANDIDATES == MAX_CANDIDATES);
 
 namespace {
 
