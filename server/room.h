@@ -1,7 +1,7 @@
 // One game's room: its seats and the pages in it, its chat and its seats'
 // allowances, the keys it takes (each judged and played by the game's run,
-// written to the recording, then sent to every page) and what it tells them. Knows nothing of
-// sockets: a page is a peer it can send to and close.
+// written to the recording, then sent to every page) and what it tells
+// them. Knows nothing of sockets: a page is a peer it can send to and close.
 #pragma once
 
 #include <cstdint>
