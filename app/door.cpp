@@ -230,6 +230,7 @@ struct door_session::live {
     std::optional<uint16_t> key;  // the key handed over, until the game takes it
     bool closing = false;
     bool running = false;  // the thread was started and not yet joined
+    int cpu = -1;          // the processor the game's thread is kept on
     pthread_t thread{};
     screen_memo memo;
 };
@@ -241,7 +242,10 @@ namespace {
 // A thread woken from its sleep on another processor costs tens of
 // microseconds, and a key is usually a few microseconds of the game's: the
 // caller tries long; the game, whose next key may be long in coming, a
-// little, for the keys that come one after another (a log played again).
+// little, for the keys that come one after another. And the game's thread
+// is kept on the caller's processor (keep_beside_caller), where waking it
+// costs a few microseconds (bench/session_bench.cpp: a key to a game asleep
+// took 30 us woken on another processor, 9 us beside its caller).
 constexpr int CALLER_TRIES = 400;
 constexpr int GAME_TRIES = 50;
 void wait_turn(std::binary_semaphore& turn, int tries) {
@@ -326,6 +330,23 @@ void* play_session(void* arg) {
 
 }  // namespace
 
+namespace {
+
+// The game's thread kept on the caller's processor: woken there, it runs
+// as soon as the caller waits, with no other processor to wake from its
+// sleep (which alone costs tens of microseconds). One of them runs at a
+// time, so they never compete for it.
+void keep_beside_caller(door_session::live& live) {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || cpu == live.cpu) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(live.thread, sizeof set, &set) == 0) live.cpu = cpu;
+}
+
+}  // namespace
+
 door_session::door_session(door_request request) : live_(std::make_unique<live>()) {
     live_->request = std::move(request);
     pthread_attr_t attr;
@@ -357,6 +378,7 @@ const door_seen& door_session::play(uint16_t key) {
     if (!live_->seen.waiting) return live_->seen;
     live_->request.keys.push_back(key);
     live_->key = key;
+    keep_beside_caller(*live_);
     live_->to_game.release();
     wait_turn(live_->to_caller, CALLER_TRIES);
     return live_->seen;
