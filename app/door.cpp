@@ -9,7 +9,11 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <semaphore>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #endif
 
 #include "app/outputs.h"
@@ -218,15 +222,49 @@ const door_seen& door_session::play(uint16_t key) {
 
 #else
 
+namespace {
+
+// A turn one thread gives and the other waits for, asleep at once: the
+// game's thread is kept on its caller's processor (keep_beside_caller), so
+// the one that waits lets the other run there, and waking it costs a few
+// microseconds (bench/session_bench.cpp: a key to a game asleep took 30 us
+// woken on another processor, 7 us beside its caller; spinning or yielding
+// first, as the library's semaphore does, only took more of the processor
+// the other needs).
+class turn {
+public:
+    void give() {
+        given_.store(1, std::memory_order_seq_cst);
+        if (asleep_.load(std::memory_order_seq_cst))
+            syscall(SYS_futex, &given_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    void wait() {
+        for (;;) {
+            int was = 1;
+            if (given_.compare_exchange_strong(was, 0, std::memory_order_seq_cst)) return;
+            asleep_.store(true, std::memory_order_seq_cst);
+            if (given_.load(std::memory_order_seq_cst) == 0)
+                syscall(SYS_futex, &given_, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+            asleep_.store(false, std::memory_order_seq_cst);
+        }
+    }
+
+private:
+    std::atomic<int> given_{0};
+    std::atomic<bool> asleep_{false};
+};
+
+}  // namespace
+
 // The session's game in its thread. The caller and the game take turns:
-// the caller releases to_game and waits on to_caller, the game the other
+// the caller gives to_game and waits for to_caller, the game the other
 // way round at each key read, so one of them runs at a time and each sees
 // what the other wrote before it let go.
 struct door_session::live {
     door_request request;
     door_seen seen;
-    std::binary_semaphore to_game{0};
-    std::binary_semaphore to_caller{0};
+    turn to_game;
+    turn to_caller;
     std::optional<uint16_t> key;  // the key handed over, until the game takes it
     bool closing = false;
     bool running = false;  // the thread was started and not yet joined
@@ -236,25 +274,6 @@ struct door_session::live {
 };
 
 namespace {
-
-// Waits for the other side's turn: `tries` times giving the processor to
-// whoever waits for it (the other side, when both share one), then asleep.
-// A thread woken from its sleep on another processor costs tens of
-// microseconds, and a key is usually a few microseconds of the game's: the
-// caller tries long; the game, whose next key may be long in coming, a
-// little, for the keys that come one after another. And the game's thread
-// is kept on the caller's processor (keep_beside_caller), where waking it
-// costs a few microseconds (bench/session_bench.cpp: a key to a game asleep
-// took 30 us woken on another processor, 9 us beside its caller).
-constexpr int CALLER_TRIES = 400;
-constexpr int GAME_TRIES = 50;
-void wait_turn(std::binary_semaphore& turn, int tries) {
-    for (int i = 0; i < tries; ++i) {
-        if (turn.try_acquire()) return;
-        sched_yield();
-    }
-    turn.acquire();
-}
 
 // The host of a session's game: its keys are the ones handed over; where
 // it would wait for one past them, what was seen goes to the caller and the
@@ -286,8 +305,8 @@ public:
         seen.end = door_end::host;
         if (under_ == nullptr) seen.ticks = ticks_;
         read_seen(seen, live_.request.read_screen, &live_.memo);
-        live_.to_caller.release();
-        wait_turn(live_.to_game, GAME_TRIES);
+        live_.to_caller.give();
+        live_.to_game.wait();
         if (live_.closing) throw host::run_end{host::NO_MORE_KEYS};
     }
     void beep() override {
@@ -324,7 +343,7 @@ void* play_session(void* arg) {
         seen.failure = e.what();
     }
     if (!live.closing) live.seen = std::move(seen);
-    live.to_caller.release();
+    live.to_caller.give();
     return nullptr;
 }
 
@@ -361,15 +380,15 @@ door_session::door_session(door_request request) : live_(std::make_unique<live>(
         return;
     }
     live_->running = true;
-    wait_turn(live_->to_caller, CALLER_TRIES);
+    live_->to_caller.wait();
 }
 
 door_session::~door_session() {
     if (!live_->running) return;
     if (live_->seen.waiting) {
         live_->closing = true;
-        live_->to_game.release();
-        wait_turn(live_->to_caller, CALLER_TRIES);
+        live_->to_game.give();
+        live_->to_caller.wait();
     }
     pthread_join(live_->thread, nullptr);
 }
@@ -379,8 +398,8 @@ const door_seen& door_session::play(uint16_t key) {
     live_->request.keys.push_back(key);
     live_->key = key;
     keep_beside_caller(*live_);
-    live_->to_game.release();
-    wait_turn(live_->to_caller, CALLER_TRIES);
+    live_->to_game.give();
+    live_->to_caller.wait();
     return live_->seen;
 }
 

@@ -168,6 +168,11 @@ int main(int argc, char** argv) {
             s.trust_proxy = true;
             continue;
         }
+        if (arg == "--relay-only") {
+            // The load benchmark's baseline alone (bench/online_load.cpp).
+            s.relay_only = true;
+            continue;
+        }
         const size_t eq = arg.find('=');
         const auto it = options.find(arg.substr(0, eq));
         if (it == options.end()) return usage("unknown option " + arg);

@@ -113,6 +113,7 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
     if (!take_one(a.keys, a.key_time, limits_.keys_per_second * 2, limits_.keys_per_second))
         return refuse(p, at, key, "rate", "Too many keys at once.");
     if (g.keys.size() >= limits_.max_keys) return refuse(p, at, key, "log-full", "The game's log is full.");
+    if (limits_.relay_only) return accept(key, g.view);
     live_game& run = *g.run;
     if (!run.running() && !run.open(g.keys)) return refuse_busy(p, at, key);
     const game_view& v = g.view;
@@ -164,7 +165,7 @@ void room::refuse_busy(peer& p, uint64_t at, uint16_t key) {
 
 void room::accept(uint16_t key, const game_view& before) {
     game& g = game_;
-    const game_view& after = g.run->view();
+    const game_view& after = limits_.relay_only ? before : g.run->view();
     // In the file before anyone hears of it.
     record_.write_key(key);
     if (!record_.ok()) {
