@@ -452,18 +452,31 @@ load_figures run_load(const load_options& o) {
     }
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     const double cpu = cpu_seconds(server) - cpu_before;
+    // The last game's last key may still be on its way to its other pages
+    // when its creator hears that the game is over.
+    state.io.run_for(std::chrono::milliseconds(500));
     const long rss_end = status_kb(server, "VmRSS:");
     // Every page of a game holds the same keys, which are the recording's.
     size_t mismatched = 0;
     for (auto& g : state.games) {
-        for (auto& p : g->pages)
-            if (p->keys != g->pages[0]->keys || p->hash != g->pages[0]->hash) ++mismatched;
+        for (size_t k = 0; k < g->pages.size(); ++k) {
+            const page_conn& p = *g->pages[k];
+            if (p.keys == g->pages[0]->keys && p.hash == g->pages[0]->hash) continue;
+            ++mismatched;
+            std::fprintf(stderr, "online_load: game %s: page %zu holds %zu keys, the creator's %zu\n", g->id.c_str(), k,
+                         p.keys, g->pages[0]->keys);
+        }
         const auto rec = http_call("GET", "/api/games/" + g->id + "/recording");
         app::recording parsed;
         std::string why;
-        if (!app::parse_recording(rec.body(), parsed, why) || parsed.keys != g->pages[0]->all_keys ||
-            (o.walk == 0 && parsed.end != app::recording_end::finished))
+        const bool read = app::parse_recording(rec.body(), parsed, why);
+        if (!read || parsed.keys != g->pages[0]->all_keys ||
+            (o.walk == 0 && parsed.end != app::recording_end::finished)) {
             ++mismatched;
+            std::fprintf(stderr, "online_load: game %s: its recording (%s) holds %zu keys, the creator %zu%s\n",
+                         g->id.c_str(), read ? "read" : why.c_str(), parsed.keys.size(), g->pages[0]->all_keys.size(),
+                         parsed.end == app::recording_end::finished ? "" : ", and it has not ended");
+        }
     }
     kill(server, SIGTERM);
     int status = 0;

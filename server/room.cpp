@@ -115,7 +115,11 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
     if (g.keys.size() >= limits_.max_keys) return refuse(p, at, key, "log-full", "The game's log is full.");
     if (limits_.relay_only) return accept(key, g.view);
     live_game& run = *g.run;
-    if (!run.running() && !run.open(g.keys)) return refuse_busy(p, at, key);
+    if (!run.running()) {
+        // A run lost before (at a restart, or made again and lost again).
+        if (!run.open(g.keys)) return refuse_busy(p, at, key);
+        game_.view = run.view();
+    }
     const game_view& v = g.view;
     const bool admin = p.role == peer::role_kind::admin;
     const app::door_judgement judged = run.judge(key, static_cast<int>(g.seats.size()));
