@@ -45,8 +45,11 @@ live_game::live_game(const game_setup& setup, const game_files& files) {
     request_.data_folders.clear();
     request_.base_folder = files.data_folder;
 #ifdef KAVOTIA_SERVER_TEST_HOOKS
-    if (const char* at = std::getenv("KAVOTIA_SERVER_FAIL_KEY"); at != nullptr)
-        fail_at_ = static_cast<size_t>(std::strtoull(at, nullptr, 10));
+    if (const char* at = std::getenv("KAVOTIA_SERVER_FAIL_KEY"); at != nullptr) {
+        char* rest = nullptr;
+        fail_at_ = static_cast<size_t>(std::strtoull(at, &rest, 10));
+        if (*rest == ',') fail_times_ = std::atoi(rest + 1);
+    }
 #endif
 }
 
@@ -64,7 +67,7 @@ bool live_game::open(const std::vector<uint16_t>& keys) {
         return false;
     }
     if (keys.size() > fail_at_) {
-        fail_at_ = SIZE_MAX;
+        if (--fail_times_ <= 0) fail_at_ = SIZE_MAX;
         failure_ = "the run was made to fail";
         return false;
     }
@@ -93,7 +96,7 @@ live_game::outcome live_game::play(uint16_t key, const std::vector<uint16_t>& be
     std::string failed;
     outcome answer = outcome::failed;
     if (before.size() == fail_at_) {
-        fail_at_ = SIZE_MAX;
+        if (--fail_times_ <= 0) fail_at_ = SIZE_MAX;
         failed = "the run was made to fail";
     } else {
         const app::door_seen& seen = session_->play(key);

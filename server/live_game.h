@@ -88,9 +88,10 @@ private:
     game_view view_;
     std::string failure_;
     bool options_read_ = false;
-    // The test build's way to make a run fail (KAVOTIA_SERVER_FAIL_KEY=N:
-    // the first run asked to go past N keys fails, once).
+    // The test build's way to make a run fail (KAVOTIA_SERVER_FAIL_KEY=N or
+    // N,T: a run asked to go past N keys fails, once or T times).
     size_t fail_at_ = SIZE_MAX;
+    int fail_times_ = 1;
 };
 
 }  // namespace server

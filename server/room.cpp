@@ -118,7 +118,10 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
     if (!run.running()) {
         // A run lost before (at a restart, or made again and lost again).
         if (!run.open(g.keys)) return refuse_busy(p, at, key);
+        // The pages learn where the game stands, and who plays whom.
         game_.view = run.view();
+        broadcast(reply::turn(g));
+        send_presence();
     }
     const game_view& v = g.view;
     const bool admin = p.role == peer::role_kind::admin;

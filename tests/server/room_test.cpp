@@ -450,5 +450,26 @@ TEST_F(ServerRooms, ARunThatFailsRefusesItsKeyAsBusyAndTheGamePlaysOn) {
     back.had = played;
     hello(back, g.id, g.seats[0], played.size());
     EXPECT_EQ(back.last("welcome")["turn"]["whose"], "seat");
-    EXPECT_EQ(type(back, ENTER), "taken");
+    // The quit question, and back to the turn.
+    type_all(back, {ESC, KEY_N});
+    EXPECT_EQ(back.last("turn")["whose"], "seat");
+    const std::vector<uint16_t> kept = back.keys();
+    const std::string name = back.last("turn")["name"].get<std::string>();
+
+    // A restart whose run fails each time it is made: the game keeps its
+    // state, and its run is made at its next key, which is judged as ever.
+    games.reset();
+    ::setenv("KAVOTIA_SERVER_FAIL_KEY", "6,2", 1);
+    testing::internal::CaptureStderr();
+    start();
+    testing::internal::GetCapturedStderr();
+    ::unsetenv("KAVOTIA_SERVER_FAIL_KEY");
+    EXPECT_EQ(games->find(g.id)->facts().state, server::game_state::playing);
+    fake_page creator, later;
+    hello(creator, g.id, g.admin);
+    later.had = kept;
+    hello(later, g.id, g.seats[0], kept.size());
+    EXPECT_EQ(type(creator, DOWN), "not-your-turn: It is " + name + "'s turn.");
+    EXPECT_EQ(later.last("turn")["whose"], "seat");
+    EXPECT_EQ(type(later, DOWN), "taken");
 }
