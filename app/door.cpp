@@ -228,9 +228,12 @@ namespace {
 // game's thread is kept on its caller's processor (keep_beside_caller), so
 // the one that waits lets the other run there, and waking it costs a few
 // microseconds (bench/session_bench.cpp: a key to a game asleep took 30 us
-// woken on another processor, 7 us beside its caller; spinning or yielding
-// first, as the library's semaphore does, only took more of the processor
-// the other needs).
+// woken on another processor, 7 us beside its caller). The caller yields a
+// little before it sleeps: the game, woken on its processor, mostly gives
+// the turn back within it, and the caller, never asleep, is never woken on
+// another processor that its game's thread would then have to follow (keys
+// one after another: 4 us, not 17). The game's thread sleeps at once: its
+// next key may be long in coming, and spinning takes what the caller needs.
 class turn {
 public:
     void give() {
@@ -238,7 +241,14 @@ public:
         if (asleep_.load(std::memory_order_seq_cst))
             syscall(SYS_futex, &given_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     }
-    void wait() {
+    // `yields` times giving the processor to whoever waits for it (the
+    // other side, on the same processor), then asleep.
+    void wait(int yields = 0) {
+        for (int i = 0; i < yields; ++i) {
+            int was = 1;
+            if (given_.compare_exchange_strong(was, 0, std::memory_order_seq_cst)) return;
+            sched_yield();
+        }
         for (;;) {
             int was = 1;
             if (given_.compare_exchange_strong(was, 0, std::memory_order_seq_cst)) return;
@@ -255,6 +265,8 @@ private:
 };
 
 }  // namespace
+
+constexpr int CALLER_YIELDS = 20;
 
 // The session's game in its thread. The caller and the game take turns:
 // the caller gives to_game and waits for to_caller, the game the other
@@ -399,7 +411,7 @@ const door_seen& door_session::play(uint16_t key) {
     live_->key = key;
     keep_beside_caller(*live_);
     live_->to_game.give();
-    live_->to_caller.wait();
+    live_->to_caller.wait(CALLER_YIELDS);
     return live_->seen;
 }
 
