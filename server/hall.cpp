@@ -121,6 +121,8 @@ bool hall::load_game(const lobby_game& row) {
         }
     }
     if (!good) g.state = game_state::closed;
+    // A game over or closed takes no key: its view is all it needs.
+    if (!r->live()) g.run.reset();
     games_[row.id] = std::move(r);
     return good;
 }

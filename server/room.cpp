@@ -252,7 +252,12 @@ void room::send_presence() { broadcast(reply::presence(game_)); }
 void room::set_state(game_state s) {
     if (game_.state == s) return;
     game_.state = s;
-    if (s == game_state::finished || s == game_state::closed) game_.ended = now_seconds();
+    if (s == game_state::finished || s == game_state::closed) {
+        game_.ended = now_seconds();
+        // Its run, and its thread, are no longer needed: what it shows
+        // stays in the view.
+        game_.run.reset();
+    }
     lobby_.set_state(game_.id, state_word(s));
     if (s != game_state::playing) broadcast(reply::state(s));
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,13 @@ public:
 private:
     std::string address_ = "127.0.0.1";
 };
+
+// The threads of this process (each live game's run has one).
+size_t threads_here() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
 
 struct made {
     std::string id, admin;
@@ -333,8 +341,11 @@ TEST_F(ServerRooms, TheHallSweepsItsGamesAndARemovedRoomLetsItsPagesGo) {
     type_all(admin, {SPACE, ENTER});
     // A day on, then three, then a month and more.
     const int64_t now = server::now_seconds();
+    const size_t threads = threads_here();
     games->sweep(now + 25 * 3600);
     EXPECT_EQ(games->find(unstarted.id)->facts().state, server::game_state::closed);
+    // A game closed lets its run and its thread go.
+    EXPECT_EQ(threads_here(), threads - 1);
     EXPECT_EQ(watcher.last("state")["state"], "closed");
     EXPECT_EQ(games->find(idle.id)->facts().state, server::game_state::playing);
     EXPECT_EQ(type(*seat, RIGHT), "taken");
