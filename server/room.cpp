@@ -172,7 +172,6 @@ void room::refuse_busy(peer& p, uint64_t at, uint16_t key) {
 
 void room::accept(uint16_t key, const game_view& before) {
     game& g = game_;
-    const game_view& after = limits_.relay_only ? before : g.run->view();
     // In the file before anyone hears of it.
     record_.write_key(key);
     if (!record_.ok()) {
@@ -182,11 +181,14 @@ void room::accept(uint16_t key, const game_view& before) {
                      g.id.c_str());
         g.state = game_state::closed;
         g.ended = now_seconds();
+        // Its run has played a key the recording lacks: it goes.
+        g.run.reset();
         broadcast(reply::state(g.state));
         return;
     }
     g.keys.push_back(key);
-    g.view = after;
+    if (!limits_.relay_only) g.view = g.run->view();
+    const game_view& after = g.view;
     unsynced = true;
     g.last_key = now_seconds();
     last_key_unsaved = true;
