@@ -365,9 +365,8 @@ load_figures run_load(const load_options& o) {
             state.checkpoints.push_back({o.walk, static_cast<size_t>(games) * o.walk, 0});
         // The set-up's keys are in the logs too: each checkpoint once every
         // game's log came to its length.
-        for (checkpoint& c : state.checkpoints) c.accepted = c.accepted >= static_cast<size_t>(games) * 5
-                                                                 ? c.accepted - static_cast<size_t>(games) * 5
-                                                                 : 0;
+        for (checkpoint& c : state.checkpoints)
+            c.accepted = c.accepted >= static_cast<size_t>(games) * 5 ? c.accepted - static_cast<size_t>(games) * 5 : 0;
         state.next_checkpoint = 1;
     }
 
@@ -481,8 +480,8 @@ load_figures run_load(const load_options& o) {
     kill(server, SIGTERM);
     int status = 0;
     waitpid(server, &status, 0);
-    const std::string kind = o.walk > 0 ? "long games of " + std::to_string(o.walk) + " keys"
-                                        : std::to_string(days) + "-day campaigns";
+    const std::string kind =
+        o.walk > 0 ? "long games of " + std::to_string(o.walk) + " keys" : std::to_string(days) + "-day campaigns";
     std::printf("online load: %d %s, 2 seats and %d watchers each (%zu connections), %s%s\n", games, kind.c_str(),
                 watchers, connections,
                 state.rate > 0 ? (std::to_string(state.rate) + " key/s a game").c_str() : "as fast as taken",
@@ -561,9 +560,10 @@ int main(int argc, char** argv) {
         const load_figures base = run_load(relayed);
         ok = ok && base.ok;
         const double share = base.keys_per_core > 0 ? judged.keys_per_core / base.keys_per_core : 0;
-        std::printf("online load: judged and played, %.0f keys/s a core; only relayed, %.0f: %.0f%% of the baseline"
-                    " (target at least 70%%: %s)\n",
-                    judged.keys_per_core, base.keys_per_core, 100 * share, share >= 0.7 ? "met" : "MISSED");
+        std::printf(
+            "online load: judged and played, %.0f keys/s a core; only relayed, %.0f: %.0f%% of the baseline"
+            " (target at least 70%%: %s)\n",
+            judged.keys_per_core, base.keys_per_core, 100 * share, share >= 0.7 ? "met" : "MISSED");
     }
     rusage self{};
     getrusage(RUSAGE_SELF, &self);

@@ -57,7 +57,8 @@ public:
                 }
                 const size_t n = boost::asio::buffer_size(b);
                 if (k.failed) {
-                    boost::asio::post(get_executor(), boost::beast::bind_front_handler(std::move(handler), k.failed, 0));
+                    boost::asio::post(get_executor(),
+                                      boost::beast::bind_front_handler(std::move(handler), k.failed, 0));
                     return;
                 }
                 // Kept, after what was kept before it.

@@ -167,8 +167,7 @@ std::variant<made_game, refusal> hall::make_game(const game_request& request, in
     if (!g.view.waiting || g.view.reads != app::door_reader::creator)
         return refusal{400, "roster", "The game cannot use this roster."};
     if (g.persons > g.view.candidates)
-        return refusal{400, "bad-request",
-                       "The roster has only " + std::to_string(g.view.candidates) + " candidates."};
+        return refusal{400, "bad-request", "The roster has only " + std::to_string(g.view.candidates) + " candidates."};
     const std::string roster_file = roster_path(g.id);
     std::string not_written;
     if (!app::write_file_whole(roster_file, request.roster, not_written, app::existing_name::replace))

@@ -29,10 +29,10 @@ struct seat_candidate {
 
 // Where the game stands after its keys.
 struct game_view {
-    bool waiting = false;  // it waits for a key; else it ended (status)
-    int status = 0;        // 0: it came to its end; else how the run ended
+    bool waiting = false;                              // it waits for a key; else it ended (status)
+    int status = 0;                                    // 0: it came to its end; else how the run ended
     app::door_reader reads = app::door_reader::start;  // whose key it waits for
-    int16_t current = 0;                              // the candidate whose turn it is
+    int16_t current = 0;                               // the candidate whose turn it is
     int16_t day = 0;
     uint32_t ticks = 0;  // the game's clock at the wait (pc/clock.h)
     int candidates = 0;  // of the roster

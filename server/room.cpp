@@ -127,8 +127,7 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
     const bool admin = p.role == peer::role_kind::admin;
     const app::door_judgement judged = run.judge(key, static_cast<int>(g.seats.size()));
     switch (judged.reads) {
-        case app::door_reader::start:
-            return refuse(p, at, key, "not-your-turn", "The server passes the start screen.");
+        case app::door_reader::start: return refuse(p, at, key, "not-your-turn", "The server passes the start screen.");
         case app::door_reader::creator:
             if (!admin) return refuse(p, at, key, "not-your-turn", "The creator sets the game up.");
             break;
@@ -144,9 +143,8 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
         case app::door_verdict::taken: break;
         case app::door_verdict::not_waiting: return refuse(p, at, key, "over", "The game is over.");
         case app::door_verdict::ends_game:
-            return refuse(
-                p, at, key, "quit",
-                "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
+            return refuse(p, at, key, "quit",
+                          "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
         case app::door_verdict::persons:
             return refuse(p, at, key, "persons",
                           "Mark " + std::to_string(g.persons) + (g.persons == 1 ? " person" : " persons") +

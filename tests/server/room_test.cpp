@@ -217,7 +217,8 @@ TEST_F(ServerRooms, EverySeatsCandidateIsNamedFromTheEndOfTheSetUpOn) {
     type_all(admin, {ENTER});
     // The roster's names as the game reads them.
     app::door_request roster;
-    roster.roster.bytes = std::make_shared<const std::string>(read_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.dat"));
+    roster.roster.bytes =
+        std::make_shared<const std::string>(read_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.dat"));
     roster.keys = {ENTER};
     const app::door_seen at_set_up = app::door_run(roster);
     ASSERT_GE(at_set_up.candidates.size(), 4u);
