@@ -9,7 +9,11 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <semaphore>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #endif
 
 #include "app/outputs.h"
@@ -34,6 +38,7 @@ static_assert(static_cast<int16_t>(door_reader::creator) == READS_CREATOR);
 static_assert(static_cast<int16_t>(door_reader::candidate) == READS_CANDIDATE);
 static_assert(static_cast<int16_t>(door_reader::anyone) == READS_ANYONE);
 static_assert(static_cast<int16_t>(door_reader::quit) == READS_QUIT);
+static_assert(DOOR_MOST_CANDIDATES == MAX_CANDIDATES);
 
 namespace {
 
@@ -217,39 +222,70 @@ const door_seen& door_session::play(uint16_t key) {
 
 #else
 
+namespace {
+
+// A turn one thread gives and the other waits for, asleep at once: the
+// game's thread is kept on its caller's processor (keep_beside_caller), so
+// the one that waits lets the other run there, and waking it costs a few
+// microseconds (bench/session_bench.cpp: a key to a game asleep took 30 us
+// woken on another processor, 7 us beside its caller). The caller yields a
+// little before it sleeps: the game, woken on its processor, mostly gives
+// the turn back within it, and the caller, never asleep, is never woken on
+// another processor that its game's thread would then have to follow (keys
+// one after another: 4 us, not 17). The game's thread sleeps at once: its
+// next key may be long in coming, and spinning takes what the caller needs.
+class turn {
+public:
+    void give() {
+        given_.store(1, std::memory_order_seq_cst);
+        if (asleep_.load(std::memory_order_seq_cst))
+            syscall(SYS_futex, &given_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    // `yields` times giving the processor to whoever waits for it (the
+    // other side, on the same processor), then asleep.
+    void wait(int yields = 0) {
+        for (int i = 0; i < yields; ++i) {
+            int was = 1;
+            if (given_.compare_exchange_strong(was, 0, std::memory_order_seq_cst)) return;
+            sched_yield();
+        }
+        for (;;) {
+            int was = 1;
+            if (given_.compare_exchange_strong(was, 0, std::memory_order_seq_cst)) return;
+            asleep_.store(true, std::memory_order_seq_cst);
+            if (given_.load(std::memory_order_seq_cst) == 0)
+                syscall(SYS_futex, &given_, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+            asleep_.store(false, std::memory_order_seq_cst);
+        }
+    }
+
+private:
+    std::atomic<int> given_{0};
+    std::atomic<bool> asleep_{false};
+};
+
+}  // namespace
+
+constexpr int CALLER_YIELDS = 20;
+
 // The session's game in its thread. The caller and the game take turns:
-// the caller releases to_game and waits on to_caller, the game the other
+// the caller gives to_game and waits for to_caller, the game the other
 // way round at each key read, so one of them runs at a time and each sees
 // what the other wrote before it let go.
 struct door_session::live {
     door_request request;
     door_seen seen;
-    std::binary_semaphore to_game{0};
-    std::binary_semaphore to_caller{0};
+    turn to_game;
+    turn to_caller;
     std::optional<uint16_t> key;  // the key handed over, until the game takes it
     bool closing = false;
     bool running = false;  // the thread was started and not yet joined
+    int cpu = -1;          // the processor the game's thread is kept on
     pthread_t thread{};
     screen_memo memo;
 };
 
 namespace {
-
-// Waits for the other side's turn: `tries` times giving the processor to
-// whoever waits for it (the other side, when both share one), then asleep.
-// A thread woken from its sleep on another processor costs tens of
-// microseconds, and a key is usually a few microseconds of the game's: the
-// caller tries long; the game, whose next key may be long in coming, a
-// little, for the keys that come one after another (a log played again).
-constexpr int CALLER_TRIES = 400;
-constexpr int GAME_TRIES = 50;
-void wait_turn(std::binary_semaphore& turn, int tries) {
-    for (int i = 0; i < tries; ++i) {
-        if (turn.try_acquire()) return;
-        sched_yield();
-    }
-    turn.acquire();
-}
 
 // The host of a session's game: its keys are the ones handed over; where
 // it would wait for one past them, what was seen goes to the caller and the
@@ -281,8 +317,8 @@ public:
         seen.end = door_end::host;
         if (under_ == nullptr) seen.ticks = ticks_;
         read_seen(seen, live_.request.read_screen, &live_.memo);
-        live_.to_caller.release();
-        wait_turn(live_.to_game, GAME_TRIES);
+        live_.to_caller.give();
+        live_.to_game.wait();
         if (live_.closing) throw host::run_end{host::NO_MORE_KEYS};
     }
     void beep() override {
@@ -319,8 +355,25 @@ void* play_session(void* arg) {
         seen.failure = e.what();
     }
     if (!live.closing) live.seen = std::move(seen);
-    live.to_caller.release();
+    live.to_caller.give();
     return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The game's thread kept on the caller's processor: woken there, it runs
+// as soon as the caller waits, with no other processor to wake from its
+// sleep (which alone costs tens of microseconds). One of them runs at a
+// time, so they never compete for it.
+void keep_beside_caller(door_session::live& live) {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || cpu == live.cpu) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(live.thread, sizeof set, &set) == 0) live.cpu = cpu;
 }
 
 }  // namespace
@@ -339,15 +392,15 @@ door_session::door_session(door_request request) : live_(std::make_unique<live>(
         return;
     }
     live_->running = true;
-    wait_turn(live_->to_caller, CALLER_TRIES);
+    live_->to_caller.wait();
 }
 
 door_session::~door_session() {
     if (!live_->running) return;
     if (live_->seen.waiting) {
         live_->closing = true;
-        live_->to_game.release();
-        wait_turn(live_->to_caller, CALLER_TRIES);
+        live_->to_game.give();
+        live_->to_caller.wait();
     }
     pthread_join(live_->thread, nullptr);
 }
@@ -356,8 +409,9 @@ const door_seen& door_session::play(uint16_t key) {
     if (!live_->seen.waiting) return live_->seen;
     live_->request.keys.push_back(key);
     live_->key = key;
-    live_->to_game.release();
-    wait_turn(live_->to_caller, CALLER_TRIES);
+    keep_beside_caller(*live_);
+    live_->to_game.give();
+    live_->to_caller.wait(CALLER_YIELDS);
     return live_->seen;
 }
 

@@ -88,6 +88,9 @@ enum class door_reader : int16_t { start, creator, candidate, anyone, quit };
 // came to light. Never shown in the game.
 enum door_deed : int { SPEECHES, PERFORMANCES, EMPLOYS, CARS, POSTERS, RESTS, BRIBES, SCANDALS, CONFINEMENTS, DEEDS };
 
+// The most candidates a roster holds.
+constexpr int DOOR_MOST_CANDIDATES = 8;
+
 struct door_candidate {
     std::string name;
     bool person = false;  // played by a person at the keyboard, not the computer

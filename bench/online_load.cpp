@@ -7,7 +7,16 @@
 // time from a key sent to the last page of its game receiving it (p50,
 // p99), and the server's memory per game and per connection.
 //
+// With --walk=N each game is a long one in place of a campaign: the set-up,
+// then the first seat walks its menu (Down, Up, ...) until the game's log
+// holds N keys; the server's CPU per key is told by the log's length. With
+// --relay-only the server only relays the keys (neither judged nor played:
+// its --relay-only, the baseline of what a key costs it without the game),
+// and with --baseline the same load is run again so, after the first, and
+// the first's keys a second a core told as a share of the baseline's.
+//
 //   online_load SERVER DATA_DIR [--games=N] [--watchers=N] [--days=N] [--rate=KEYS_PER_SECOND]
+//               [--walk=N] [--relay-only] [--baseline]
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -46,7 +55,7 @@ using clock_type = std::chrono::steady_clock;
 
 namespace {
 
-constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, RIGHT = 0x4D00, DOWN = 0x5000, KEY_X = 0x2D78;
+constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, RIGHT = 0x4D00, DOWN = 0x5000, UP = 0x4800, KEY_X = 0x2D78;
 
 struct game_run;
 
@@ -91,10 +100,23 @@ struct game_run {
     }
 };
 
+// The server's CPU when the games' logs had come to a length (at
+// saturation every game's log grows at about the same pace).
+struct checkpoint {
+    size_t log = 0;
+    size_t accepted = 0;
+    double cpu = 0;
+};
+
 struct load {
     asio::io_context io;
     int port = 0;
     double rate = 1;
+    size_t walk = 0;  // the log's length a long game walks to; 0: whole campaigns
+    bool relay_only = false;
+    pid_t server = 0;
+    std::vector<checkpoint> checkpoints;
+    size_t next_checkpoint = 0;
     std::vector<std::unique_ptr<game_run>> games;
     std::vector<double> latencies_ms;
     size_t errors = 0, accepted = 0, refused = 0, finished = 0, closed = 0;
@@ -124,10 +146,34 @@ void send(page_conn& p, const json& message) {
 }
 
 void schedule(game_run& g, std::chrono::microseconds after);
+double cpu_seconds(pid_t pid);
+
+void game_over(game_run& g) {
+    g.over = true;
+    ++L->finished;
+    L->finish_times.push_back(std::chrono::duration<double>(clock_type::now() - L->start).count());
+}
+
+void send_key(game_run& g, page_conn& by, uint16_t key) {
+    g.pending = true;
+    g.pending_at = g.log;
+    g.pending_received = 0;
+    g.sent = clock_type::now();
+    send(by, {{"t", "key"}, {"at", g.log}, {"key", key}});
+}
 
 // The next key of the game, as a person at that seat would type it.
 void next_key(game_run& g) {
     if (g.over) return;
+    if (L->walk > 0) {
+        // A long game: once set up, its first seat walks its menu (or, only
+        // relayed, the creator's page sends the same keys from the start).
+        if (g.log >= L->walk) return game_over(g);
+        if (L->relay_only || (g.whose == "seat" && g.turn_at <= g.log)) {
+            page_conn& by = L->relay_only ? *g.pages[0] : *g.pages.at(1 + g.seat);
+            return send_key(g, by, g.log % 2 == 0 ? DOWN : UP);
+        }
+    }
     if (g.plan_next >= g.plan.size()) {
         // A turn brings a plan; the one after the last key may still be on
         // its way. After a seat's turn one always comes; after "PRESS ANY
@@ -154,11 +200,7 @@ void next_key(game_run& g) {
     }
     page_conn& by = g.whose == "seat" ? *g.pages.at(1 + g.seat) : *g.pages[0];
     const uint16_t key = g.plan[g.plan_next++];
-    g.pending = true;
-    g.pending_at = g.log;
-    g.pending_received = 0;
-    g.sent = clock_type::now();
-    send(by, {{"t", "key"}, {"at", g.log}, {"key", key}});
+    send_key(g, by, key);
     g.note("sent " + std::to_string(key) + " at " + std::to_string(g.log) + " by " + g.whose);
 }
 
@@ -206,6 +248,9 @@ void on_message(page_conn& p, const json& m) {
                 g.pending = false;
                 g.log = g.pending_at + 1;
                 ++L->accepted;
+                if (L->next_checkpoint < L->checkpoints.size() &&
+                    L->accepted >= L->checkpoints[L->next_checkpoint].accepted)
+                    L->checkpoints[L->next_checkpoint++].cpu = cpu_seconds(L->server);
                 L->latencies_ms.push_back(
                     std::chrono::duration<double, std::milli>(clock_type::now() - g.sent).count());
                 schedule(g, pace());
@@ -219,9 +264,7 @@ void on_message(page_conn& p, const json& m) {
         g.plan.clear();
         g.plan_next = 0;
         if (g.whose == "over") {
-            g.over = true;
-            ++L->finished;
-            L->finish_times.push_back(std::chrono::duration<double>(clock_type::now() - L->start).count());
+            game_over(g);
         } else if (g.waiting_turn) {
             g.waiting_turn = false;
             next_key(g);
@@ -291,28 +334,41 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: online_load SERVER DATA_DIR [--games=N] [--watchers=N] [--days=N] [--rate=R]\n");
-        return 2;
-    }
+struct load_options {
+    std::string server, data;
     int games = 200, watchers = 2, days = 10;
+    double rate = 1;
+    size_t walk = 0;
+    bool relay_only = false;
+};
+
+// What a run of the load measured: false when it failed.
+struct load_figures {
+    bool ok = false;
+    double keys_per_core = 0;
+};
+
+load_figures run_load(const load_options& o) {
+    load_figures figures;
+    const int games = o.games, watchers = o.watchers, days = o.days;
     load state;
     L = &state;
-    for (int i = 3; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](const char* name) { return a.rfind(name, 0) == 0 ? a.substr(std::strlen(name)) : ""; };
-        if (!value("--games=").empty()) games = std::stoi(value("--games="));
-        if (!value("--watchers=").empty()) watchers = std::stoi(value("--watchers="));
-        if (!value("--days=").empty()) days = std::stoi(value("--days="));
-        if (!value("--rate=").empty()) state.rate = std::stod(value("--rate="));
+    state.rate = o.rate;
+    state.walk = o.walk;
+    state.relay_only = o.relay_only;
+    // The logs' lengths the server's CPU per key is told at.
+    if (o.walk > 0) {
+        state.checkpoints.push_back({0, 0, 0});
+        for (const size_t log : {100, 1000, 5000, 10000, 15000, 20000, 50000, 100000})
+            if (log <= o.walk) state.checkpoints.push_back({log, static_cast<size_t>(games) * log, 0});
+        if (state.checkpoints.back().log != o.walk)
+            state.checkpoints.push_back({o.walk, static_cast<size_t>(games) * o.walk, 0});
+        // The set-up's keys are in the logs too: each checkpoint once every
+        // game's log came to its length.
+        for (checkpoint& c : state.checkpoints)
+            c.accepted = c.accepted >= static_cast<size_t>(games) * 5 ? c.accepted - static_cast<size_t>(games) * 5 : 0;
+        state.next_checkpoint = 1;
     }
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
 
     char dir_template[] = "/tmp/kavotia-online-load.XXXXXX";
     const std::string dir = mkdtemp(dir_template);
@@ -322,12 +378,15 @@ int main(int argc, char** argv) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left behind
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
-        const std::string state_arg = "--state=" + dir + "/state", data_arg = std::string("--data=") + argv[2];
-        execl(argv[1], argv[1], "--port=0", state_arg.c_str(), data_arg.c_str(), "--games-per-hour=1000000",
-              "--live-games=1000000", "--connections-per-address=1000000", "--keys-per-second=10000",
-              "--send-queue=100000000", static_cast<char*>(nullptr));
+        const std::string state_arg = "--state=" + dir + "/state", data_arg = "--data=" + o.data;
+        const std::string max_keys = "--max-keys=" + std::to_string(std::max<size_t>(20000, o.walk));
+        execl(o.server.c_str(), o.server.c_str(), "--port=0", state_arg.c_str(), data_arg.c_str(),
+              "--games-per-hour=1000000", "--live-games=1000000", "--connections-per-address=1000000",
+              "--keys-per-second=10000", "--send-queue=100000000", max_keys.c_str(),
+              o.relay_only ? "--relay-only" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
         _exit(127);
     }
+    state.server = server;
     for (int tries = 0; tries < 500 && state.port == 0; ++tries) {
         usleep(10000);
         std::ifstream in(out);
@@ -338,7 +397,7 @@ int main(int argc, char** argv) {
     if (state.port == 0) {
         std::fprintf(stderr, "online_load: the server did not start\n");
         kill(server, SIGKILL);
-        return 1;
+        return figures;
     }
     const long rss_start = status_kb(server, "VmRSS:");
     for (int i = 0; i < games; ++i) {
@@ -347,7 +406,7 @@ int main(int argc, char** argv) {
         if (res.result_int() != 201) {
             std::fprintf(stderr, "online_load: a game was not made: %s\n", res.body().c_str());
             kill(server, SIGKILL);
-            return 1;
+            return figures;
         }
         auto g = std::make_unique<game_run>(state.io);
         g->id = made["game"];
@@ -392,29 +451,41 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     const double cpu = cpu_seconds(server) - cpu_before;
+    // The last game's last key may still be on its way to its other pages
+    // when its creator hears that the game is over.
+    state.io.run_for(std::chrono::milliseconds(500));
     const long rss_end = status_kb(server, "VmRSS:");
     // Every page of a game holds the same keys, which are the recording's.
     size_t mismatched = 0;
     for (auto& g : state.games) {
-        for (auto& p : g->pages)
-            if (p->keys != g->pages[0]->keys || p->hash != g->pages[0]->hash) ++mismatched;
+        for (size_t k = 0; k < g->pages.size(); ++k) {
+            const page_conn& p = *g->pages[k];
+            if (p.keys == g->pages[0]->keys && p.hash == g->pages[0]->hash) continue;
+            ++mismatched;
+            std::fprintf(stderr, "online_load: game %s: page %zu holds %zu keys, the creator's %zu\n", g->id.c_str(), k,
+                         p.keys, g->pages[0]->keys);
+        }
         const auto rec = http_call("GET", "/api/games/" + g->id + "/recording");
         app::recording parsed;
         std::string why;
-        if (!app::parse_recording(rec.body(), parsed, why) || parsed.keys != g->pages[0]->all_keys ||
-            parsed.end != app::recording_end::finished)
+        const bool read = app::parse_recording(rec.body(), parsed, why);
+        if (!read || parsed.keys != g->pages[0]->all_keys ||
+            (o.walk == 0 && parsed.end != app::recording_end::finished)) {
             ++mismatched;
+            std::fprintf(stderr, "online_load: game %s: its recording (%s) holds %zu keys, the creator %zu%s\n",
+                         g->id.c_str(), read ? "read" : why.c_str(), parsed.keys.size(), g->pages[0]->all_keys.size(),
+                         parsed.end == app::recording_end::finished ? "" : ", and it has not ended");
+        }
     }
     kill(server, SIGTERM);
     int status = 0;
     waitpid(server, &status, 0);
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    const double client_cpu = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
-                              static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
-    std::printf("online load: %d games of %d days, 2 seats and %d watchers each (%zu connections), %s\n", games, days,
+    const std::string kind =
+        o.walk > 0 ? "long games of " + std::to_string(o.walk) + " keys" : std::to_string(days) + "-day campaigns";
+    std::printf("online load: %d %s, 2 seats and %d watchers each (%zu connections), %s%s\n", games, kind.c_str(),
                 watchers, connections,
-                state.rate > 0 ? (std::to_string(state.rate) + " key/s a game").c_str() : "as fast as taken");
+                state.rate > 0 ? (std::to_string(state.rate) + " key/s a game").c_str() : "as fast as taken",
+                o.relay_only ? "; keys only relayed (the baseline)" : "");
     std::printf("  games finished %zu of %d in %.1f s; keys accepted %zu, refused %zu; pages closed %zu\n",
                 state.finished, games, seconds, state.accepted, state.refused, state.closed);
     if (getenv("ONLINE_LOAD_TRACE"))
@@ -438,8 +509,66 @@ int main(int argc, char** argv) {
     std::printf("  server memory: %ld KB at start, %.1f KB per game, %.1f KB per connection, %ld KB at the end\n",
                 rss_start, static_cast<double>(rss_games - rss_start) / games,
                 static_cast<double>(rss_connected - rss_games) / static_cast<double>(connections), rss_end);
-    std::printf("  (the load's own CPU: %.2f s)\n", client_cpu);
+    for (size_t k = 1; k < state.next_checkpoint; ++k) {
+        const checkpoint &from = state.checkpoints[k - 1], &to = state.checkpoints[k];
+        const double keys = static_cast<double>(to.accepted - from.accepted);
+        if (keys <= 0) continue;
+        const double cpu_from = k == 1 ? cpu_before : from.cpu;
+        std::printf("  logs of %zu to %zu keys: %.1f us of the server's CPU a key (%.0f keys/s a core)\n", from.log,
+                    to.log, 1e6 * (to.cpu - cpu_from) / keys, keys / std::max(1e-9, to.cpu - cpu_from));
+    }
     std::string cleanup = "rm -rf '" + dir + "'";
-    if (std::system(cleanup.c_str()) != 0) return 1;
-    return state.errors == 0 && mismatched == 0 && state.finished == static_cast<size_t>(games) ? 0 : 1;
+    if (std::system(cleanup.c_str()) != 0) return figures;
+    figures.ok = state.errors == 0 && mismatched == 0 && state.finished == static_cast<size_t>(games);
+    figures.keys_per_core = cpu > 0 ? static_cast<double>(state.accepted) / cpu : 0.0;
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: online_load SERVER DATA_DIR [--games=N] [--watchers=N] [--days=N] [--rate=R] [--walk=N]"
+                     " [--relay-only] [--baseline]\n");
+        return 2;
+    }
+    load_options o;
+    o.server = argv[1];
+    o.data = argv[2];
+    bool baseline = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name) { return a.rfind(name, 0) == 0 ? a.substr(std::strlen(name)) : ""; };
+        if (!value("--games=").empty()) o.games = std::stoi(value("--games="));
+        if (!value("--watchers=").empty()) o.watchers = std::stoi(value("--watchers="));
+        if (!value("--days=").empty()) o.days = std::stoi(value("--days="));
+        if (!value("--rate=").empty()) o.rate = std::stod(value("--rate="));
+        if (!value("--walk=").empty()) o.walk = std::stoul(value("--walk="));
+        if (a == "--relay-only") o.relay_only = true;
+        if (a == "--baseline") baseline = true;
+    }
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    const load_figures judged = run_load(o);
+    bool ok = judged.ok;
+    if (baseline) {
+        load_options relayed = o;
+        relayed.relay_only = true;
+        const load_figures base = run_load(relayed);
+        ok = ok && base.ok;
+        const double share = base.keys_per_core > 0 ? judged.keys_per_core / base.keys_per_core : 0;
+        std::printf(
+            "online load: judged and played, %.0f keys/s a core; only relayed, %.0f: %.0f%% of the baseline"
+            " (target at least 70%%: %s)\n",
+            judged.keys_per_core, base.keys_per_core, 100 * share, share >= 0.7 ? "met" : "MISSED");
+    }
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const double client_cpu = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+                              static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
+    std::printf("  (the load's own CPU: %.2f s)\n", client_cpu);
+    return ok ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 
 #include "app/recording.h"
 #include "base64.h"
-#include "campaign/campaign.h"
+#include "app/door.h"
 #include "pc/whole_file.h"
 #include "replies.h"
 #include "sha256.h"
@@ -60,7 +60,7 @@ std::optional<http_answer> read_options(const json& j, game_request& request) {
         out = static_cast<int>(v);
         return true;
     };
-    if (!integer("persons", 1, MAX_CANDIDATES, -1, request.persons) || request.persons < 0)
+    if (!integer("persons", 1, app::DOOR_MOST_CANDIDATES, -1, request.persons) || request.persons < 0)
         return error_answer(400, "bad-request", "\"persons\" must be 1 to 8.");
     if (!integer("days", 1, 60, 30, request.days)) return error_answer(400, "bad-request", "\"days\" must be 1 to 60.");
     if (!integer("wait", 0, 3, 1, request.wait)) return error_answer(400, "bad-request", "\"wait\" must be 0 to 3.");

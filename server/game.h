@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lobby.h"
 #include "peer.h"
-#include "referee.h"
+#include "live_game.h"
 
 namespace server {
 
@@ -31,6 +32,9 @@ struct game {
     int64_t created = 0, last_key = 0, ended = 0;
     std::vector<uint16_t> keys;
     game_view view;  // after the keys
+    // The game's run, at its key read; none while it cannot be made (it is
+    // made again at the next key).
+    std::unique_ptr<live_game> run;
     std::string admin_hash;
     peer* admin = nullptr;
     std::vector<seat_state> seats;

@@ -1,11 +1,6 @@
 #include "hall.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -13,7 +8,6 @@
 #include "app/outputs.h"
 #include "app/recording.h"
 #include "app/run.h"
-#include "campaign/campaign.h"
 #include "messages.h"
 #include "pc/whole_file.h"
 #include "replies.h"
@@ -27,31 +21,9 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t ENTER = 0x1C0D;
 
-bool write_all(int fd, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+std::shared_ptr<const std::string> shared_bytes(std::string bytes) {
+    return std::make_shared<const std::string>(std::move(bytes));
 }
-
-// A roster in memory only, as a file the game can be given by its path:
-// one it cannot use is refused before anything reaches the disk.
-class roster_in_memory {
-public:
-    explicit roster_in_memory(const std::string& bytes) : fd_(::memfd_create("roster", MFD_CLOEXEC)) {
-        if (fd_ && !write_all(fd_.get(), bytes)) fd_.reset();
-    }
-    bool ok() const { return static_cast<bool>(fd_); }
-    // The game's argument naming it (no "-d" in it, which the game would
-    // take as its days).
-    std::string argument() const { return "-l/proc/self/fd/" + std::to_string(fd_.get()); }
-
-private:
-    owned_fd fd_;
-};
 
 }  // namespace
 
@@ -59,13 +31,13 @@ hall::hall(const settings& s) : settings_(s) {
     games_dir_ = (fs::absolute(settings_.state) / "games").string();
     fs::create_directories(games_dir_);
     lobby_ = std::make_unique<lobby>((fs::absolute(settings_.state) / "lobby.sqlite").string());
-    // The pictures, for the screens the game shows, beside the games: the
-    // game plays in that folder, where each finds its roster by its bare name.
-    const fs::path pictures = fs::path(settings_.data) / "kavotia.cg2";
-    std::error_code ec;
-    if (fs::exists(pictures, ec))
-        fs::copy_file(pictures, fs::path(games_dir_) / "kavotia.cg2", fs::copy_options::overwrite_existing, ec);
-    if (chdir(games_dir_.c_str()) != 0) throw std::runtime_error(games_dir_ + ": cannot go there");
+    // The pictures, for the screens the game shows, read once for every
+    // game: no game opens a file while it plays.
+    data_folder_ = fs::absolute(settings_.data.empty() ? fs::path(".") : fs::path(settings_.data)).string();
+    std::string pictures;
+    if (read_whole_file((fs::path(data_folder_) / "kavotia.cg2").string(), SIZE_MAX, pictures, false) ==
+        whole_file_read::ok)
+        pictures_ = shared_bytes(std::move(pictures));
     for (const lobby_game& row : lobby_->games()) {
         if (!load_game(row))
             std::fprintf(stderr, "kavotia-server: game %s: its recording cannot be read; left closed\n",
@@ -84,6 +56,10 @@ std::string hall::roster_path(const std::string& id) const { return games_dir_ +
 room* hall::find(const std::string& id) {
     const auto it = games_.find(id);
     return it == games_.end() ? nullptr : it->second.get();
+}
+
+game_files hall::files_of(std::shared_ptr<const std::string> roster) const {
+    return {std::move(roster), pictures_, data_folder_};
 }
 
 bool hall::load_game(const lobby_game& row) {
@@ -108,15 +84,36 @@ bool hall::load_game(const lobby_game& row) {
         g.setup.seed = rec.seed;
         g.setup.args = rec.args;
         g.keys = rec.keys;
-        g.view = referee_play(g.setup, g.keys);
+        // The roster as the game read it, kept in the recording (an older
+        // one: the game's roster file beside it).
+        std::string roster;
+        if (rec.has_roster)
+            roster = std::move(rec.roster);
+        else
+            good = read_whole_file(roster_path(row.id), SIZE_MAX, roster, false) == whole_file_read::ok;
+        g.run = std::make_unique<live_game>(g.setup, files_of(shared_bytes(std::move(roster))));
+    }
+    if (good) {
+        // The game's run at its key read; one that fails is made again, and
+        // one that cannot be made now is made at the game's next key, the
+        // game keeping the lobby's state.
+        bool running = g.run->open(g.keys);
+        if (!running) {
+            std::fprintf(stderr, "kavotia-server: game %s: its run failed (%s); made again from its recording\n",
+                         row.id.c_str(), g.run->failure().c_str());
+            running = g.run->open(g.keys);
+        }
+        if (running) g.view = g.run->view();
         // The recording is the truth of where the game stands (the lobby
         // may have missed a write when the disk was full); only a close is
         // the lobby's own.
-        const bool over = g.view.status != 3 || rec.end != app::recording_end::open;
-        if (g.state != game_state::closed)
-            g.state = over                                                           ? game_state::finished
-                      : g.view.reads == READS_CREATOR || g.view.reads == READS_START ? game_state::setup
-                                                                                     : game_state::playing;
+        const bool over = (running && !g.view.waiting) || rec.end != app::recording_end::open;
+        if (!running) g.view.waiting = !over;
+        if (g.state != game_state::closed && (running || over))
+            g.state = over ? game_state::finished
+                      : g.view.reads == app::door_reader::creator || g.view.reads == app::door_reader::start
+                          ? game_state::setup
+                          : game_state::playing;
         if (!over) {
             // Carries on after its last whole key (a key cut off by a kill goes).
             const size_t length = rec.keys.empty() ? rec.keys_start : rec.key_ends.back();
@@ -124,6 +121,8 @@ bool hall::load_game(const lobby_game& row) {
         }
     }
     if (!good) g.state = game_state::closed;
+    // A game over or closed takes no key: its view is all it needs.
+    if (!r->live()) g.run.reset();
     games_[row.id] = std::move(r);
     return good;
 }
@@ -153,34 +152,26 @@ std::variant<made_game, refusal> hall::make_game(const game_request& request, in
     g.setup.seed = static_cast<uint32_t>(std::stoul(random_hex(4), nullptr, 16));
     g.setup.args = {"-d" + std::to_string(g.days), "-w" + std::to_string(g.wait)};
     if (g.show_actions) g.setup.args.push_back("-s");
-    // The start screen passed with the options chosen: its Enter, tried
-    // with the roster from memory first.
+    // The start screen passed with the options chosen: its Enter, played
+    // with the roster from memory before anything reaches the disk.
     g.keys.push_back(ENTER);
-    const auto unusable = [&](const game_view& tried) -> std::optional<refusal> {
-        if (tried.status != 3 || tried.reads != READS_CREATOR)
-            return refusal{400, "roster", "The game cannot use this roster."};
-        if (g.persons > tried.candidates)
-            return refusal{400, "bad-request",
-                           "The roster has only " + std::to_string(tried.candidates) + " candidates."};
-        return std::nullopt;
-    };
-    {
-        const roster_in_memory trial_roster(request.roster);
-        if (!trial_roster.ok()) return refusal{503, "storage", "The server could not read the roster."};
-        game_setup trial = g.setup;
-        trial.args.push_back(trial_roster.argument());
-        if (auto no = unusable(referee_play(trial, g.keys))) return *no;
+    const std::string roster_name = "kavotia-" + g.id + ".dat";
+    g.setup.args.push_back("-l" + roster_name);
+    const auto roster = shared_bytes(request.roster);
+    g.run = std::make_unique<live_game>(g.setup, files_of(roster));
+    if (!g.run->open(g.keys)) {
+        std::fprintf(stderr, "kavotia-server: a new game's run failed (%s)\n", g.run->failure().c_str());
+        return refusal{503, "busy", "The server could not start the game; try again."};
     }
+    g.view = g.run->view();
+    if (!g.view.waiting || g.view.reads != app::door_reader::creator)
+        return refusal{400, "roster", "The game cannot use this roster."};
+    if (g.persons > g.view.candidates)
+        return refusal{400, "bad-request", "The roster has only " + std::to_string(g.view.candidates) + " candidates."};
     const std::string roster_file = roster_path(g.id);
-    g.setup.args.push_back("-lkavotia-" + g.id + ".dat");
     std::string not_written;
     if (!app::write_file_whole(roster_file, request.roster, not_written, app::existing_name::replace))
         return refusal{503, "storage", "The server could not keep the roster."};
-    g.view = referee_play(g.setup, g.keys);
-    if (auto no = unusable(g.view)) {
-        std::remove(roster_file.c_str());
-        return *no;
-    }
     std::string why;
     app::recorder& record = r->record();
     if (!record.create(recording_path(g.id), true, why)) {
@@ -192,7 +183,8 @@ std::variant<made_game, refusal> hall::make_game(const game_request& request, in
     // Written once, when the game is made; a restart goes on after it.
     record.write_header(g.setup.seed, g.setup.args, "");
     record.write_key(ENTER);
-    record.write_roster(request.roster, {app::bytes_hash(request.roster), app::file_hash(games_dir_ + "/kavotia.cg2")});
+    record.write_roster(request.roster,
+                        {app::bytes_hash(request.roster), pictures_ ? app::bytes_hash(*pictures_) : std::string("-")});
     if (!record.ok() || !record.sync()) {
         record.discard();
         std::remove(roster_file.c_str());

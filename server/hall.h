@@ -70,11 +70,14 @@ public:
 
 private:
     bool load_game(const lobby_game& row);
+    game_files files_of(std::shared_ptr<const std::string> roster) const;
     void remove_game(const std::string& id);
 
     settings settings_;
     disk_syncer syncer_;
     std::string games_dir_;
+    std::string data_folder_;
+    std::shared_ptr<const std::string> pictures_;  // read once, for every game
     std::unique_ptr<lobby> lobby_;
     std::map<std::string, std::unique_ptr<room>> games_;
 };

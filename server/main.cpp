@@ -112,8 +112,7 @@ std::string default_state() {
 int main(int argc, char** argv) {
     // A write's signals never end the server: its write fails and says so.
     // Sent from outside they are ignored, and blocked in every thread (this
-    // one's mask is theirs), so that they never reach the handlers a game's
-    // run sets for them while it plays.
+    // one's mask is theirs: the syncer's, each game's run's).
     sigset_t writes;
     sigemptyset(&writes);
     sigaddset(&writes, SIGPIPE);
@@ -182,6 +181,11 @@ int main(int argc, char** argv) {
         }
         if (arg == "--trust-proxy") {
             s.trust_proxy = true;
+            continue;
+        }
+        if (arg == "--relay-only") {
+            // The load benchmark's baseline alone (bench/online_load.cpp).
+            s.relay_only = true;
             continue;
         }
         const size_t eq = arg.find('=');

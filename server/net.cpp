@@ -20,6 +20,7 @@
 
 #include "address_limits.h"
 #include "api.h"
+#include "gathered_stream.h"
 #include "owned_fd.h"
 #include "replies.h"
 
@@ -162,7 +163,11 @@ public:
             beast::get_lowest_layer(ws_).socket().close(ec);
             return;
         }
-        if (!writing_) write_next();
+        if (writing_) return;
+        // What else the page is sent in this same turn (a key's keys and
+        // turn) goes with it, in one write.
+        writing_ = true;
+        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->start_writes(); });
     }
 
     void close_with(const std::string& why, const std::string& text) override {
@@ -219,6 +224,19 @@ private:
         read_next();
     }
 
+    void start_writes() {
+        if (queue_.empty()) {
+            writing_ = false;
+            if (closing_ && !close_sent_) close_now();
+            return;
+        }
+        if (queue_.size() > 1) {
+            ws_.next_layer().gather();
+            gathering_ = true;
+        }
+        write_next();
+    }
+
     void write_next() {
         writing_ = true;
         ws_.text(true);
@@ -237,6 +255,10 @@ private:
         queued_ -= queue_.front()->size();
         queue_.pop_front();
         if (!queue_.empty()) return write_next();
+        if (gathering_) {
+            gathering_ = false;
+            ws_.next_layer().flush();
+        }
         if (closing_ && !close_sent_) close_now();
     }
 
@@ -256,14 +278,14 @@ private:
         hello_timer_.cancel();
     }
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<gathered_stream> ws_;
     context& c_;
     std::shared_ptr<address_slot> slot_;
     asio::steady_timer hello_timer_;
     beast::flat_buffer buffer_;
     std::deque<std::shared_ptr<const std::string>> queue_;
     size_t queued_ = 0;
-    bool writing_ = false, closing_ = false, close_sent_ = false, closed_ = false;
+    bool writing_ = false, gathering_ = false, closing_ = false, close_sent_ = false, closed_ = false;
     websocket::close_code close_code_ = websocket::close_code::policy_error;
     std::string close_word_;
 };

@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "campaign/campaign.h"
-
 namespace server {
 
 namespace {
@@ -38,15 +36,15 @@ json turn_of(const game& g) {
     json turn = {{"t", "turn"},          {"at", g.keys.size()}, {"seat", nullptr},
                  {"candidate", nullptr}, {"name", nullptr},     {"crc", v.crc}};
     const char* whose = "over";
-    if (v.status == 3 && g.state != game_state::finished && g.state != game_state::closed) {
+    if (v.waiting && g.state != game_state::finished && g.state != game_state::closed) {
         switch (v.reads) {
-            case READS_START: whose = "start"; break;
-            case READS_CREATOR: whose = "creator"; break;
-            case READS_CANDIDATE: whose = "seat"; break;
-            case READS_QUIT: whose = "quit"; break;
-            default: whose = "anyone"; break;
+            case app::door_reader::start: whose = "start"; break;
+            case app::door_reader::creator: whose = "creator"; break;
+            case app::door_reader::candidate: whose = "seat"; break;
+            case app::door_reader::quit: whose = "quit"; break;
+            case app::door_reader::anyone: whose = "anyone"; break;
         }
-        if (v.reads == READS_CANDIDATE || v.reads == READS_QUIT) {
+        if (v.reads == app::door_reader::candidate || v.reads == app::door_reader::quit) {
             turn["seat"] = v.seat;
             turn["candidate"] = v.current;
             turn["name"] = v.name;

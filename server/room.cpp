@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "campaign/campaign.h"
 #include "replies.h"
 #include "sha256.h"
 
@@ -104,7 +103,7 @@ void room::refuse(peer& p, uint64_t at, uint16_t key, const char* why, const std
 void room::take_key(peer& p, uint64_t at, uint16_t key) {
     const game& g = game_;
     if (p.role == peer::role_kind::watch) return refuse(p, at, key, "watching", "Watchers do not type.");
-    if (g.state == game_state::finished || g.state == game_state::closed || g.view.status != 3)
+    if (g.state == game_state::finished || g.state == game_state::closed || !g.view.waiting)
         return refuse(p, at, key, "over", "The game is over.");
     if (at < g.keys.size()) return refuse(p, at, key, "stale", "Keys came in before this one; it was not taken.");
     if (at > g.keys.size()) return refuse(p, at, key, "ahead", "A key before this one was not taken.");
@@ -114,37 +113,63 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
     if (!take_one(a.keys, a.key_time, limits_.keys_per_second * 2, limits_.keys_per_second))
         return refuse(p, at, key, "rate", "Too many keys at once.");
     if (g.keys.size() >= limits_.max_keys) return refuse(p, at, key, "log-full", "The game's log is full.");
+    if (limits_.relay_only) return accept(key, g.view);
+    live_game& run = *g.run;
+    if (!run.running()) {
+        // A run lost before (at a restart, or made again and lost again).
+        if (!run.open(g.keys)) return refuse_busy(p, at, key);
+        // The pages learn where the game stands, and who plays whom.
+        game_.view = run.view();
+        broadcast(reply::turn(g));
+        send_presence();
+    }
     const game_view& v = g.view;
     const bool admin = p.role == peer::role_kind::admin;
-    switch (v.reads) {
-        case READS_START: return refuse(p, at, key, "not-your-turn", "The server passes the start screen.");
-        case READS_CREATOR:
+    const app::door_judgement judged = run.judge(key, static_cast<int>(g.seats.size()));
+    switch (judged.reads) {
+        case app::door_reader::start: return refuse(p, at, key, "not-your-turn", "The server passes the start screen.");
+        case app::door_reader::creator:
             if (!admin) return refuse(p, at, key, "not-your-turn", "The creator sets the game up.");
             break;
-        case READS_ANYONE: break;
-        default:
-            if (admin || p.seat != v.seat)
+        case app::door_reader::anyone: break;
+        case app::door_reader::candidate:
+        case app::door_reader::quit:
+            if (admin || p.seat != judged.seat)
                 return refuse(p, at, key, "not-your-turn",
                               "It is " + (v.name.empty() ? std::string("another's") : v.name + "'s") + " turn.");
-            if (v.reads == READS_QUIT && (getch_value(key) == 'y' || getch_value(key) == 'Y'))
-                return refuse(
-                    p, at, key, "quit",
-                    "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
             break;
     }
-    const game_view after = referee_play(g.setup, g.keys, &key);
-    if (after.status != 3 && after.status != 0)
-        return refuse(p, at, key, "quit", "This key would end the game for everyone.");
-    if (v.reads == READS_CREATOR && after.reads != READS_CREATOR && after.persons != g.persons)
-        return refuse(p, at, key, "persons",
-                      "Mark " + std::to_string(g.persons) + (g.persons == 1 ? " person" : " persons") +
-                          " as [MAN]: the game has as many seats.");
-    accept(key, after);
+    switch (judged.verdict) {
+        case app::door_verdict::taken: break;
+        case app::door_verdict::not_waiting: return refuse(p, at, key, "over", "The game is over.");
+        case app::door_verdict::ends_game:
+            return refuse(p, at, key, "quit",
+                          "Y would end the game for everyone: N goes back to it, and New game on the page leaves it.");
+        case app::door_verdict::persons:
+            return refuse(p, at, key, "persons",
+                          "Mark " + std::to_string(g.persons) + (g.persons == 1 ? " person" : " persons") +
+                              " as [MAN]: the game has as many seats.");
+    }
+    const game_view before = g.view;
+    switch (run.play(key, g.keys)) {
+        case live_game::outcome::played: break;
+        case live_game::outcome::failed: return refuse_busy(p, at, key);
+        case live_game::outcome::would_end:
+            return refuse(p, at, key, "quit", "This key would end the game for everyone.");
+    }
+    accept(key, before);
 }
 
-void room::accept(uint16_t key, const game_view& after) {
+void room::refuse_busy(peer& p, uint64_t at, uint16_t key) {
+    // Said once for each run lost; the recording and the lobby are as they
+    // were, and the game goes on at the next key.
+    std::fprintf(stderr, "kavotia-server: game %s: its run failed (%s); made again from its recording\n",
+                 game_.id.c_str(), game_.run->failure().c_str());
+    refuse(p, at, key, "busy", "The server could not play this key; send it again.");
+}
+
+void room::accept(uint16_t key, const game_view& before) {
     game& g = game_;
-    const game_view before = g.view;
     // In the file before anyone hears of it.
     record_.write_key(key);
     if (!record_.ok()) {
@@ -154,25 +179,28 @@ void room::accept(uint16_t key, const game_view& after) {
                      g.id.c_str());
         g.state = game_state::closed;
         g.ended = now_seconds();
+        // Its run has played a key the recording lacks: it goes.
+        g.run.reset();
         broadcast(reply::state(g.state));
         return;
     }
     g.keys.push_back(key);
-    g.view = after;
+    if (!limits_.relay_only) g.view = g.run->view();
+    const game_view& after = g.view;
     unsynced = true;
     g.last_key = now_seconds();
     last_key_unsaved = true;
     broadcast(reply::keys(g.keys.size() - 1, {key}));
-    if (after.status == 0) record_.write_end(app::recording_end::finished);
+    if (!after.waiting) record_.write_end(app::recording_end::finished);
     const bool turned =
-        before.reads != after.reads || before.current != after.current || before.day != after.day || after.status != 3;
+        before.reads != after.reads || before.current != after.current || before.day != after.day || !after.waiting;
     if (turned) broadcast(reply::turn(g));
-    if (g.state == game_state::setup && after.reads != READS_CREATOR) {
+    if (g.state == game_state::setup && after.reads != app::door_reader::creator) {
         set_state(game_state::playing);
         // The seats' candidates are known from here on.
         send_presence();
     }
-    if (after.status == 0) set_state(game_state::finished);
+    if (!after.waiting) set_state(game_state::finished);
 }
 
 void room::take_chat(peer& p, const std::string& text) {
@@ -224,7 +252,12 @@ void room::send_presence() { broadcast(reply::presence(game_)); }
 void room::set_state(game_state s) {
     if (game_.state == s) return;
     game_.state = s;
-    if (s == game_state::finished || s == game_state::closed) game_.ended = now_seconds();
+    if (s == game_state::finished || s == game_state::closed) {
+        game_.ended = now_seconds();
+        // Its run, and its thread, are no longer needed: what it shows
+        // stays in the view.
+        game_.run.reset();
+    }
     lobby_.set_state(game_.id, state_word(s));
     if (s != game_state::playing) broadcast(reply::state(s));
 }

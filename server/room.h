@@ -1,7 +1,7 @@
 // One game's room: its seats and the pages in it, its chat and its seats'
-// allowances, the keys it takes (each refereed, written to the recording,
-// then sent to every page) and what it tells them. Knows nothing of
-// sockets: a page is a peer it can send to and close.
+// allowances, the keys it takes (each judged and played by the game's run,
+// written to the recording, then sent to every page) and what it tells
+// them. Knows nothing of sockets: a page is a peer it can send to and close.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +69,10 @@ public:
 
 private:
     void refuse(peer& p, uint64_t at, uint16_t key, const char* why, const std::string& text);
-    void accept(uint16_t key, const game_view& after);
+    void refuse_busy(peer& p, uint64_t at, uint16_t key);
+    // The key played: written, then sent to every page (`before`: where
+    // the game stood).
+    void accept(uint16_t key, const game_view& before);
     void broadcast(const std::string& text);
     void send_presence();
 

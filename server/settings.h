@@ -30,6 +30,9 @@ struct settings {
     double idle_hours = 72;       // no key for so long, then closed
     double keep_days = 30;        // closed or ended, then removed
     int sync_ms = 50;             // the keys written are synced to the disk this often
+    // The load benchmark's baseline (--relay-only, not for play): every key
+    // in its place is written and relayed, neither judged nor played.
+    bool relay_only = false;
 };
 
 }  // namespace server

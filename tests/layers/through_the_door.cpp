@@ -1,5 +1,5 @@
-// A tool's source that plays the game through the app's door: it compiles
-// with what the odds tool sees.
+// A source above the app (a tool's, the server's) that plays the game through
+// the app's door: it compiles with what the odds tool or the server sees.
 #include "app/door.h"
 #include "app/drawing.h"
 #include "host/png.h"

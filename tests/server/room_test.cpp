@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/recording.h"
 #include "app/run.h"
-#include "campaign/campaign.h"
+#include "app/door.h"
 #include "hall.h"
 #include "replies.h"
 #include "support/game_run.h"
@@ -69,6 +70,13 @@ public:
 private:
     std::string address_ = "127.0.0.1";
 };
+
+// The threads of this process (each live game's run has one).
+size_t threads_here() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
 
 struct made {
     std::string id, admin;
@@ -207,9 +215,15 @@ TEST_F(ServerRooms, EverySeatsCandidateIsNamedFromTheEndOfTheSetUpOn) {
         }
     }
     type_all(admin, {ENTER});
-    // The roster's names as the game read them.
-    const std::vector<std::string> names = {campaign.candidates[0].name, campaign.candidates[2].name,
-                                            campaign.candidates[3].name};
+    // The roster's names as the game reads them.
+    app::door_request roster;
+    roster.roster.bytes =
+        std::make_shared<const std::string>(read_file(std::string(KAVOTIA_DATA_DIR) + "/kavotia.dat"));
+    roster.keys = {ENTER};
+    const app::door_seen at_set_up = app::door_run(roster);
+    ASSERT_GE(at_set_up.candidates.size(), 4u);
+    const std::vector<std::string> names = {at_set_up.candidates[0].name, at_set_up.candidates[2].name,
+                                            at_set_up.candidates[3].name};
     const std::vector<int> indexes = {0, 2, 3};
     const auto named = [&](const json& seats) {
         ASSERT_EQ(seats.size(), 3u) << seats;
@@ -328,8 +342,11 @@ TEST_F(ServerRooms, TheHallSweepsItsGamesAndARemovedRoomLetsItsPagesGo) {
     type_all(admin, {SPACE, ENTER});
     // A day on, then three, then a month and more.
     const int64_t now = server::now_seconds();
+    const size_t threads = threads_here();
     games->sweep(now + 25 * 3600);
     EXPECT_EQ(games->find(unstarted.id)->facts().state, server::game_state::closed);
+    // A game closed lets its run and its thread go.
+    EXPECT_EQ(threads_here(), threads - 1);
     EXPECT_EQ(watcher.last("state")["state"], "closed");
     EXPECT_EQ(games->find(idle.id)->facts().state, server::game_state::playing);
     EXPECT_EQ(type(*seat, RIGHT), "taken");
@@ -393,3 +410,78 @@ TEST_F(ServerRooms, ARecordingThatFailsClosesItsGameAndARestartHasEveryKeySent) 
 }
 
 }  // namespace
+
+// A run of the game that fails (memory, in life; here the test build's
+// KAVOTIA_SERVER_FAIL_KEY) is never the game's end: the key it was given is
+// refused as busy, said once on standard error, the recording and the lobby
+// as they were, and the game plays on from its recording; the same when
+// the run fails as a restart makes it again.
+TEST_F(ServerRooms, ARunThatFailsRefusesItsKeyAsBusyAndTheGamePlaysOn) {
+    const std::string busy = "busy: The server could not play this key; send it again.";
+    ::setenv("KAVOTIA_SERVER_FAIL_KEY", "3", 1);
+    const made g = make(1, 2);
+    ::unsetenv("KAVOTIA_SERVER_FAIL_KEY");
+    fake_page admin, seat;
+    hello(admin, g.id, g.admin);
+    hello(seat, g.id, g.seats[0]);
+    type_all(admin, {SPACE, ENTER});
+    const std::vector<uint16_t> before = seat.keys();
+    ASSERT_EQ(before.size(), 3u);
+    const size_t recorded = std::filesystem::file_size(games->recording_path(g.id));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(type(seat, RIGHT), busy);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("game " + g.id + ": its run failed"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    // Nobody heard of it but its typer, and nothing of it was kept.
+    EXPECT_TRUE(admin.of("refused").empty());
+    for (const fake_page* p : {&admin, &seat}) EXPECT_EQ(p->keys(), before);
+    EXPECT_EQ(std::filesystem::file_size(games->recording_path(g.id)), recorded);
+    EXPECT_EQ(games->find(g.id)->facts().state, server::game_state::playing);
+    EXPECT_EQ(games->find(g.id)->facts().keys, before);
+    // Sent again, it is taken, and the game goes on as if nothing had been.
+    type_all(seat, {RIGHT, DOWN});
+    const std::vector<uint16_t> played = {ENTER, SPACE, ENTER, RIGHT, DOWN};
+    EXPECT_EQ(admin.keys(), played);
+    EXPECT_EQ(seat.last("turn")["whose"], "seat");
+
+    // A restart whose run of the game fails makes it again from the
+    // recording: the game is where it was, and plays on.
+    games.reset();
+    ::setenv("KAVOTIA_SERVER_FAIL_KEY", "4", 1);
+    testing::internal::CaptureStderr();
+    start();
+    const std::string at_start = testing::internal::GetCapturedStderr();
+    ::unsetenv("KAVOTIA_SERVER_FAIL_KEY");
+    EXPECT_NE(at_start.find("game " + g.id + ": its run failed"), std::string::npos) << at_start;
+    const server::room* r = games->find(g.id);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->facts().state, server::game_state::playing);
+    EXPECT_EQ(r->facts().keys, played);
+    fake_page back;
+    back.had = played;
+    hello(back, g.id, g.seats[0], played.size());
+    EXPECT_EQ(back.last("welcome")["turn"]["whose"], "seat");
+    // The quit question, and back to the turn.
+    type_all(back, {ESC, KEY_N});
+    EXPECT_EQ(back.last("turn")["whose"], "seat");
+    const std::vector<uint16_t> kept = back.keys();
+    const std::string name = back.last("turn")["name"].get<std::string>();
+
+    // A restart whose run fails each time it is made: the game keeps its
+    // state, and its run is made at its next key, which is judged as ever.
+    games.reset();
+    ::setenv("KAVOTIA_SERVER_FAIL_KEY", "6,2", 1);
+    testing::internal::CaptureStderr();
+    start();
+    testing::internal::GetCapturedStderr();
+    ::unsetenv("KAVOTIA_SERVER_FAIL_KEY");
+    EXPECT_EQ(games->find(g.id)->facts().state, server::game_state::playing);
+    fake_page creator, later;
+    hello(creator, g.id, g.admin);
+    later.had = kept;
+    hello(later, g.id, g.seats[0], kept.size());
+    EXPECT_EQ(type(creator, DOWN), "not-your-turn: It is " + name + "'s turn.");
+    EXPECT_EQ(later.last("turn")["whose"], "seat");
+    EXPECT_EQ(type(later, DOWN), "taken");
+}

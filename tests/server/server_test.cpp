@@ -26,6 +26,7 @@
 
 #include "app/recording.h"
 #include "online_client.h"
+#include "tcp_segments.h"
 #include "support/game_run.h"
 
 namespace {
@@ -1052,6 +1053,9 @@ TEST(OnlineServer, WritesSignalsSentFromOutsideNeverEndTheServer) {
     EXPECT_EQ(server.errors(), "kavotia-server: stopping on SIGTERM\n");
 }
 
+// Every socket sends what it is given at once (no wait for the peer's
+// acknowledgement), and a key's keys and turn reach each page together, in
+// one write: one segment, never the turn after the keys.
 TEST(OnlineServer, EverySocketSendsWhatItIsGivenAtOnce) {
     temp_folder state;
     online_server server;
@@ -1065,6 +1069,11 @@ TEST(OnlineServer, EverySocketSendsWhatItIsGivenAtOnce) {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, server.pid(), 0));
     ASSERT_GE(pidfd, 0) << std::strerror(errno);
     int connections = 0;
+    struct page_socket {
+        int copy;
+        uint32_t segments;
+    };
+    std::vector<page_socket> pages;
     for (const int fd : descriptors_of(server.pid(), true)) {
         const int copy = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, fd, 0));
         if (copy < 0 && errno == EPERM) GTEST_SKIP() << "no copies of another process's descriptors here";
@@ -1078,11 +1087,32 @@ TEST(OnlineServer, EverySocketSendsWhatItIsGivenAtOnce) {
             ::getsockopt(copy, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size);
             EXPECT_EQ(nodelay, 1) << "socket " << fd;
             ++connections;
+            sockaddr_in peer{};
+            socklen_t peer_size = sizeof peer;
+            ::getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &peer_size);
+            if (peer.sin_family == AF_INET && ntohl(peer.sin_addr.s_addr) == INADDR_LOOPBACK) {
+                pages.push_back({copy, data_segments_sent(copy)});
+                continue;
+            }
         }
         ::close(copy);
     }
     ::close(pidfd);
     EXPECT_EQ(connections, 3);  // the two pages, and one that has sent nothing yet
+    ASSERT_EQ(pages.size(), 2u);
+    // The quit question: a key, and a turn.
+    const size_t before = in_play.seat.keys.size();
+    in_play.seat.type({ESC});
+    for (page* p : {&in_play.admin, &in_play.seat}) {
+        p->read_until(before + 1);
+        p->read_a_while(std::chrono::milliseconds(100));
+        EXPECT_EQ(p->keys.size(), before + 1);
+        EXPECT_EQ(p->turn["whose"], "quit");
+    }
+    for (const page_socket& p : pages) {
+        EXPECT_EQ(data_segments_sent(p.copy) - p.segments, 1u) << "the key and its turn, as they were sent";
+        ::close(p.copy);
+    }
     EXPECT_EQ(server.stop(), 0);
 }
 
