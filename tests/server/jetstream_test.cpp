@@ -162,3 +162,68 @@ TEST_F(ClusterLog, NoClusterThereIsSaidAtTheStart) {
 }
 
 }  // namespace
+
+// Three nodes keeping three copies: a node killed in the middle of a game
+// (whichever it is, the stream's leader among them) loses no key, the
+// keys go on once the others have chosen a leader (this NATS waits up to
+// about ten seconds for that), and the node back catches up.
+TEST(ClusterOfThree, ANodeLostInTheMiddleOfAGameLosesNoKey) {
+    if (!have_nats_server()) GTEST_SKIP() << "nats-server is not installed (make test installs it)";
+    temp_folder folder;
+    nats_cluster nats;
+    ASSERT_TRUE(nats.start(folder.path(), 3)) << nats.errors();
+    cluster_settings s;
+    s.urls = nats.urls();
+    s.replicas = 3;
+    s.retry_ms = 20000;
+    std::unique_ptr<jetstream> js;
+    std::string why;
+    // The cluster takes a stream of three copies once every node knows the
+    // others.
+    ASSERT_TRUE(wait_for([&] {
+        try {
+            js = std::make_unique<jetstream>(s);
+            return true;
+        } catch (const cluster_error& e) {
+            why = e.what();
+            return false;
+        }
+    })) << why << "\n" << nats.errors();
+    std::vector<uint16_t> taken;
+    uint64_t last = 0;
+    const auto put = [&](uint16_t key) {
+        uint64_t seq = 0;
+        const put_result r = js->put_key("c0ffee00", key, last, seq);
+        if (r == put_result::taken) {
+            taken.push_back(key);
+            last = seq;
+        }
+        return r;
+    };
+    for (uint16_t k = 1; k <= 20; ++k) ASSERT_EQ(put(k), put_result::taken);
+    ASSERT_TRUE(wait_for([&] { return js->every_copy_current(); }, std::chrono::seconds(30))) << nats.errors();
+    for (int node = 0; node < 3; ++node) {
+        SCOPED_TRACE("node " + std::to_string(node) + " killed");
+        nats.kill_node(node);
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_EQ(put(static_cast<uint16_t>(100 + node)), put_result::taken) << "node " << node << " lost\n" << nats.errors();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+        for (uint16_t k = 1; k <= 10; ++k) ASSERT_EQ(put(static_cast<uint16_t>(1000 * (node + 1) + k)), put_result::taken);
+        ASSERT_TRUE(nats.restart_node(node)) << nats.errors();
+        EXPECT_EQ(js->read_keys("c0ffee00").keys, taken);
+        // One node at a time: the next goes once this one has caught up.
+        ASSERT_TRUE(wait_for([&] { return js->every_copy_current(); }, std::chrono::seconds(30))) << nats.errors();
+    }
+    // Every node holds every key: read through each alone.
+    for (int node = 0; node < 3; ++node) {
+        cluster_settings one = s;
+        one.urls = "nats://127.0.0.1:" + std::to_string(nats.client_port(node));
+        EXPECT_TRUE(wait_for([&] {
+            try {
+                return jetstream(one).read_keys("c0ffee00").keys == taken;
+            } catch (const cluster_error&) {
+                return false;
+            }
+        })) << "node " << node;
+    }
+}
