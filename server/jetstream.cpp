@@ -1,13 +1,18 @@
 #include "jetstream.h"
 
+#include "base64.h"
+
 #include <nats/nats.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <functional>
 #include <random>
 #include <thread>
 
 namespace server {
+
+using json = nlohmann::json;
 
 namespace {
 
@@ -190,23 +195,33 @@ struct jetstream::connection {
         }
     }
 
-    // By direct gets, which any node holding a copy answers: a node lost
-    // (the cluster's leader among them) leaves the log readable.
+    // From the stream's leader, which answers with what the cluster has
+    // agreed on: a copy that was cut off while it led may still answer a
+    // direct get with a key the others never took.
     template <typename Each>
     void read_subject_once(const std::string& stream, const std::string& subject, Each each) {
-        jsOptions o = options();
+        const std::string api = "$JS.API.STREAM.MSG.GET." + stream;
         for (uint64_t from = 1;;) {
-            jsDirectGetMsgOptions d;
-            jsDirectGetMsgOptions_Init(&d);
-            d.Sequence = from;
-            d.NextBySubject = subject.c_str();
-            message_ptr m;
-            const natsStatus s = js_DirectGetMsg(m.out(), js, stream.c_str(), &o, &d);
-            if (s == NATS_NOT_FOUND) return;
-            check(s, "reading " + subject);
-            const uint64_t seq = natsMsg_GetSequence(m.p);
-            if (seq < from) throw cluster_error("reading " + subject + ": the cluster went back in the stream");
-            each(seq, natsMsg_GetData(m.p), natsMsg_GetDataLength(m.p));
+            const std::string request = json{{"seq", from}, {"next_by_subj", subject}}.dump();
+            message_ptr reply;
+            check(natsConnection_RequestString(reply.out(), nc, api.c_str(), request.c_str(), settings.timeout_ms),
+                  "reading " + subject);
+            const json answer = json::parse(
+                std::string_view(natsMsg_GetData(reply.p), static_cast<size_t>(natsMsg_GetDataLength(reply.p))),
+                nullptr, false);
+            if (answer.is_discarded()) throw cluster_error("reading " + subject + ": the cluster's answer is no JSON");
+            if (answer.contains("error")) {
+                if (answer["error"].value("code", 0) == 404) return;
+                // The leader being chosen again: the same as a timeout.
+                if (answer["error"].value("code", 0) == 503) throw passing("reading " + subject + ": no leader");
+                throw cluster_error("reading " + subject + ": " + answer["error"].value("description", "refused"));
+            }
+            const json& m = answer.at("message");
+            const uint64_t seq = m.at("seq").get<uint64_t>();
+            std::string data;
+            if (seq < from || !decode_base64(m.value("data", ""), data))
+                throw cluster_error("reading " + subject + ": the cluster's answer is broken");
+            each(seq, data.data(), static_cast<int>(data.size()));
             from = seq + 1;
         }
     }
