@@ -1,12 +1,18 @@
 #include "jetstream.h"
 
+#include "base64.h"
+
 #include <nats/nats.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
+#include <functional>
 #include <random>
 #include <thread>
 
 namespace server {
+
+using json = nlohmann::json;
 
 namespace {
 
@@ -27,11 +33,17 @@ using options_ptr = owned<natsOptions, natsOptions_Destroy>;
 using message_ptr = owned<natsMsg, natsMsg_Destroy>;
 using ack_ptr = owned<jsPubAck, jsPubAck_Destroy>;
 using stream_info_ptr = owned<jsStreamInfo, jsStreamInfo_Destroy>;
-using subscription_ptr = owned<natsSubscription, natsSubscription_Destroy>;
-using meta_ptr = owned<jsMsgMetaData, jsMsgMetaData_Destroy>;
 using entry_ptr = owned<kvEntry, kvEntry_Destroy>;
 
+// A failure that passes: the cluster choosing a leader again, or the
+// connection moving to another node.
+struct passing : cluster_error {
+    using cluster_error::cluster_error;
+};
+
 void check(natsStatus s, const std::string& what) {
+    if (s == NATS_TIMEOUT || s == NATS_NO_RESPONDERS || s == NATS_CONNECTION_DISCONNECTED)
+        throw passing(what + ": " + natsStatus_GetText(s));
     if (s != NATS_OK) {
         const char* last = nats_GetLastError(nullptr);
         throw cluster_error(what + ": " + (last != nullptr && *last != '\0' ? last : natsStatus_GetText(s)));
@@ -57,7 +69,22 @@ struct jetstream::connection {
     void open() {
         options_ptr o;
         check(natsOptions_Create(o.out()), "the cluster's options");
-        check(natsOptions_SetURL(o.p, settings.urls.c_str()), settings.urls);
+        // Each address on its own: this libnats finds no server in a
+        // comma-separated list given as one URL.
+        std::vector<std::string> urls;
+        for (size_t at = 0; at <= settings.urls.size();) {
+            size_t comma = settings.urls.find(',', at);
+            if (comma == std::string::npos) comma = settings.urls.size();
+            std::string one = settings.urls.substr(at, comma - at);
+            one.erase(0, one.find_first_not_of(' '));
+            one.erase(one.find_last_not_of(' ') + 1);
+            if (!one.empty()) urls.push_back(one);
+            at = comma + 1;
+        }
+        std::vector<const char*> list;
+        for (const std::string& u : urls) list.push_back(u.c_str());
+        if (list.empty()) throw cluster_error("no cluster address in \"" + settings.urls + "\"");
+        check(natsOptions_SetServers(o.p, list.data(), static_cast<int>(list.size())), settings.urls);
         check(natsOptions_SetTimeout(o.p, settings.timeout_ms), settings.urls);
         // A lost node is left for another at once, and the connection
         // tries for as long as the server runs.
@@ -150,35 +177,53 @@ struct jetstream::connection {
     kvStore* of(jetstream::bucket b) const { return b == jetstream::bucket::lobby ? lobby : rosters; }
 
     // Every message of one subject, oldest first, each with its stream
-    // sequence, read by an ordered consumer up to the last one there now.
+    // sequence, read by an ordered consumer up to the last one there now;
+    // read again from the start while the cluster is away, for as long as
+    // a key is tried.
     template <typename Each>
-    void read_subject(const std::string& stream, const std::string& subject, Each each) {
-        jsOptions o = options();
-        jsErrCode err = static_cast<jsErrCode>(0);
-        uint64_t last = 0;
-        {
-            message_ptr m;
-            natsStatus s = js_GetLastMsg(m.out(), js, stream.c_str(), subject.c_str(), &o, &err);
-            if (s == NATS_NOT_FOUND) return;
-            check(s, "reading " + subject);
-            last = natsMsg_GetSequence(m.p);
-        }
-        jsSubOptions so;
-        jsSubOptions_Init(&so);
-        so.Stream = stream.c_str();
-        so.Ordered = true;
-        subscription_ptr sub;
-        check(js_SubscribeSync(sub.out(), js, subject.c_str(), &o, &so, &err), "reading " + subject);
+    void read_subject(const std::string& stream, const std::string& subject, Each each, const std::function<void()>& restart) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.retry_ms);
         for (;;) {
-            message_ptr m;
-            check(natsSubscription_NextMsg(m.out(), sub.p, settings.timeout_ms), "reading " + subject);
-            meta_ptr meta;
-            check(natsMsg_GetMetaData(meta.out(), m.p), "reading " + subject);
-            const uint64_t seq = meta.p->Sequence.Stream;
-            each(seq, natsMsg_GetData(m.p), natsMsg_GetDataLength(m.p));
-            if (seq >= last) break;
+            try {
+                read_subject_once(stream, subject, each);
+                return;
+            } catch (const passing&) {
+                if (std::chrono::steady_clock::now() >= give_up) throw;
+            }
+            restart();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        natsSubscription_Unsubscribe(sub.p);
+    }
+
+    // From the stream's leader, which answers with what the cluster has
+    // agreed on: a copy that was cut off while it led may still answer a
+    // direct get with a key the others never took.
+    template <typename Each>
+    void read_subject_once(const std::string& stream, const std::string& subject, Each each) {
+        const std::string api = "$JS.API.STREAM.MSG.GET." + stream;
+        for (uint64_t from = 1;;) {
+            const std::string request = json{{"seq", from}, {"next_by_subj", subject}}.dump();
+            message_ptr reply;
+            check(natsConnection_RequestString(reply.out(), nc, api.c_str(), request.c_str(), settings.timeout_ms),
+                  "reading " + subject);
+            const json answer = json::parse(
+                std::string_view(natsMsg_GetData(reply.p), static_cast<size_t>(natsMsg_GetDataLength(reply.p))),
+                nullptr, false);
+            if (answer.is_discarded()) throw cluster_error("reading " + subject + ": the cluster's answer is no JSON");
+            if (answer.contains("error")) {
+                if (answer["error"].value("code", 0) == 404) return;
+                // The leader being chosen again: the same as a timeout.
+                if (answer["error"].value("code", 0) == 503) throw passing("reading " + subject + ": no leader");
+                throw cluster_error("reading " + subject + ": " + answer["error"].value("description", "refused"));
+            }
+            const json& m = answer.at("message");
+            const uint64_t seq = m.at("seq").get<uint64_t>();
+            std::string data;
+            if (seq < from || !decode_base64(m.value("data", ""), data))
+                throw cluster_error("reading " + subject + ": the cluster's answer is broken");
+            each(seq, data.data(), static_cast<int>(data.size()));
+            from = seq + 1;
+        }
     }
 };
 
@@ -196,13 +241,16 @@ jetstream::~jetstream() = default;
 game_log jetstream::read_keys(const std::string& game) {
     c_->reopen();
     game_log log;
-    c_->read_subject(c_->keys_stream, c_->keys_subject(game), [&](uint64_t seq, const char* data, int length) {
-        if (length == 2) {
-            const auto* b = reinterpret_cast<const unsigned char*>(data);
-            log.keys.push_back(static_cast<uint16_t>(b[0] | b[1] << 8));
-        }
-        log.last = seq;
-    });
+    c_->read_subject(
+        c_->keys_stream, c_->keys_subject(game),
+        [&](uint64_t seq, const char* data, int length) {
+            if (length == 2) {
+                const auto* b = reinterpret_cast<const unsigned char*>(data);
+                log.keys.push_back(static_cast<uint16_t>(b[0] | b[1] << 8));
+            }
+            log.last = seq;
+        },
+        [&] { log = {}; });
     return log;
 }
 
@@ -296,6 +344,23 @@ std::vector<std::string> jetstream::keys(bucket b) {
     return out;
 }
 
+bool jetstream::every_copy_current() {
+    c_->reopen();
+    const std::string p = c_->settings.prefix;
+    for (const std::string& name : {c_->keys_stream, c_->chat_stream, "KV_" + p + "_lobby", "KV_" + p + "_rosters"}) {
+        jsOptions o = c_->options();
+        jsErrCode err = static_cast<jsErrCode>(0);
+        stream_info_ptr info;
+        if (js_GetStreamInfo(info.out(), c_->js, name.c_str(), &o, &err) != NATS_OK) return false;
+        const jsClusterInfo* cluster = info.p->Cluster;
+        if (cluster == nullptr) continue;  // a single server
+        if (cluster->Leader == nullptr || cluster->ReplicasLen + 1 < c_->settings.replicas) return false;
+        for (int i = 0; i < cluster->ReplicasLen; ++i)
+            if (!cluster->Replicas[i]->Current || cluster->Replicas[i]->Offline) return false;
+    }
+    return true;
+}
+
 void jetstream::add_chat(const std::string& game, const std::string& line) {
     c_->reopen();
     ack_ptr ack;
@@ -311,8 +376,10 @@ void jetstream::add_chat(const std::string& game, const std::string& line) {
 std::vector<std::string> jetstream::chat(const std::string& game) {
     c_->reopen();
     std::vector<std::string> lines;
-    c_->read_subject(c_->chat_stream, c_->chat_subject(game),
-                     [&](uint64_t, const char* data, int length) { lines.emplace_back(data, static_cast<size_t>(length)); });
+    c_->read_subject(
+        c_->chat_stream, c_->chat_subject(game),
+        [&](uint64_t, const char* data, int length) { lines.emplace_back(data, static_cast<size_t>(length)); },
+        [&] { lines.clear(); });
     return lines;
 }
 

@@ -92,6 +92,11 @@ public:
     void erase(bucket b, const std::string& key);
     std::vector<std::string> keys(bucket b);
 
+    // Whether every copy of the site's streams and buckets is there and
+    // up to date, each with a leader: the cluster can lose any one node
+    // now without a pause longer than choosing a new leader.
+    bool every_copy_current();
+
     // A game's chat: a line added, and the lines kept, oldest first.
     void add_chat(const std::string& game, const std::string& line);
     std::vector<std::string> chat(const std::string& game);

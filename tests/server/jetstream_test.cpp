@@ -10,6 +10,7 @@
 
 #include "jetstream.h"
 #include "nats_cluster.h"
+#include "netns_lab.h"
 #include "support/game_run.h"
 
 using namespace server;
@@ -162,3 +163,137 @@ TEST_F(ClusterLog, NoClusterThereIsSaidAtTheStart) {
 }
 
 }  // namespace
+
+// Three nodes keeping three copies: a node killed in the middle of a game
+// (whichever it is, the stream's leader among them) loses no key, the
+// keys go on once the others have chosen a leader (this NATS waits up to
+// about ten seconds for that), and the node back catches up.
+TEST(ClusterOfThree, ANodeLostInTheMiddleOfAGameLosesNoKey) {
+    if (!have_nats_server()) GTEST_SKIP() << "nats-server is not installed (make test installs it)";
+    temp_folder folder;
+    nats_cluster nats;
+    ASSERT_TRUE(nats.start(folder.path(), 3)) << nats.errors();
+    cluster_settings s;
+    s.urls = nats.urls();
+    s.replicas = 3;
+    s.retry_ms = 20000;
+    std::unique_ptr<jetstream> js;
+    std::string why;
+    // The cluster takes a stream of three copies once every node knows the
+    // others.
+    ASSERT_TRUE(wait_for([&] {
+        try {
+            js = std::make_unique<jetstream>(s);
+            return true;
+        } catch (const cluster_error& e) {
+            why = e.what();
+            return false;
+        }
+    })) << why << "\n" << nats.errors();
+    std::vector<uint16_t> taken;
+    uint64_t last = 0;
+    const auto put = [&](uint16_t key) {
+        uint64_t seq = 0;
+        const put_result r = js->put_key("c0ffee00", key, last, seq);
+        if (r == put_result::taken) {
+            taken.push_back(key);
+            last = seq;
+        }
+        return r;
+    };
+    for (uint16_t k = 1; k <= 20; ++k) ASSERT_EQ(put(k), put_result::taken);
+    ASSERT_TRUE(wait_for([&] { return js->every_copy_current(); }, std::chrono::seconds(30))) << nats.errors();
+    for (int node = 0; node < 3; ++node) {
+        SCOPED_TRACE("node " + std::to_string(node) + " killed");
+        nats.kill_node(node);
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_EQ(put(static_cast<uint16_t>(100 + node)), put_result::taken) << "node " << node << " lost\n" << nats.errors();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+        for (uint16_t k = 1; k <= 10; ++k) ASSERT_EQ(put(static_cast<uint16_t>(1000 * (node + 1) + k)), put_result::taken);
+        ASSERT_TRUE(nats.restart_node(node)) << nats.errors();
+        EXPECT_EQ(js->read_keys("c0ffee00").keys, taken);
+        // One node at a time: the next goes once this one has caught up.
+        ASSERT_TRUE(wait_for([&] { return js->every_copy_current(); }, std::chrono::seconds(30))) << nats.errors();
+    }
+    // Every node holds every key: read through each alone.
+    for (int node = 0; node < 3; ++node) {
+        cluster_settings one = s;
+        one.urls = nats.url(node);
+        EXPECT_TRUE(wait_for([&] {
+            try {
+                return jetstream(one).read_keys("c0ffee00").keys == taken;
+            } catch (const cluster_error&) {
+                return false;
+            }
+        })) << "node " << node;
+    }
+}
+
+// A cluster cut in two, each node on a machine of its own: the side with
+// two of the three nodes plays on; a connection that reaches only the
+// third takes no key; once the cut heals, the log read through any node is
+// the keys taken, one a position, and none of the keys refused (a copy
+// that led when it was cut off may keep a refused key in its own store
+// and answer a direct get with it: the log is read from the leader).
+TEST(ClusterOfThree, ACutOffNodeTakesNoKeyAndTheMajorityPlaysOn) {
+    if (!have_nats_server()) GTEST_SKIP() << "nats-server is not installed (make test installs it)";
+    netns_lab lab;
+    if (!lab.start(3)) GTEST_SKIP() << "no network namespaces here: " << lab.why();
+    temp_folder folder;
+    nats_cluster nats;
+    nats.place([&](int i) { return lab.address(i); },
+               [&](int i, const std::vector<std::string>& argv) { return lab.inside(i, argv); });
+    ASSERT_TRUE(nats.start(folder.path(), 3)) << nats.errors();
+    cluster_settings s;
+    s.replicas = 3;
+    s.retry_ms = 20000;
+    s.urls = nats.url(0) + "," + nats.url(1);
+    std::unique_ptr<jetstream> majority;
+    ASSERT_TRUE(wait_for([&] {
+        try {
+            majority = std::make_unique<jetstream>(s);
+            return majority->every_copy_current();
+        } catch (const cluster_error&) {
+            return false;
+        }
+    })) << nats.errors();
+    cluster_settings lone = s;
+    lone.urls = nats.url(2);
+    lone.retry_ms = 2000;
+    lone.timeout_ms = 500;
+    jetstream minority(lone);
+
+    std::vector<uint16_t> taken;
+    uint64_t last = 0;
+    const auto put = [&](jetstream& js, uint16_t key) {
+        uint64_t seq = 0;
+        const put_result r = js.put_key("5eed5eed", key, last, seq);
+        if (r == put_result::taken) {
+            taken.push_back(key);
+            last = seq;
+        }
+        return r;
+    };
+    for (uint16_t k = 1; k <= 10; ++k) ASSERT_EQ(put(*majority, k), put_result::taken);
+    EXPECT_EQ(put(minority, 11), put_result::taken) << "the third node takes keys before the cut";
+
+    ASSERT_TRUE(lab.cut(2, {0, 1})) << lab.why();
+    for (uint16_t k = 0; k < 5; ++k) {
+        // Refused: unavailable, or stale from a node that led before the
+        // cut and does not know yet that it no longer does.
+        EXPECT_NE(put(minority, static_cast<uint16_t>(0x7000 + k)), put_result::taken) << k;
+        ASSERT_EQ(put(*majority, static_cast<uint16_t>(100 + k)), put_result::taken) << k << "\n" << nats.errors();
+    }
+    ASSERT_TRUE(lab.heal(2)) << lab.why();
+    ASSERT_TRUE(wait_for([&] { return majority->every_copy_current(); }, std::chrono::seconds(30))) << nats.errors();
+    EXPECT_EQ(majority->read_keys("5eed5eed").keys, taken);
+    // The third node's own copy, read there alone once it has caught up.
+    EXPECT_TRUE(wait_for([&] {
+        try {
+            return minority.read_keys("5eed5eed").keys == taken;
+        } catch (const cluster_error&) {
+            return false;
+        }
+    })) << "the third node's copy differs";
+    EXPECT_EQ(put(minority, 12), put_result::taken) << "the third node takes keys again";
+}

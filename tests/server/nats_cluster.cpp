@@ -27,11 +27,11 @@ int free_port() {
     return port;
 }
 
-bool takes_connections(int port) {
+bool takes_connections(const std::string& host, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host.c_str(), &a.sin_addr);
     a.sin_port = htons(static_cast<uint16_t>(port));
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     close(fd);
@@ -55,14 +55,15 @@ bool nats_cluster::start(const std::string& folder, int count) {
         n->client = free_port();
         n->route = count > 1 ? free_port() : 0;
         n->folder = folder + "/nats" + std::to_string(i);
+        if (host_) n->host = host_(i);
         std::filesystem::create_directories(n->folder);
         nodes_.push_back(std::move(n));
     }
     for (int i = 0; i < count; ++i)
         if (!launch(i)) return false;
     for (int i = 0; i < count; ++i) {
-        const int port = nodes_[i]->client;
-        if (!wait_for([&] { return takes_connections(port); })) {
+        const node& n = *nodes_[i];
+        if (!wait_for([&] { return takes_connections(n.host, n.client); })) {
             why_ = "node " + std::to_string(i) + " never took connections";
             return false;
         }
@@ -84,18 +85,19 @@ bool nats_cluster::start(const std::string& folder, int count) {
 
 bool nats_cluster::launch(int i) {
     node& n = *nodes_[i];
-    std::vector<std::string> argv{"nats-server", "-js",  "-a", "127.0.0.1", "-p", std::to_string(n.client),
+    std::vector<std::string> argv{"nats-server", "-js",  "-a", n.host, "-p", std::to_string(n.client),
                                   "-sd",         n.folder, "-n", "kavotia-test-" + std::to_string(i)};
     if (nodes_.size() > 1) {
         std::string routes;
         for (auto& other : nodes_) {
             if (other.get() == &n) continue;
             if (!routes.empty()) routes += ",";
-            routes += "nats://127.0.0.1:" + std::to_string(other->route);
+            routes += "nats://" + other->host + ":" + std::to_string(other->route);
         }
         argv.insert(argv.end(), {"--cluster_name", "kavotia-test", "--cluster",
-                                 "nats://127.0.0.1:" + std::to_string(n.route), "--routes", routes});
+                                 "nats://" + n.host + ":" + std::to_string(n.route), "--routes", routes});
     }
+    if (wrap_) argv = wrap_(i, argv);
     if (!n.proc.start(argv, "", n.folder + "/out", n.folder + "/err")) {
         why_ = "nats-server could not be started";
         return false;
@@ -103,9 +105,11 @@ bool nats_cluster::launch(int i) {
     return true;
 }
 
+std::string nats_cluster::url(int i) const { return "nats://" + nodes_[i]->host + ":" + std::to_string(nodes_[i]->client); }
+
 std::string nats_cluster::urls() const {
     std::string s;
-    for (auto& n : nodes_) s += (s.empty() ? "" : ",") + std::string("nats://127.0.0.1:") + std::to_string(n->client);
+    for (size_t i = 0; i < nodes_.size(); ++i) s += (s.empty() ? "" : ",") + url(static_cast<int>(i));
     return s;
 }
 
@@ -113,8 +117,13 @@ void nats_cluster::kill_node(int i) { nodes_[i]->proc.stop(); }
 
 bool nats_cluster::restart_node(int i) {
     if (!launch(i)) return false;
-    const int port = nodes_[i]->client;
-    return wait_for([&] { return takes_connections(port); });
+    const node& n = *nodes_[i];
+    return wait_for([&] { return takes_connections(n.host, n.client); });
+}
+
+void nats_cluster::place(host_of host, wrap_of wrap) {
+    host_ = std::move(host);
+    wrap_ = std::move(wrap);
 }
 
 std::string nats_cluster::errors() const {
