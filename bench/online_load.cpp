@@ -1,6 +1,7 @@
 // The load on kavotia-server: hundreds of games at once on 127.0.0.1, each
 // with its creator, two seats and watchers, every game a whole campaign
-// (the set-up, a rest at every turn, every "PRESS ANY KEY"), at one key a
+// (the set-up, a rest at every turn, every "PRESS ANY KEY", taken at once:
+// --anyone-wait=0), at one key a
 // second each (or as fast as the server takes them). Checks that every
 // page of a game got every key once and in order, the same as the game's
 // recording; prints the server's accepted keys per second of its CPU, the
@@ -325,7 +326,7 @@ int main(int argc, char** argv) {
         const std::string state_arg = "--state=" + dir + "/state", data_arg = std::string("--data=") + argv[2];
         execl(argv[1], argv[1], "--port=0", state_arg.c_str(), data_arg.c_str(), "--games-per-hour=1000000",
               "--live-games=1000000", "--connections-per-address=1000000", "--keys-per-second=10000",
-              "--send-queue=100000000", static_cast<char*>(nullptr));
+              "--send-queue=100000000", "--anyone-wait=0", static_cast<char*>(nullptr));
         _exit(127);
     }
     for (int tries = 0; tries < 500 && state.port == 0; ++tries) {

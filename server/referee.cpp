@@ -16,6 +16,8 @@ namespace {
 // quietly) when the game waits for a key past the last one given.
 class referee_host final : public host::Host {
 public:
+    explicit referee_host(uint32_t& ticks_at_end) : ticks_at_end_(ticks_at_end) {}
+    ~referee_host() override { ticks_at_end_ = ticks_; }
     void present(const uint8_t*, const host::cursor_state&) override {}
     void take_keys(std::deque<uint16_t>&) override {}
     uint32_t now() override { return ticks_; }
@@ -26,10 +28,14 @@ public:
 
 private:
     uint32_t ticks_ = 0;
+    uint32_t& ticks_at_end_;
 };
 
+// The referee host's clock when its run ended.
+uint32_t referee_ticks = 0;
+
 std::unique_ptr<host::Host> open_referee_host(const app::options&, std::string&) {
-    return std::make_unique<referee_host>();
+    return std::make_unique<referee_host>(referee_ticks);
 }
 
 // What a run of the game changes of the process, given back after it: a
@@ -77,6 +83,7 @@ game_view referee_play(const game_setup& setup, const std::vector<uint16_t>& key
     hosts.browser = open_referee_host;
     game_view view;
     const process_kept kept;
+    referee_ticks = 0;
     view.status = kavotia_main(static_cast<int>(argv.size()), argv.data(), hosts);
     view.reads = campaign.reads;
     view.current = campaign.current;
@@ -93,6 +100,7 @@ game_view referee_play(const game_setup& setup, const std::vector<uint16_t>& key
         if (c.is_human) ++view.persons;
     }
     view.crc = run_screen_checksum();
+    view.ticks = referee_ticks;
     return view;
 }
 

@@ -36,6 +36,7 @@ struct game_view {
     // none before.
     std::vector<seat_candidate> played;
     uint32_t crc = 0;    // of the text screen (run_screen_checksum)
+    uint32_t ticks = 0;  // the game's own clock (PC ticks from its start) as it waits
 };
 
 // Plays the keys, and then `extra` when it is not null, from the start.

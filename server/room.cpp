@@ -121,7 +121,11 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
         case READS_CREATOR:
             if (!admin) return refuse(p, at, key, "not-your-turn", "The creator sets the game up.");
             break;
-        case READS_ANYONE: break;
+        case READS_ANYONE:
+            // The same for everyone: not before every page can have come here.
+            if (anyone_early(anyone_, v.ticks, g.wait, limits_.anyone_wait, now_fraction()))
+                return refuse(p, at, key, "early", "The game has not come to this wait on every page yet.");
+            break;
         default:
             if (admin || p.seat != v.seat)
                 return refuse(p, at, key, "not-your-turn",
@@ -159,6 +163,7 @@ void room::accept(uint16_t key, const game_view& after) {
     }
     g.keys.push_back(key);
     g.view = after;
+    anyone_ = {now_fraction(), before.ticks};
     unsynced = true;
     g.last_key = now_seconds();
     last_key_unsaved = true;
@@ -227,6 +232,28 @@ void room::set_state(game_state s) {
     if (s == game_state::finished || s == game_state::closed) game_.ended = now_seconds();
     lobby_.set_state(game_.id, state_word(s));
     if (s != game_state::playing) broadcast(reply::state(s));
+}
+
+void room::restarted() {
+    // The key before came to another run of the server: the pages, which
+    // connect again, are counted from now, with the game's time from that
+    // key to where it waits.
+    anyone_.key_time = now_fraction();
+    anyone_.key_ticks = game_.view.ticks;
+    if (game_.view.reads == READS_ANYONE && !game_.keys.empty()) {
+        const std::vector<uint16_t> before(game_.keys.begin(), game_.keys.end() - 1);
+        anyone_.key_ticks = referee_play(game_.setup, before).ticks;
+    }
+}
+
+void room::tell_again(const std::string& id, const std::vector<std::string>& seat_tokens) {
+    const std::vector<peer*> pages = pages_;
+    for (peer* p : pages) {
+        if (p->role == peer::role_kind::seat && p->seat < static_cast<int>(seat_tokens.size()))
+            p->send(shared(reply::again(id, *p, link_for(id, seat_tokens[p->seat]))));
+        else if (p->role == peer::role_kind::watch)
+            p->send(shared(reply::again(id, *p, link_for(id, ""))));
+    }
 }
 
 }  // namespace server
