@@ -434,7 +434,7 @@ var kavotia_online = (function () {
     $('ended-text').textContent = over ? won || text : 'The game stopped here (' + text + ').';
     showStandings(over ? report : null);
     $('watch-again').hidden = false;
-    $('same-again').hidden = !(role === 'admin' && over);
+    $('same-again').hidden = !(role === 'admin' && (over || state === 'closed'));
     $('follow-again').hidden = againLink === null;
     $('ended').hidden = false;
     return true;
