@@ -248,8 +248,8 @@ var kavotia_online = (function () {
     inflight = inflight.filter((f) => f.at !== m.at);
     lastRefused = m.why;
     // Sent as the game waited here, and only a moment too soon for the
-    // slowest page: nothing to say.
-    if (m.why === 'early') return;
+    // slowest page: nothing to say but that it still waits.
+    if (m.why === 'early') return showTurn();
     showRefused(typeof m.text === 'string' && m.text ? m.text : 'The key was refused (' + m.why + ').');
   }
 

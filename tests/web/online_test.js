@@ -346,6 +346,11 @@ async function main() {
           // The vote's count: a key for anyone now is dropped by the page
           // in front, whose game has not come to the wait, and by the
           // server from the page behind, which plays without pauses.
+          const line = await me.waitForFunction(() => {
+            const text = document.getElementById('online-turn').textContent;
+            return /^Wait: /.test(text) && text;
+          }, { timeout: 3000, polling: 20 }).then((h) => h.jsonValue(), () => '');
+          check(line !== '', 'during the count the turn line says to wait: "' + line + '"');
           await me.evaluate(() => { document.getElementById('refused').textContent = ''; });
           await press(me, ['Space']);
           await press(other, ['Space']);
@@ -356,8 +361,9 @@ async function main() {
           await allShow('the vote counted');
           for (const [name, page] of pages) {
             const seen = await page.$eval('#messages-list', (e) => e.textContent);
-            check(/Voting day has come/.test(seen) && /has been elected/.test(seen),
-                  name + "'s page showed the count and the winner elected");
+            const now = await page.$eval('#online-turn', (e) => e.textContent);
+            check(/Voting day has come/.test(seen) && /has been elected/.test(seen) && /^(Anyone|Any player) may press a key\.$/.test(now),
+                  name + "'s page showed the count and the winner elected, and then: " + now);
           }
           counted = true;
         } else {
