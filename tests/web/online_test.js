@@ -453,6 +453,17 @@ async function main() {
     }
     const watchNew = await watcher.$eval('#follow-again', (b) => (b.hidden ? '' : b.textContent));
     check(watchNew === 'Watch the new game', 'the watcher is offered the new game to watch');
+    // The creator's own link sets it up; the seats keep their names.
+    await creator.$eval('#lobby-open', (b) => b.click());
+    let setsUp = false;
+    for (const end = Date.now() + 15000; !setsUp && Date.now() < end; await pause(200)) {
+      const st = await status(creator).catch(() => null);
+      setsUp = !!st && st.game === (newGame && newGame[1]) && st.role === 'admin' && st.connected;
+    }
+    const newInfo = await (await fetch(base + 'api/games/' + (newGame && newGame[1]))).json();
+    check(setsUp && newInfo.state === 'setup' && newInfo.seats[0].name === 'Ann' && newInfo.persons === 2 &&
+          newInfo.days === 4 && newInfo.wait === 0,
+          'the creator sets the new game up, of the same options, seat 1 still Ann (' + newInfo.state + ')');
   } finally {
     await browser.close();
     server.kill();
