@@ -296,7 +296,6 @@ TEST_F(ServerRooms, AKeyForAnyoneIsTakenOnlyOnceEveryPageCanHaveComeToItsWait) {
     // The vote: its count and the winner's flashes take the game seconds,
     // and the key is early all that while, well past the second.
     const server::room& again = *games->find(g.id);
-    ticks_before = 0;
     for (const uint16_t k : rest) {
         ticks_before = again.facts().view.ticks;
         ASSERT_EQ(type(back, k), "taken");
