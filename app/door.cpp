@@ -181,6 +181,8 @@ door_seen door_run(const door_request& request, const ToolkitHooks& hooks) {
     return seen;
 }
 
+uint16_t door_message_pause_ticks(int16_t wait) { return message_pause_ticks(wait); }
+
 door_judgement door_judge(const door_seen& seen, uint16_t key, int seats) {
     door_judgement j;
     j.reads = seen.reads;

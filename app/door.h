@@ -181,6 +181,10 @@ private:
 // The stack of a session's thread.
 constexpr size_t SESSION_STACK_BYTES = 512 * 1024;
 
+// How long one of the game's message pauses holds, in ticks (pc/clock.h),
+// at the wait option given (-w).
+uint16_t door_message_pause_ticks(int16_t wait);
+
 // What the door says of a key before it is played, from what was seen at
 // the key read alone (no trial run): the game is not waiting; the key
 // would end the game (Y at the quit question, as kbd_getch reads it); the

@@ -1,6 +1,7 @@
 // The load on kavotia-server: hundreds of games at once on 127.0.0.1, each
 // with its creator, two seats and watchers, every game a whole campaign
-// (the set-up, a rest at every turn, every "PRESS ANY KEY"), at one key a
+// (the set-up, a rest at every turn, every "PRESS ANY KEY", taken at once:
+// --anyone-wait=0), at one key a
 // second each (or as fast as the server takes them). Checks that every
 // page of a game got every key once and in order, the same as the game's
 // recording; prints the server's accepted keys per second of its CPU, the
@@ -382,7 +383,7 @@ load_figures run_load(const load_options& o) {
         const std::string max_keys = "--max-keys=" + std::to_string(std::max<size_t>(20000, o.walk));
         execl(o.server.c_str(), o.server.c_str(), "--port=0", state_arg.c_str(), data_arg.c_str(),
               "--games-per-hour=1000000", "--live-games=1000000", "--connections-per-address=1000000",
-              "--keys-per-second=10000", "--send-queue=100000000", max_keys.c_str(),
+              "--keys-per-second=10000", "--send-queue=100000000", "--anyone-wait=0", max_keys.c_str(),
               o.relay_only ? "--relay-only" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -125,6 +125,8 @@ void show_day_header();
 void random_events();
 void clear_work_area(int first_row);
 void message_pause();
+// How long a message pause of the game holds, in ticks, at its wait option.
+uint16_t message_pause_ticks(int16_t wait);
 void press_any_key();
 
 // Campaign actions, on candidates[campaign.current].

@@ -60,7 +60,9 @@ void clear_work_area(int first_row) {
     }
 }
 
-void message_pause() { wait_message(static_cast<uint16_t>(campaign.wait * 5 + 1)); }
+uint16_t message_pause_ticks(int16_t wait) { return static_cast<uint16_t>(wait * 5 + 1); }
+
+void message_pause() { wait_message(message_pause_ticks(campaign.wait)); }
 
 void press_any_key() {
     scr_puts_at(PRESS_COL, campaign.last_row / 2, "= PRESS =");

@@ -42,6 +42,13 @@ std::vector<std::string> parts_of(const std::string& path) {
 
 http_answer no_game() { return error_answer(404, "no-game", "There is no such game."); }
 
+// The request's "Authorization: Bearer TOKEN" is the creator's of the game.
+bool from_creator(const room& r, const std::string& authorization) {
+    const std::string prefix = "Bearer ";
+    return authorization.compare(0, prefix.size(), prefix) == 0 &&
+           sha256_hex(authorization.substr(prefix.size())) == r.facts().admin_hash;
+}
+
 http_answer too_large(const settings& s) {
     return error_answer(413, "too-large", "The roster is larger than " + std::to_string(s.max_roster) + " bytes.");
 }
@@ -154,6 +161,7 @@ std::optional<http_answer> api::answer(const http_request& r) {
     if (p.size() == 3 && p[1] == "games" && get) return game_info(p[2]);
     if (p.size() == 4 && p[1] == "games" && get && p[3] == "recording") return recording(p[2], r.query);
     if (p.size() == 4 && p[1] == "games" && get && p[3] == "roster") return roster(p[2]);
+    if (p.size() == 4 && p[1] == "games" && post && p[3] == "again") return play_again(p[2], r);
     if (p.size() == 6 && p[1] == "games" && p[3] == "seats" && p[5] == "token" && post) {
         const std::string& k = p[4];
         if (!k.empty() && k.size() <= 2 && k.find_first_not_of("0123456789") == std::string::npos)
@@ -242,15 +250,38 @@ http_answer api::rosters() {
 http_answer api::new_seat_token(const std::string& id, int seat, const std::string& authorization) {
     room* r = games_.find(id);
     if (r == nullptr) return no_game();
-    const std::string prefix = "Bearer ";
-    if (authorization.compare(0, prefix.size(), prefix) != 0 ||
-        sha256_hex(authorization.substr(prefix.size())) != r->facts().admin_hash)
+    if (!from_creator(*r, authorization))
         return error_answer(403, "bad-token", "Only the game's creator can give a seat a new link.");
     if (seat < 0 || seat >= static_cast<int>(r->facts().seats.size()))
         return error_answer(404, "no-seat", "The game has no such seat.");
     const std::string token = random_hex(16);
     r->give_seat(seat, sha256_hex(token));
     return {200, "application/json", reply::seat_link(id, seat, token), ""};
+}
+
+// The same people again: a new game as POST /api/games would make it, of
+// the same roster and options, made by the creator's address and counted
+// against it; each seat's page is sent its new link.
+http_answer api::play_again(const std::string& id, const http_request& r) {
+    room* old = games_.find(id);
+    if (old == nullptr) return no_game();
+    if (!from_creator(*old, r.authorization))
+        return error_answer(403, "bad-token", "Only the game's creator can play it again.");
+    if (old->live()) return error_answer(409, "not-over", "The game is still being played.");
+    const int64_t now = now_seconds();
+    if (made_by_.count(r.address, now) >= static_cast<size_t>(settings_.games_per_hour))
+        return error_answer(429, "games-per-hour", "Too many new games from here within the hour; try again later.");
+    const game& g = old->facts();
+    game_request request{g.persons, g.days, g.wait, g.show_actions, "", {}};
+    for (const seat_state& s : g.seats) request.names.push_back(s.name);
+    if (read_whole_file(games_.roster_path(id), SIZE_MAX, request.roster, false) != whole_file_read::ok)
+        return error_answer(404, "no-game", "The roster is gone.");
+    const auto made = games_.make_game(request, now);
+    if (const auto* no = std::get_if<refusal>(&made)) return error_answer(no->status, no->word, no->text);
+    made_by_.add(r.address, now);
+    const auto& m = std::get<made_game>(made);
+    old->tell_again(m.id, m.seat_tokens);
+    return {201, "application/json", reply::created(m.id, m.admin_token, m.seat_tokens), ""};
 }
 
 }  // namespace server

@@ -50,6 +50,7 @@ private:
                           const char* gone);
     http_answer rosters();
     http_answer new_seat_token(const std::string& id, int seat, const std::string& authorization);
+    http_answer play_again(const std::string& id, const http_request& r);
 
     hall& games_;
     const settings& settings_;

@@ -118,6 +118,7 @@ bool hall::load_game(const lobby_game& row) {
             // Carries on after its last whole key (a key cut off by a kill goes).
             const size_t length = rec.keys.empty() ? rec.keys_start : rec.key_ends.back();
             good = r->record().reopen(recording_path(row.id), why) && r->record().go_on_from(length, why);
+            r->restarted();
         }
     }
     if (!good) g.state = game_state::closed;
@@ -195,8 +196,9 @@ std::variant<made_game, refusal> hall::make_game(const game_request& request, in
     lobby_game row{g.id, g.created, g.last_key, g.persons, g.days, g.wait, g.show_actions, "setup", g.admin_hash, {}};
     for (int k = 0; k < g.persons; ++k) {
         made.seat_tokens.push_back(random_hex(16));
-        g.seats.push_back({sha256_hex(made.seat_tokens.back()), "", nullptr});
-        row.seats.push_back({g.seats.back().token_hash, ""});
+        const std::string name = k < static_cast<int>(request.names.size()) ? request.names[k] : "";
+        g.seats.push_back({sha256_hex(made.seat_tokens.back()), name, nullptr});
+        row.seats.push_back({g.seats.back().token_hash, name});
     }
     lobby_->add_game(row);
     games_[g.id] = std::move(r);

@@ -23,6 +23,7 @@ struct game_request {
     int persons = 0, days = 30, wait = 1;
     bool show_actions = false;
     std::string roster;
+    std::vector<std::string> names;  // the seats' names to begin with, when played again
 };
 
 // A game made: its id, and its tokens, shown this once.

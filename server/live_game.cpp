@@ -89,6 +89,19 @@ bool live_game::open(const std::vector<uint16_t>& keys) {
     }
 }
 
+uint32_t live_game::ticks_after(const std::vector<uint16_t>& keys) const {
+    if (!options_read_) return 0;
+    app::door_request request = request_;
+    request.keys = keys;
+    request.read_screen = false;
+    try {
+        const app::door_seen seen = app::door_run(request);
+        return seen.end == app::door_end::failed ? 0 : seen.ticks;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 app::door_judgement live_game::judge(uint16_t key, int seats) const { return app::door_judge(seen(), key, seats); }
 
 live_game::outcome live_game::play(uint16_t key, const std::vector<uint16_t>& before) {

@@ -81,6 +81,9 @@ public:
     // key was not taken.
     outcome play(uint16_t key, const std::vector<uint16_t>& before);
     const std::string& failure() const { return failure_; }
+    // The game's clock where it waits after these keys, by a whole run of
+    // its own beside the live one (0 when that run fails).
+    uint32_t ticks_after(const std::vector<uint16_t>& keys) const;
 
 private:
     app::door_request request_;

@@ -56,6 +56,10 @@ Limits:
   --idle-hours=H        a game with no key for so long is closed (72)
   --keep-days=D         a closed or ended game is removed (30)
   --sync-ms=MS          written keys are synced to the disk this often (50)
+  --anyone-wait=S       a key for anyone ("PRESS ANY KEY") is taken once the
+                        game's own time since the key before, and a message
+                        pause, have passed, and at least S seconds (1; 0
+                        takes it at once)
 
 A site on a NATS JetStream cluster:
   --export-to-cluster=nats://HOST:PORT[,...]  copies the state folder's
@@ -164,6 +168,7 @@ int main(int argc, char** argv) {
         {"--idle-hours", real(s.idle_hours, 0, 1e6)},
         {"--keep-days", real(s.keep_days, 0, 1e6)},
         {"--sync-ms", whole(s.sync_ms, 1, 60000)},
+        {"--anyone-wait", real(s.anyone_wait, 0, 3600)},
         {"--cluster", text(cluster)},
         {"--export-to-cluster", text(export_to)},
         {"--export", text(export_into)},

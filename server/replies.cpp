@@ -144,6 +144,11 @@ std::string bye(const std::string& why, const std::string& text) {
     return dump({{"t", "bye"}, {"why", why}, {"text", text}});
 }
 
+std::string again(const std::string& id, const peer& p, const std::string& link) {
+    return dump(
+        {{"t", "again"}, {"game", id}, {"role", role_word(p.role)}, {"seat", seat_number(p.seat)}, {"link", link}});
+}
+
 std::string error(const std::string& word, const std::string& text) { return dump({{"error", word}, {"text", text}}); }
 
 std::string created(const std::string& id, const std::string& admin_token,

@@ -29,6 +29,8 @@ std::string presence(const game& g);
 std::string chat(const lobby_chat& line);
 std::string state(game_state s);
 std::string bye(const std::string& why, const std::string& text);
+// The game played again as `id`: the page's own link in it.
+std::string again(const std::string& id, const peer& p, const std::string& link);
 
 // The HTTP API's.
 std::string error(const std::string& word, const std::string& text);

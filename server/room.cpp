@@ -131,7 +131,11 @@ void room::take_key(peer& p, uint64_t at, uint16_t key) {
         case app::door_reader::creator:
             if (!admin) return refuse(p, at, key, "not-your-turn", "The creator sets the game up.");
             break;
-        case app::door_reader::anyone: break;
+        case app::door_reader::anyone:
+            // The same for everyone: not before every page can have come here.
+            if (anyone_early(anyone_, v.ticks, g.wait, limits_.anyone_wait, now_fraction()))
+                return refuse(p, at, key, "early", "The game has not come to this wait on every page yet.");
+            break;
         case app::door_reader::candidate:
         case app::door_reader::quit:
             if (admin || p.seat != judged.seat)
@@ -187,6 +191,7 @@ void room::accept(uint16_t key, const game_view& before) {
     g.keys.push_back(key);
     if (!limits_.relay_only) g.view = g.run->view();
     const game_view& after = g.view;
+    anyone_ = {now_fraction(), before.ticks};
     unsynced = true;
     g.last_key = now_seconds();
     last_key_unsaved = true;
@@ -260,6 +265,28 @@ void room::set_state(game_state s) {
     }
     lobby_.set_state(game_.id, state_word(s));
     if (s != game_state::playing) broadcast(reply::state(s));
+}
+
+void room::restarted() {
+    // The key before came to another run of the server: the pages, which
+    // connect again, are counted from now, with the game's time from that
+    // key to where it waits.
+    anyone_.key_time = now_fraction();
+    anyone_.key_ticks = game_.view.ticks;
+    if (game_.view.reads == app::door_reader::anyone && !game_.keys.empty() && game_.run) {
+        const std::vector<uint16_t> before(game_.keys.begin(), game_.keys.end() - 1);
+        anyone_.key_ticks = game_.run->ticks_after(before);
+    }
+}
+
+void room::tell_again(const std::string& id, const std::vector<std::string>& seat_tokens) {
+    const std::vector<peer*> pages = pages_;
+    for (peer* p : pages) {
+        if (p->role == peer::role_kind::seat && p->seat < static_cast<int>(seat_tokens.size()))
+            p->send(shared(reply::again(id, *p, link_for(id, seat_tokens[p->seat]))));
+        else if (p->role == peer::role_kind::watch)
+            p->send(shared(reply::again(id, *p, link_for(id, ""))));
+    }
 }
 
 }  // namespace server

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/recorder.h"
+#include "fair_end.h"
 #include "game.h"
 #include "lobby.h"
 #include "peer.h"
@@ -61,6 +62,11 @@ public:
     // Closed for the idle rules, or the game's end: told to every page and
     // kept in the lobby.
     void set_state(game_state s);
+    // Loaded at the server's start: a key for anyone is counted from now.
+    void restarted();
+    // The same people play again, in the game `id`: each seat's page is
+    // sent its link in it (by its token), and each watcher the watch link.
+    void tell_again(const std::string& id, const std::vector<std::string>& seat_tokens);
 
     // For the disk: a key written since the last sync, a last key's time
     // not yet in the lobby.
@@ -82,6 +88,7 @@ private:
     app::recorder record_;
     std::vector<peer*> pages_;          // every page greeted into this game
     std::map<int, allowance> allowed_;  // by seat; the creator's at -1
+    anyone_clock anyone_;               // the key before, for a key for anyone
 };
 
 // The most chat lines a game keeps, and sends with its welcome.

@@ -30,6 +30,7 @@ struct settings {
     double idle_hours = 72;       // no key for so long, then closed
     double keep_days = 30;        // closed or ended, then removed
     int sync_ms = 50;             // the keys written are synced to the disk this often
+    double anyone_wait = 1;       // seconds at least from a key to the next for anyone (0: no wait at all)
     // The load benchmark's baseline (--relay-only, not for play): every key
     // in its place is written and relayed, neither judged nor played.
     bool relay_only = false;

@@ -51,6 +51,8 @@ var kavotia_online = (function () {
         seatCandidates[s.seat] = s.candidate;
   }
   let refusedTimer = null;
+  let againLink = null;        // the same people's new game, as the creator made it: this page's link in it
+  let lastRefused = null;      // the word of the last refusal, for one who looks
 
   // ---- what is kept in this tab ----
 
@@ -150,6 +152,7 @@ var kavotia_online = (function () {
         if (role === 'admin' && $('online-link-list').childElementCount !== (m.seats || []).length + 1) showLinks();
         return;
       case 'chat': return chatLine(m);
+      case 'again': return offeredAgain(m);
       case 'state': state = m.state; return showTurn();
       case 'bye': return bye(m);
     }
@@ -243,6 +246,10 @@ var kavotia_online = (function () {
 
   function refused(m) {
     inflight = inflight.filter((f) => f.at !== m.at);
+    lastRefused = m.why;
+    // Sent as the game waited here, and only a moment too soon for the
+    // slowest page: nothing to say but that it still waits.
+    if (m.why === 'early') return showTurn();
     showRefused(typeof m.text === 'string' && m.text ? m.text : 'The key was refused (' + m.why + ').');
   }
 
@@ -314,6 +321,8 @@ var kavotia_online = (function () {
       kavotia_page.focusGame();
     });
     $('watch-again').addEventListener('click', watchAgain);
+    $('same-again').addEventListener('click', playSameAgain);
+    $('follow-again').addEventListener('click', () => { if (againLink) location.href = againLink; });
     window.addEventListener('hashchange', () => {
       const f = new URLSearchParams(location.hash.slice(1));
       if ((f.get('g') || null) !== game) location.reload();
@@ -355,8 +364,19 @@ var kavotia_online = (function () {
   }
 
   function wants_sum(position) {
-    if (position !== asked) { asked = position; askedAt = performance.now(); }
+    if (position !== asked) {
+      asked = position;
+      askedAt = performance.now();
+      // Come to a wait for anyone: the turn line says so now.
+      if (turn && turn.whose === 'anyone') showTurn();
+    }
     return sums.has(position);
+  }
+
+  // This page's game waits for the log's next key, and no key of this
+  // page's is on its way to it.
+  function waitsForNext() {
+    return running && !replay && fed === log.length && asked === log.length && inflight.length === 0;
   }
 
   function screen_sum(position, crc) {
@@ -391,20 +411,111 @@ var kavotia_online = (function () {
     if (replay) return true;
     const key = keyValue(code, mods);
     if (!key) return true;
+    // A key for anyone counts for every page: sent only once this page's
+    // own game has come to the wait, never typed ahead into it.
+    if (turn && turn.whose === 'anyone' && role !== 'watch' && state !== 'finished' && !waitsForNext()) {
+      showRefused('Wait for the count: a key counts here once the game asks for one.');
+      return true;
+    }
     const at = log.length + inflight.length;
     if (send({ t: 'key', at: at, key: key })) inflight.push({ at: at, key: key });
     else showRefused('Not connected: the key was not sent.');
     return true;
   }
 
-  // The run has ended; true when this side has said so.
-  function ended(status, text) {
+  // The run has ended; true when this side has said so. At the game's
+  // end: who won, by player and candidate, and the final standings.
+  function ended(status, text, report) {
     running = false;
     stopReplay();
-    $('ended-text').textContent = state === 'finished' || status === 0 ? text : 'The game stopped here (' + text + ').';
+    showTurn();
+    const over = state === 'finished' || status === 0;
+    const won = over ? winnerText(report) : null;
+    $('ended-text').textContent = over ? won || text : 'The game stopped here (' + text + ').';
+    showStandings(over ? report : null);
     $('watch-again').hidden = false;
+    $('same-again').hidden = !(role === 'admin' && (over || state === 'closed'));
+    $('follow-again').hidden = againLink === null;
     $('ended').hidden = false;
     return true;
+  }
+
+  // The seat that plays candidate i (roster order), or null for the computer.
+  function seatOf(i) {
+    for (const list of [presence.seats, turn && turn.seats])
+      for (const s of list || []) if (s && s.candidate_index === i && Number.isInteger(s.seat)) return s.seat;
+    return null;
+  }
+
+  // "Ann (seat 1, JONES)": the player of candidate i and the candidate.
+  function playerOf(i, name) {
+    const k = seatOf(i);
+    if (k === null) return name + ' (the computer)';
+    const s = (presence.seats || []).find((x) => x.seat === k);
+    return (s && s.name ? s.name + ' (seat ' + (k + 1) + ', ' : 'Seat ' + (k + 1) + ' (') + name + ')';
+  }
+
+  function winnerText(report) {
+    if (!report || !Array.isArray(report.candidates) || !Number.isInteger(report.winner)) return null;
+    const w = report.candidates[report.winner];
+    return w ? playerOf(report.winner, w.name) + ' won the election.' : null;
+  }
+
+  // The vote, most first: each candidate's share, and who played it.
+  function showStandings(report) {
+    const list = $('ended-standings');
+    list.textContent = '';
+    const votes = report && Array.isArray(report.vote) ? report.vote : null;
+    list.hidden = !votes;
+    if (!votes) return;
+    const total = votes.reduce((a, v) => a + Math.max(0, v), 0);
+    const order = votes.map((v, i) => i).sort((a, b) => votes[b] - votes[a] || a - b);
+    for (const i of order) {
+      const c = report.candidates[i];
+      if (!c) continue;
+      const li = document.createElement('li');
+      const share = total > 0 ? Math.round(Math.max(0, votes[i]) * 100 / total) : 0;
+      li.textContent = playerOf(i, c.name) + ': ' + votes[i] + (votes[i] === 1 ? ' vote' : ' votes') + ' (' + share + '%)';
+      list.appendChild(li);
+    }
+  }
+
+  // ---- the same people again ----
+
+  // The creator's: a new game of the same roster and options, each seat's
+  // page sent its new link; the links shown as for a new game.
+  function playSameAgain() {
+    const button = $('same-again');
+    button.disabled = true;
+    fetch('api/games/' + game + '/again', { method: 'POST', headers: { Authorization: 'Bearer ' + token } })
+      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j }), () => ({ ok: false, j: {} })))
+      .then(({ ok, j }) => {
+        if (!ok || !GAME.test(j.game)) {
+          $('ended-why').textContent = j.text || 'The server did not make the game.';
+          $('ended-why').hidden = false;
+          return;
+        }
+        keep('kavotia-links-' + j.game, JSON.stringify({ seats: j.seats, watch: j.watch }));
+        $('ended').hidden = true;
+        $('lobby').hidden = false;
+        showMade(j);
+      }, () => {
+        $('ended-why').textContent = 'The server did not answer.';
+        $('ended-why').hidden = false;
+      })
+      .finally(() => { button.disabled = false; });
+  }
+
+  // A seat's or a watcher's: the creator made the new game; this page's
+  // link in it, offered at the game's end.
+  function offeredAgain(m) {
+    if (typeof m.link !== 'string' || !/^\/index\.html#g=[0-9a-f]{16}(&seat=[0-9a-f]{32})?$/.test(m.link)) return;
+    againLink = linkUrl(m.link);
+    $('follow-again').textContent = m.role === 'seat' ? 'Play again: your seat in the new game'
+                                                       : 'Watch the new game';
+    $('follow-again').hidden = false;
+    connection('The creator made a new game with the same people: "' + $('follow-again').textContent +
+               '" at the end of this one.');
   }
 
   // New game: the page without a game, where one is made.
@@ -456,7 +567,10 @@ var kavotia_online = (function () {
                                 : 'The creator sets up the candidates.';
         break;
       case 'seat': text = mine ? 'Your turn.' : 'It is ' + (t.name || seatName(t.seat)) + '\'s turn.'; break;
-      case 'anyone': text = role === 'watch' ? 'Any player may press a key.' : 'Anyone may press a key.'; break;
+      case 'anyone':
+        text = !waitsForNext() && running ? 'Wait: the game plays on to where anyone may press a key.'
+             : role === 'watch' ? 'Any player may press a key.' : 'Anyone may press a key.';
+        break;
       case 'quit': text = mine ? 'You are asked whether to quit: the game goes on online (answer N).'
                                : (t.name || seatName(t.seat)) + ' is asked whether to quit.'; break;
       case 'over': text = 'The game is over.'; break;
@@ -696,7 +810,8 @@ var kavotia_online = (function () {
   // Where the page stands, for one who looks (a test, the console).
   function status() {
     return { keys: log.length, played: fed, connected: !!ws && ws.readyState === WebSocket.OPEN && role !== null,
-             role: role, seat: mySeat, state: state, out_of_step: outOfStep };
+             role: role, seat: mySeat, state: state, out_of_step: outOfStep, game: game, refused: lastRefused,
+             waits: waitsForNext() };
   }
 
   return { start, active, run_args, mode, wants_sum, screen_sum, typed, ended, leave, status };

@@ -451,7 +451,7 @@ var kavotia_page = (function () {
       return;
     }
     if (broken) return;
-    if (online && !again && kavotia_online.ended(status, ending(status, report))) return;
+    if (online && !again && kavotia_online.ended(status, ending(status, report), report)) return;
     const text = ending(status, report);
     if (again) {
       const next = again;

@@ -6,15 +6,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <tuple>
 
 #include "app/recording.h"
+#include "api.h"
 #include "app/run.h"
 #include "app/door.h"
 #include "hall.h"
+#include "pc/clock.h"
 #include "replies.h"
 #include "support/game_run.h"
 
@@ -249,6 +254,182 @@ TEST_F(ServerRooms, EverySeatsCandidateIsNamedFromTheEndOfTheSetUpOn) {
     fake_page back;
     hello(back, g.id, g.seats[2]);
     for (const json& seats : seat_lists(back)) named(seats);
+}
+
+// A key for anyone ("PRESS ANY KEY": the survey's, the vote's two) is every
+// page's: one that comes before every page playing the keys as they come
+// can be there is refused as early. That is the game's own time from the
+// key before to the wait, one message pause more, and a second at least;
+// after a restart it is counted from the restart. With no wait
+// (--anyone-wait=0) every such key is taken at once.
+TEST_F(ServerRooms, AKeyForAnyoneIsTakenOnlyOnceEveryPageCanHaveComeToItsWait) {
+    using clock = std::chrono::steady_clock;
+    const std::vector<uint16_t> rest = {RIGHT, DOWN, ENTER};
+    const std::string early = "early: The game has not come to this wait on every page yet.";
+    const made g = make(1, 2);
+    fake_page admin, seat;
+    hello(admin, g.id, g.admin);
+    hello(seat, g.id, g.seats[0]);
+    type_all(admin, {SPACE, ENTER});
+    const server::room& r = *games->find(g.id);
+    // The game's seconds from the key typed last to the wait it brought,
+    // with one message pause (the game's wait is 0: one tick).
+    uint32_t ticks_before = 0;
+    clock::time_point typed_at;
+    const auto type_last = [&](uint16_t key) {
+        ticks_before = r.facts().view.ticks;
+        ASSERT_EQ(type(seat, key), "taken");
+        typed_at = clock::now();
+    };
+    const auto game_time = [&] { return (r.facts().view.ticks - ticks_before + 1) / TICKS_PER_SECOND; };
+    const auto sleep_until = [](clock::time_point t) { std::this_thread::sleep_until(t); };
+    const auto after = [](clock::time_point from, double seconds) {
+        return from + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds + 0.05));
+    };
+
+    // The survey: the computer's turns and its title take less than the
+    // second; early, then taken once it is past. The creator's key too.
+    type_all(seat, {RIGHT, DOWN});
+    type_last(ENTER);
+    ASSERT_EQ(admin.last("turn")["whose"], "anyone");
+    ASSERT_LT(game_time(), 1.0);
+    EXPECT_EQ(type(seat, KEY_X), early);
+    EXPECT_EQ(type(admin, KEY_X), early);
+    sleep_until(after(typed_at, 1.0));
+    // Started again then: counted from the start, not from the key.
+    games.reset();
+    start();
+    const clock::time_point restarted = clock::now();
+    fake_page back;
+    back.had = seat.keys();
+    hello(back, g.id, g.seats[0], back.had.size());
+    EXPECT_EQ(type(back, KEY_X), early);
+    sleep_until(after(restarted, 1.0));
+    EXPECT_EQ(type(back, KEY_X), "taken");
+
+    // The vote: its count and the winner's flashes take the game seconds,
+    // and the key is early all that while, well past the second.
+    const server::room& again = *games->find(g.id);
+    for (const uint16_t k : rest) {
+        ticks_before = again.facts().view.ticks;
+        ASSERT_EQ(type(back, k), "taken");
+    }
+    typed_at = clock::now();
+    const double count = (again.facts().view.ticks - ticks_before + 1) / TICKS_PER_SECOND;
+    ASSERT_EQ(back.last("turn")["whose"], "anyone");
+    ASSERT_GT(count, 3.0);
+    EXPECT_EQ(type(back, KEY_X), early);
+    sleep_until(after(typed_at, 1.5));
+    EXPECT_EQ(type(back, KEY_X), early);
+
+    // No wait at all: the same game typed in one go to its end.
+    limits.anyone_wait = 0;
+    games.reset();
+    start();
+    const made quick = make(1, 2);
+    fake_page quick_admin, quick_seat;
+    hello(quick_admin, quick.id, quick.admin);
+    hello(quick_seat, quick.id, quick.seats[0]);
+    type_all(quick_admin, {SPACE, ENTER});
+    type_all(quick_seat, {RIGHT, DOWN, ENTER, KEY_X, RIGHT, DOWN, ENTER, KEY_X, KEY_X});
+    EXPECT_EQ(games->find(quick.id)->facts().state, server::game_state::finished);
+}
+
+// Played again with the same people: the creator asks, once the game is
+// over, for a game of the same roster and options, made as a new game is
+// and counted against the creator's address. Each seat's page there is sent
+// its own link in it, each watcher the watch link; the creator has every
+// link in the answer, a seat that is away's among them.
+TEST_F(ServerRooms, TheCreatorPlaysTheGameAgainWithTheSamePeople) {
+    limits.anyone_wait = 0;
+    limits.games_per_hour = 2;
+    games.reset();
+    start();
+    server::api http(*games, limits);
+    const auto call = [&](const std::string& path, const std::string& authorization, const std::string& body = "") {
+        return *http.answer({"POST", path, "", "application/json", authorization, body, "127.0.0.1"});
+    };
+    const server::http_answer first =
+        call("/api/games", "", R"({"persons":2,"days":1,"wait":0,"show_actions":true,"roster":"kavotia.dat"})");
+    ASSERT_EQ(first.status, 201) << first.body;
+    const json links = json::parse(first.body);
+    const auto token_of = [](const json& link) {
+        const std::string text = link.get<std::string>();
+        return text.substr(text.find("seat=") + 5);
+    };
+    const std::string id = links["game"], admin_token = token_of(links["admin"]);
+    fake_page admin, seat0, watcher;
+    auto seat1 = std::make_unique<fake_page>();
+    hello(admin, id, admin_token);
+    hello(seat0, id, token_of(links["seats"][0]));
+    hello(*seat1, id, token_of(links["seats"][1]));
+    hello(watcher, id, std::nullopt);
+    games->on_message(seat0, json{{"t", "name"}, {"name", "Ann"}}.dump());
+    const std::string again = "/api/games/" + id + "/again", bearer = "Bearer " + admin_token;
+    // Not while it is played, nor by another than the creator.
+    struct refusal_case {
+        const char* name;
+        std::string path, authorization;
+        int status;
+        const char* error;
+    };
+    const refusal_case not_yet[] = {
+        {"in the middle of the game", again, bearer, 409, "not-over"},
+        {"a seat's token", again, "Bearer " + token_of(links["seats"][0]), 403, "bad-token"},
+        {"no token", again, "", 403, "bad-token"},
+        {"no such game", "/api/games/0123456789abcdef/again", bearer, 404, "no-game"},
+    };
+    for (const refusal_case& c : not_yet) {
+        SCOPED_TRACE(c.name);
+        const server::http_answer a = call(c.path, c.authorization);
+        EXPECT_EQ(a.status, c.status) << a.body;
+        EXPECT_EQ(json::parse(a.body)["error"], c.error);
+    }
+    // The game to its end, seat 2 gone before it.
+    type_all(admin, {SPACE, DOWN, SPACE, ENTER});
+    type_all(seat0, {RIGHT, DOWN, ENTER});
+    type_all(*seat1, {RIGHT, DOWN, ENTER});
+    seat1.reset();
+    type_all(seat0, {KEY_X, KEY_X});
+    ASSERT_EQ(games->find(id)->facts().state, server::game_state::finished);
+
+    const server::http_answer made = call(again, bearer);
+    ASSERT_EQ(made.status, 201) << made.body;
+    const json fresh = json::parse(made.body);
+    const std::string new_id = fresh["game"];
+    ASSERT_NE(new_id, id);
+    ASSERT_EQ(fresh["seats"].size(), 2u);
+    EXPECT_EQ(fresh["watch"], "/index.html#g=" + new_id);
+    // Each page there is told its own link; the creator's page is not (its
+    // links are the answer's).
+    const json told_seat = seat0.last("again");
+    EXPECT_EQ(told_seat,
+              (json{{"t", "again"}, {"game", new_id}, {"role", "seat"}, {"seat", 0}, {"link", fresh["seats"][0]}}));
+    EXPECT_EQ(watcher.last("again"),
+              (json{{"t", "again"}, {"game", new_id}, {"role", "watch"}, {"seat", nullptr}, {"link", fresh["watch"]}}));
+    EXPECT_TRUE(admin.of("again").empty());
+    // The same roster, options and names; the set-up is the creator's.
+    const server::game& g = games->find(id)->facts();
+    const server::game& n = games->find(new_id)->facts();
+    EXPECT_EQ(read_file(games->roster_path(new_id)), read_file(games->roster_path(id)));
+    EXPECT_EQ(std::tie(n.persons, n.days, n.wait, n.show_actions), std::tie(g.persons, g.days, g.wait, g.show_actions));
+    EXPECT_EQ(n.seats[0].name, "Ann");
+    EXPECT_EQ(n.state, server::game_state::setup);
+    // The links it was sent, and the one of the seat that was away, are
+    // the seats of the new game; the creator's sets it up.
+    fake_page new_admin, new_seat0, new_seat1;
+    hello(new_admin, new_id, token_of(fresh["admin"]));
+    hello(new_seat0, new_id, token_of(told_seat["link"]));
+    hello(new_seat1, new_id, token_of(fresh["seats"][1]));
+    EXPECT_EQ(new_admin.last("welcome")["role"], "admin");
+    EXPECT_EQ(new_seat0.last("welcome")["seat"], 0);
+    EXPECT_EQ(new_seat1.last("welcome")["seat"], 1);
+    EXPECT_EQ(type(new_admin, SPACE), "taken");
+    // The address's new games within the hour: the first, this one, and
+    // then no more.
+    const server::http_answer third = call(again, bearer);
+    EXPECT_EQ(third.status, 429) << third.body;
+    EXPECT_EQ(json::parse(third.body)["error"], "games-per-hour");
 }
 
 TEST_F(ServerRooms, ASeatThatComesBackHasItsKeysFromWhereItWasAndItsOldPageGoes) {

@@ -379,7 +379,9 @@ TEST(OnlineServer, AFirstMessageMustComeInTime) {
 TEST(OnlineServer, TwoSeatsAndAWatcherPlayAWholeGameThatReplaysNatively) {
     temp_folder state;
     online_server server;
-    ASSERT_TRUE(server.start(state.path()));
+    // The keys for anyone come as fast as the turns', as they would with no
+    // pages to wait for.
+    ASSERT_TRUE(server.start(state.path(), {"--anyone-wait=0"}));
     const int port = server.port();
     const made_game g = make_game(port, {{"persons", 2}, {"days", 2}, {"wait", 0}, {"show_actions", true}});
     page admin, seat0, seat1;
@@ -461,7 +463,7 @@ TEST(OnlineServer, TwoSeatsAndAWatcherPlayAWholeGameThatReplaysNatively) {
 TEST(OnlineServer, ItsRecordingAloneReplaysTheGameAsTheGameRecordsIt) {
     temp_folder state;
     online_server server;
-    ASSERT_TRUE(server.start(state.path()));
+    ASSERT_TRUE(server.start(state.path(), {"--anyone-wait=0"}));
     const int port = server.port();
     const made_game g = make_game(port, {{"persons", 1}, {"days", 1}, {"wait", 0}});
     page admin, seat;
@@ -545,7 +547,7 @@ TEST(OnlineServer, ItsRecordingAloneReplaysTheGameAsTheGameRecordsIt) {
 TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
     temp_folder state;
     auto server = std::make_unique<online_server>();
-    ASSERT_TRUE(server->start(state.path()));
+    ASSERT_TRUE(server->start(state.path(), {"--anyone-wait=0"}));
     const made_game g = make_game(server->port(), {{"persons", 1}, {"days", 1}, {"wait", 0}});
     // The set-up, then the one turn and the vote's two keys in a burst.
     const std::vector<uint16_t> burst = {RIGHT, DOWN, ENTER, KEY_X, KEY_X};
@@ -567,7 +569,7 @@ TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
         ASSERT_GE(taken.size(), 4u);
     }
     server = std::make_unique<online_server>();
-    ASSERT_TRUE(server->start(state.path()));
+    ASSERT_TRUE(server->start(state.path(), {"--anyone-wait=0"}));
     page seat;
     ASSERT_TRUE(seat.join(server->port(), g.id, g.seats[0]));
     ASSERT_GE(seat.keys.size(), taken.size());
@@ -604,7 +606,7 @@ TEST(OnlineServer, KilledMidGameItCarriesOnWithEveryKeyItTook) {
 TEST(OnlineServer, ATwoPersonGameOfSeveralDaysLeavesTheServerItsSignals) {
     temp_folder state;
     online_server server;
-    ASSERT_TRUE(server.start(state.path(), {"--keys-per-second=100000"}));
+    ASSERT_TRUE(server.start(state.path(), {"--keys-per-second=100000", "--anyone-wait=0"}));
     const int port = server.port();
     const made_game g = make_game(port, {{"persons", 2}, {"days", 5}, {"wait", 0}});
     page admin, seat0, seat1;

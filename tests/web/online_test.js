@@ -10,7 +10,10 @@
 // SIGKILL and started again on its state folder carries on with every
 // accepted key, the pages connecting again by themselves; the recording
 // downloaded and replayed natively gives the page's report; the finished
-// game is watched again from its start.
+// game is watched again from its start. A key for anyone pressed during the
+// vote's count counts for nobody: every page shows the count and the
+// winner named; the end names the winner's player and the standings, and
+// the creator's "Play again" gives each seat's page its seat in a new game.
 //
 //   node online_test.js SERVER_BIN SITE_DIR KAVOTIA_BIN DATA_DIR ROSTER_FILE
 'use strict';
@@ -135,6 +138,26 @@ async function refused(page, key, what) {
         what + ' is refused ("' + said + '"), no page changes' + (changed.length ? ' (' + changed.join(', ') + ' did)' : ''));
 }
 
+// A key for anyone, pressed once every page shows its wait, as a person
+// would; one the server still finds early (a page may not be there yet, so
+// soon after the key before) counts for nothing, and is pressed again.
+async function anyKey(page, what) {
+  const n = await keysNow() + 1;
+  for (let tries = 0; tries < 10 && await keysNow() < n; ++tries) {
+    await press(page, ['Space']);
+    const end = Date.now() + 800;
+    while (Date.now() < end && await keysNow() < n) await pause(50);
+  }
+  await waitKeys(n, what);
+  return allShow(what);
+}
+
+// Where the game stands after the server's keys, as the native game's report says.
+async function nativeReport() {
+  const dir = await serverRun(['--report=report.json']);
+  return JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8'));
+}
+
 const REST = ['ArrowRight', 'ArrowDown', 'Enter'];  // a day off: no question asked
 let browser = null;
 
@@ -200,13 +223,13 @@ async function main() {
     await play(creator, ['ArrowDown', 'Space'], 'the second candidate a person');
     await play(creator, ['Enter'], 'the campaign begun');
 
-    let turns = 0, watcher = null;
+    let turns = 0, watcher = null, counted = false;
     for (let step = 0; step < 60; ++step) {
       const info = await api('');
       if (info.state !== 'playing') break;
       const t = info.turn;
       if (t.whose === 'anyone') {
-        await play(seats[1], ['Space'], 'any key at the standings');
+        await anyKey(seats[1], 'any key at the standings');
         continue;
       }
       if (t.whose !== 'seat') {
@@ -310,9 +333,48 @@ async function main() {
         ++turns;
         continue;
       }
-      await play(me, REST, who + "'s day off");
+      const report = await nativeReport();
+      if (report.day === report.days_total) {
+        // The last day, played on the page in front: its game plays the
+        // count as it comes, with its pauses.
+        await me.bringToFront();
+        await me.waitForFunction(() => document.visibilityState === 'visible', { timeout: 5000, polling: 50 });
+        const n = await keysNow() + REST.length;
+        await press(me, REST);
+        await waitKeys(n, who + "'s last day off");
+        if ((await api('')).turn.whose === 'anyone') {
+          // The vote's count: a key for anyone now is dropped by the page
+          // in front, whose game has not come to the wait, and by the
+          // server from the page behind, which plays without pauses.
+          const line = await me.waitForFunction(() => {
+            const text = document.getElementById('online-turn').textContent;
+            return /^Wait: /.test(text) && text;
+          }, { timeout: 3000, polling: 20 }).then((h) => h.jsonValue(), () => '');
+          check(line !== '', 'during the count the turn line says to wait: "' + line + '"');
+          await me.evaluate(() => { document.getElementById('refused').textContent = ''; });
+          await press(me, ['Space']);
+          await press(other, ['Space']);
+          const said = await me.$eval('#refused', (e) => e.textContent);
+          await pause(400);
+          check(/wait for the count/i.test(said) && await keysNow() === n,
+                'a key pressed during the count counts for nobody ("' + said + '", ' + (await status(other)).refused + ')');
+          await allShow('the vote counted');
+          for (const [name, page] of pages) {
+            const seen = await page.$eval('#messages-list', (e) => e.textContent);
+            const now = await page.$eval('#online-turn', (e) => e.textContent);
+            check(/Voting day has come/.test(seen) && /has been elected/.test(seen) && /^(Anyone|Any player) may press a key\.$/.test(now),
+                  name + "'s page showed the count and the winner elected, and then: " + now);
+          }
+          counted = true;
+        } else {
+          await allShow(who + "'s last day off");
+        }
+      } else {
+        await play(me, REST, who + "'s day off");
+      }
       ++turns;
     }
+    check(counted, 'the vote was counted after a seat\'s last turn');
     const info = await api('');
     check(info.state === 'finished', 'the game came to its end (' + info.state + ')');
     check(turns >= 6, 'every step was played (' + turns + ' turns)');
@@ -325,6 +387,18 @@ async function main() {
     const final = await allShow('the end of the game');
     const dir = await serverRun(['--report=report.json']);
     const native = JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8'));
+    // The end names who won, by player and candidate, and the standings.
+    const winner = native.candidates[native.winner].name;
+    const winnerSeat = (await api('')).seats.find((s) => s.candidate_index === native.winner);
+    const winnerIs = winnerSeat ? (winnerSeat.seat === 0 ? 'Ann (seat 1, ' : 'Seat 2 (') + winner + ')'
+                                : winner + ' (the computer)';
+    for (const [name, page] of pages) {
+      const text = await page.$eval('#ended-text', (e) => e.textContent);
+      const standings = await page.$$eval('#ended-standings li', (l) => l.map((e) => e.textContent));
+      check(text === winnerIs + ' won the election.' && standings.length === native.candidates.length &&
+            standings[0].startsWith(winnerIs + ': '),
+            name + "'s page names the winner and the standings: " + text + ' ' + standings.join('; '));
+    }
     const onPage = JSON.parse(await seats[0].evaluate(() => FS.readFile('/kavotia/report.json', { encoding: 'utf8' })));
     check(JSON.stringify(native) === JSON.stringify(onPage), 'the recording replayed natively gives the page\'s report');
     const href = await seats[0].$eval('#online-recording', (a) => a.href);
@@ -356,6 +430,40 @@ async function main() {
     const again = await watcher.waitForSelector('#ended:not([hidden])', { timeout: 120000 }).then(() => true, () => false);
     check(again && await waitForPicture(watcher, final, 5) === 0,
           'watched again to the same end (' + ((Date.now() - t0) / 1000).toFixed(1) + ' s)');
+
+    // The same people again: the creator makes the game, and each seat's
+    // page there is offered its seat in it, the watcher the new game.
+    await creator.$eval('#same-again', (b) => b.click());
+    await creator.waitForSelector('#lobby-links:not([hidden])', { timeout: 10000, polling: 100 });
+    const newLinks = await creator.$$eval('#lobby-link-list .link', (l) => l.map((e) => e.textContent));
+    const newGame = /#g=([0-9a-f]{16})$/.exec(newLinks[3] || '');
+    check(newLinks.length === 4 && newGame && newGame[1] !== game,
+          'the creator has the new game\'s links, a seat that is away\'s among them (' + newLinks.length + ')');
+    for (const [name, page, k] of [['seat 1', seats[0], 0], ['seat 2 by its new link', renewed, 1]]) {
+      const offered = await page.waitForSelector('#follow-again:not([hidden])', { timeout: 5000, polling: 100 })
+        .then(() => true, () => false);
+      await page.$eval('#follow-again', (b) => b.click());
+      // The page loads again on the new game's link.
+      let seated = false;
+      for (const end = Date.now() + 15000; !seated && Date.now() < end; await pause(200)) {
+        const st = await status(page).catch(() => null);
+        seated = !!st && st.game === (newGame && newGame[1]) && st.seat === k && st.connected;
+      }
+      check(offered && seated, name + "'s page is offered its seat in the new game, and takes it");
+    }
+    const watchNew = await watcher.$eval('#follow-again', (b) => (b.hidden ? '' : b.textContent));
+    check(watchNew === 'Watch the new game', 'the watcher is offered the new game to watch');
+    // The creator's own link sets it up; the seats keep their names.
+    await creator.$eval('#lobby-open', (b) => b.click());
+    let setsUp = false;
+    for (const end = Date.now() + 15000; !setsUp && Date.now() < end; await pause(200)) {
+      const st = await status(creator).catch(() => null);
+      setsUp = !!st && st.game === (newGame && newGame[1]) && st.role === 'admin' && st.connected;
+    }
+    const newInfo = await (await fetch(base + 'api/games/' + (newGame && newGame[1]))).json();
+    check(setsUp && newInfo.state === 'setup' && newInfo.seats[0].name === 'Ann' && newInfo.persons === 2 &&
+          newInfo.days === 4 && newInfo.wait === 0,
+          'the creator sets the new game up, of the same options, seat 1 still Ann (' + newInfo.state + ')');
   } finally {
     await browser.close();
     server.kill();
