@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "campaign/campaign.h"
+#include "room.h"
 
 namespace server {
 
@@ -53,6 +56,8 @@ json turn_of(const game& g) {
         }
     }
     turn["whose"] = whose;
+    // How long the game has waited for this turn's key, by the server's clock.
+    turn["elapsed"] = std::max<int64_t>(0, now_seconds() - g.turn_began);
     // Who plays whom, each seat.
     json seats = json::array();
     for (size_t k = 0; k < g.seats.size(); ++k) {
@@ -144,6 +149,14 @@ std::string state(game_state s) { return dump({{"t", "state"}, {"state", state_w
 
 std::string bye(const std::string& why, const std::string& text) {
     return dump({{"t", "bye"}, {"why", why}, {"text", text}});
+}
+
+std::string held(int seat) {
+    return dump({{"t", "held"},
+                 {"role", seat < 0 ? "admin" : "seat"},
+                 {"seat", seat_number(seat)},
+                 {"text", seat < 0 ? std::string("The creator's page is open elsewhere.")
+                                   : "Seat " + std::to_string(seat + 1) + " is open on another page."}});
 }
 
 std::string error(const std::string& word, const std::string& text) { return dump({{"error", word}, {"text", text}}); }

@@ -29,6 +29,8 @@ std::string presence(const game& g);
 std::string chat(const lobby_chat& line);
 std::string state(game_state s);
 std::string bye(const std::string& why, const std::string& text);
+// The seat (-1: the creator) a hello without "take" found open on another page.
+std::string held(int seat);
 
 // The HTTP API's.
 std::string error(const std::string& word, const std::string& text);
