@@ -136,6 +136,35 @@ async function refused(page, key, what) {
 }
 
 const REST = ['ArrowRight', 'ArrowDown', 'Enter'];  // a day off: no question asked
+
+// The system's notifications, allowed, as a page sees them: each one made
+// is kept in window.notified.
+function allowNotifications(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.notified = [];
+    window.Notification = class {
+      constructor(title, options) { window.notified.push(title + ': ' + (options && options.body)); }
+      close() {}
+      static requestPermission() { return Promise.resolve('granted'); }
+    };
+    window.Notification.permission = 'granted';
+  });
+}
+
+// What a page has said of a turn of its seat: the chimes it played, the
+// notifications it made, whether its title and icon say so, and its title.
+function told(page) {
+  return page.evaluate(() => Object.assign(kavotia_turn_told.status(), {
+    title: document.title, hidden: document.hidden, notified: (window.notified || []).length,
+    icon: document.querySelector('link[rel~=icon]').href }));
+}
+
+// A page's turn line, once it says this.
+function turnLine(page, pattern) {
+  return page.waitForFunction((p) => new RegExp(p).test(document.getElementById('online-turn').textContent),
+                              { timeout: 5000, polling: 100 }, pattern.source)
+    .then(() => page.$eval('#online-turn', (e) => e.textContent), () => page.$eval('#online-turn', (e) => e.textContent));
+}
 let browser = null;
 
 async function main() {
@@ -164,7 +193,7 @@ async function main() {
                                   { timeout: 10000, polling: 100 });
     check(!/seat=/.test(creator.url()), 'the creator\'s token is out of the address: ' + creator.url());
 
-    const seats = [await open('seat 1', links[1]), await open('seat 2', links[2])];
+    const seats = [await open('seat 1', links[1], allowNotifications), await open('seat 2', links[2], allowNotifications)];
     for (let k = 0; k < 2; ++k) {
       const s = await seats[k].waitForFunction((k) => (kavotia_online.status().seat === k ? 1 : 0), { timeout: 10000, polling: 100 }, k)
         .then(() => true, () => false);
@@ -201,6 +230,7 @@ async function main() {
     await play(creator, ['Enter'], 'the campaign begun');
 
     let turns = 0, watcher = null;
+    const chimed = [0, 0], noted = [0, 0];
     for (let step = 0; step < 60; ++step) {
       const info = await api('');
       if (info.state !== 'playing') break;
@@ -215,6 +245,34 @@ async function main() {
       }
       const me = seats[t.seat], other = seats[1 - t.seat];
       const who = 'seat ' + (t.seat + 1);
+      if (turns <= 1) {
+        // The seat whose turn it is hears a chime, and its tab's title and
+        // icon say so (a hidden page's notification too); the other seat's
+        // page and the creator's, nothing. The turn line says whose turn
+        // it is, by name and candidate, and for how long.
+        chimed[t.seat]++;
+        const mine = await me.waitForFunction(() => kavotia_turn_told.status().told, { timeout: 5000, polling: 100 })
+          .then(() => told(me), () => told(me));
+        check(mine.told && mine.chimes === chimed[t.seat] && /Your turn/.test(mine.title) && /^data:image\/svg/.test(mine.icon) &&
+              mine.notified === noted[t.seat] + (mine.hidden ? 1 : 0),
+              who + ' is told its turn: ' + JSON.stringify(mine));
+        noted[t.seat] = mine.notified;
+        for (const [name, page] of pages) {
+          if (page === me) continue;
+          const k = seats.indexOf(page);
+          const theirs = await told(page);
+          check(!theirs.told && theirs.chimes === (k < 0 ? 0 : chimed[k]) && theirs.title === 'kavotia' &&
+                theirs.notified === (k < 0 ? 0 : noted[k]),
+                name + ' is told nothing of ' + who + '\'s turn: ' + JSON.stringify(theirs));
+        }
+        const player = 'Seat ' + (t.seat + 1) + (t.seat === 0 ? ': Ann' : '');
+        const theirLine = await turnLine(other, new RegExp('turn \\(' + t.name + '\\), for '));
+        const myLine = await turnLine(me, /^Your turn \(/);
+        check(theirLine === 'It is ' + (t.seat === 0 ? 'Ann' : 'Seat 2') + '\'s turn (' + t.name + '), for under a minute.' &&
+              myLine === 'Your turn (' + t.name + '), for under a minute.',
+              'the turn lines say whose turn, by player and candidate, and for how long: "' + theirLine + '", "' +
+              myLine + '" (' + player + ')');
+      }
       if (turns === 0) {
         // The list says which candidate the seat at its turn plays.
         const plays = 'Seat ' + (t.seat + 1) + (t.seat === 0 ? ': Ann' : '') + ' (' + t.name + ')';
@@ -311,6 +369,11 @@ async function main() {
         continue;
       }
       await play(me, REST, who + "'s day off");
+      if (turns <= 1) {
+        const after = await told(me);
+        check(!after.told && after.title === 'kavotia' && after.icon === 'data:,',
+              who + '\'s title and icon are as they were once the page is used: ' + JSON.stringify(after));
+      }
       ++turns;
     }
     const info = await api('');
@@ -356,6 +419,48 @@ async function main() {
     const again = await watcher.waitForSelector('#ended:not([hidden])', { timeout: 120000 }).then(() => true, () => false);
     check(again && await waitForPicture(watcher, final, 5) === 0,
           'watched again to the same end (' + ((Date.now() - t0) / 1000).toFixed(1) + ' s)');
+
+    // Seat 1's link pasted into the watcher's tab of the same game: the tab
+    // is seat 1 at once, the game as it stands, and the token leaves the
+    // address; seat 1's page lets it go.
+    const heldKeys = await keysNow();
+    await watcher.evaluate((l) => { location.href = l; }, links[1]);
+    const pasted = await watcher.waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
+      .then(() => true, () => false);
+    const letGo1 = await seats[0].waitForFunction(() => /let it go/.test(document.getElementById('online-connection').textContent),
+                                                  { timeout: 5000, polling: 100 }).then(() => true, () => false);
+    check(pasted && letGo1 && !/seat=/.test(watcher.url()) && (await status(watcher)).keys === heldKeys &&
+          await waitForPicture(watcher, final, 5) === 0,
+          'a seat link pasted into the watcher\'s tab takes the seat there, the token out of the address: ' + watcher.url());
+
+    // A new tab of this browser: My games lists the game with the
+    // creator's links, each to copy, the new link of seat 2 among them, and
+    // reopens seat 1, which this browser holds; open in the other tab, it
+    // is asked for first, the new tab watching meanwhile.
+    const fresh_tab = await open('a tab from My games', base + 'index.html');
+    const listed = await fresh_tab.waitForSelector('#my-games:not([hidden])', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    check(listed, 'the page without a game offers My games');
+    await fresh_tab.$eval('#my-games', (b) => b.click());
+    const entry = '#my-games-list li[data-game="' + game + '"]';
+    const kept = await fresh_tab.$$eval(entry + ' .links li', (l) => l.map((li) => ({
+      link: li.querySelector('.link').textContent, copy: !!li.querySelector('button.copy') })));
+    const keptLinks = kept.map((k) => k.link);
+    check(kept.length === 4 && kept.every((k) => k.copy) && keptLinks.includes(links[0]) && keptLinks.includes(links[1]) &&
+          keptLinks.includes(fresh) && keptLinks.includes(links[3]) && !keptLinks.includes(links[2]),
+          'My games keeps the creator\'s links, seat 2\'s new one in place of its old, each with its Copy: ' +
+          JSON.stringify(kept));
+    await fresh_tab.$eval(entry + ' .open-seat', (b) => b.click());
+    const asked = await fresh_tab.waitForSelector('#held-take', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    const meanwhile = await status(fresh_tab);
+    check(asked && meanwhile.role === 'watch' && (await status(watcher)).seat === 0,
+          'seat 1, open in another tab, is asked for, not taken (' + meanwhile.role + '), the tab watching meanwhile');
+    await fresh_tab.$eval('#held-take', (b) => b.click());
+    const back = await fresh_tab.waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
+      .then(() => true, () => false);
+    const letGoW = await watcher.waitForFunction(() => /let it go/.test(document.getElementById('online-connection').textContent),
+                                                 { timeout: 5000, polling: 100 }).then(() => true, () => false);
+    check(back && letGoW && await waitForPicture(fresh_tab, final, 10) === 0,
+          'seat 1 reopened from My games in a new tab comes back as itself, the other tab let go');
   } finally {
     await browser.close();
     server.kill();
