@@ -274,6 +274,15 @@ var kavotia_online = (function () {
       location.reload();
       return;
     }
+    if (m.why === 'bad-token' && !take) {
+      // A token this browser kept is no seat's any more: forgotten, and the
+      // page watches.
+      kavotia_my_games.letGo(game, token, true);
+      token = null;
+      take = true;
+      reconnect();
+      return;
+    }
     if (!again) forGood = true;
     if (m.why === 'replaced' || m.why === 'bad-token') {
       kavotia_my_games.letGo(game, token, m.why === 'bad-token');

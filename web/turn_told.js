@@ -152,10 +152,9 @@ var kavotia_turn_told = (function () {
     const say = () => {
       const can = typeof Notification !== 'undefined' && window.isSecureContext;
       ask.disabled = !can || Notification.permission !== 'default';
-      note.textContent = !can ? 'Browsers give notifications only to pages over https or from localhost.'
-                       : Notification.permission === 'granted' ? 'Notifications are on while this page is hidden.'
-                       : Notification.permission === 'denied' ? 'This browser refuses notifications to this site.'
-                       : 'Only over https or from localhost.';
+      note.textContent = can && Notification.permission === 'granted' ? 'Notifications are on while this page is hidden.'
+                       : can && Notification.permission === 'denied' ? 'This browser refuses notifications to this site.'
+                       : 'Browsers give notifications only to pages over https or from localhost.';
     };
     ask.addEventListener('click', () => {
       Promise.resolve(Notification.requestPermission()).then(say, say);

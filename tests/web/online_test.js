@@ -272,6 +272,9 @@ async function main() {
               myLine === 'Your turn (' + t.name + '), for under a minute.',
               'the turn lines say whose turn, by player and candidate, and for how long: "' + theirLine + '", "' +
               myLine + '" (' + player + ')');
+        if (turns === 1) {
+          for (const page of seats) await page.$eval('#bar .options [name=turn-sound]', (b) => b.click());
+        }
       }
       if (turns === 0) {
         // The list says which candidate the seat at its turn plays.
@@ -316,6 +319,11 @@ async function main() {
         check(cast_shown && cast.length === 2, 'the late watcher\'s list names every seat\'s candidate: ' + cast.join(', '));
       }
       if (turns === 2) {
+        // With the sound switched off in the Options, the turn is told
+        // without it.
+        const quiet = await told(me);
+        check(quiet.told && quiet.chimes === chimed[t.seat], who + ' is told its turn with no sound: ' + JSON.stringify(quiet));
+        for (const page of seats) await page.$eval('#bar .options [name=turn-sound]', (b) => b.click());
         await play(me, ['Escape'], 'the quit question');
         await refused(me, 'KeyY', 'y at the quit question');
         await refused(me, ['Shift', 'KeyY'], 'Y at the quit question');
@@ -451,6 +459,7 @@ async function main() {
           JSON.stringify(kept));
     await fresh_tab.$eval(entry + ' .open-seat', (b) => b.click());
     const asked = await fresh_tab.waitForSelector('#held-take', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    await fresh_tab.waitForFunction(() => kavotia_online.status().role !== null, { timeout: 10000, polling: 100 }).catch(() => null);
     const meanwhile = await status(fresh_tab);
     check(asked && meanwhile.role === 'watch' && (await status(watcher)).seat === 0,
           'seat 1, open in another tab, is asked for, not taken (' + meanwhile.role + '), the tab watching meanwhile');
@@ -461,6 +470,17 @@ async function main() {
                                                  { timeout: 5000, polling: 100 }).then(() => true, () => false);
     check(back && letGoW && await waitForPicture(fresh_tab, final, 10) === 0,
           'seat 1 reopened from My games in a new tab comes back as itself, the other tab let go');
+
+    // That tab closed, the bare watch link (a bookmark, say) in a new tab
+    // is seat 1 again, with nothing to ask.
+    await fresh_tab.close();
+    pages.splice(pages.findIndex(([, p]) => p === fresh_tab), 1);
+    for (let i = 0; i < 100 && (await api('')).seats[0].here; ++i) await pause(50);
+    const bookmark = await open('a tab of the watch link', links[3]);
+    const again1 = await bookmark.waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
+      .then(() => true, () => false);
+    check(again1 && (await bookmark.$('#held-take')) === null && bookmark.url() === links[3],
+          'the watch link in a new tab brings this browser\'s seat back, unasked, the address still the watch link');
   } finally {
     await browser.close();
     server.kill();
