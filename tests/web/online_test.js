@@ -10,7 +10,12 @@
 // SIGKILL and started again on its state folder carries on with every
 // accepted key, the pages connecting again by themselves; the recording
 // downloaded and replayed natively gives the page's report; the finished
-// game is watched again from its start.
+// game is watched again from its start. The seat whose turn comes is
+// told (a chime, unless switched off, the tab's title and icon, a
+// notification when hidden), the others not; the turn line says who plays
+// whom and for how long. A seat link pasted into the watcher's tab takes
+// the seat there; a new tab reopens the seat from My games, asking first
+// while another tab holds it, and the bare watch link brings it back.
 //
 //   node online_test.js SERVER_BIN SITE_DIR KAVOTIA_BIN DATA_DIR ROSTER_FILE
 'use strict';
@@ -265,6 +270,9 @@ async function main() {
                 theirs.notified === (k < 0 ? 0 : noted[k]),
                 name + ' is told nothing of ' + who + '\'s turn: ' + JSON.stringify(theirs));
         }
+        const offered = await Promise.all(pages.map(([, p]) => p.$eval('#turn-notify', (e) => !e.hidden)));
+        check(offered.every((on, i) => on === seats.includes(pages[i][1])),
+              'notifications are offered to the seats alone (' + offered.join(', ') + ')');
         const player = 'Seat ' + (t.seat + 1) + (t.seat === 0 ? ': Ann' : '');
         const theirLine = await turnLine(other, new RegExp('turn \\(' + t.name + '\\), for '));
         const myLine = await turnLine(me, /^Your turn \(/);
