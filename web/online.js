@@ -10,7 +10,7 @@
 
 var kavotia_online = (function () {
   const $ = (id) => document.getElementById(id);
-  const GAME = /^[0-9a-f]{16}$/, TOKEN = /^[0-9a-f]{32}$/;
+  const GAME = /^[0-9a-f]{16}$/;
   const ROSTER_NAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/;
   // A roster file bigger than this is not even read; the server says its own limit.
   const ROSTER_READ_LIMIT = 1 << 20;
@@ -315,6 +315,7 @@ var kavotia_online = (function () {
     heldToken = null;
     token = t;
     take = true;
+    forGood = false;
     kavotia_turn_told.forget();
     reconnect();
   }

@@ -315,6 +315,9 @@ async function main() {
         check(stepped === 1, 'the watcher given a wrong roster went out of step once, and played the game again (' +
               stepped + ')');
         check((await status(watcher)).role === 'watch', 'the watch link gives a watcher');
+        // This browser keeps a seat of the game, open in another tab: the
+        // watch link asks before it takes it.
+        check(await watcher.$('#held-take') !== null, 'the watch link asks for the seat this browser keeps, open elsewhere');
         await refused(watcher, 'Enter', 'a key typed by the watcher');
         const people = await creator.$eval('#online-watchers', (e) => e.textContent);
         check(people === '1 watching', 'the others see the watcher: "' + people + '"');
@@ -448,6 +451,13 @@ async function main() {
     check(pasted && letGo1 && !/seat=/.test(watcher.url()) && (await status(watcher)).keys === heldKeys &&
           await waitForPicture(watcher, final, 5) === 0,
           'a seat link pasted into the watcher\'s tab takes the seat there, the token out of the address: ' + watcher.url());
+
+    // The page let go, reloaded, asks before it takes seat 1 back.
+    await seats[0].reload({ waitUntil: 'domcontentloaded' });
+    const asks = await seats[0].waitForSelector('#held-take', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    await seats[0].waitForFunction(() => kavotia_online.status().role !== null, { timeout: 10000, polling: 100 }).catch(() => null);
+    check(asks && (await status(seats[0])).role === 'watch' && (await status(watcher)).seat === 0,
+          'the page let go, reloaded, asks before it takes the seat back, and watches meanwhile');
 
     // A new tab of this browser: My games lists the game with the
     // creator's links, each to copy, the new link of seat 2 among them, and
