@@ -91,13 +91,14 @@ var kavotia_my_games = (function () {
   }
 
   // The person a page of this game is: from the address's link (taken at
-  // once), from `as` (My games: 'admin' or 'seat'), from this tab's own, or
-  // the one this browser was last. { token, take }: take false asks first
+  // once), from `as` (My games: 'admin', 'seat' or 'watch'), from this
+  // tab's own, or the one this browser was last. { token, take }: take false asks first
   // when the seat is open on another page.
   function person(id, fromLink, as) {
     if (token(fromLink)) return { token: fromLink, take: true, kept: set('tab', KEPT + id, fromLink) };
     const g = read(id);
     if (as === 'admin' || as === 'seat') return { token: as === 'admin' ? g.admin : g.seatToken, take: false, kept: true };
+    if (as === 'watch') return { token: null, take: true, kept: true };
     const own = token(get('tab', KEPT + id));
     if (own) return { token: own, take: true, kept: true };
     const back = g.last === 'admin' ? g.admin : g.last === 'seat' ? g.seatToken : null;
@@ -252,13 +253,13 @@ var kavotia_my_games = (function () {
         b.type = 'button';
         b.className = cls;
         b.textContent = label;
-        b.addEventListener('click', () => { location.href = 'index.html#g=' + g.game + (as ? '&as=' + as : ''); });
+        b.addEventListener('click', () => { location.href = 'index.html#g=' + g.game + '&as=' + as; });
         head.appendChild(b);
         head.appendChild(document.createTextNode(' '));
       };
       if (g.seatToken) open('Play seat ' + (g.seat === null ? '' : g.seat + 1), 'seat', 'open-seat');
       if (g.admin) open('Open as creator', 'admin', 'open-admin');
-      open('Watch', null, 'open-watch');
+      open('Watch', 'watch', 'open-watch');
       const forget = document.createElement('button');
       forget.type = 'button';
       forget.className = 'forget';
