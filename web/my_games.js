@@ -99,7 +99,8 @@ var kavotia_my_games = (function () {
     const g = read(id);
     if (as === 'admin' || as === 'seat') return { token: as === 'admin' ? g.admin : g.seatToken, take: false, kept: true };
     if (as === 'watch') return { token: null, take: true, kept: true };
-    const own = token(get('tab', KEPT + id));
+    // (A tab of the page before kept its seat under a name of its own.)
+    const own = token(get('tab', KEPT + id)) || token(get('tab', 'kavotia-seat-' + id));
     if (own) return { token: own, take: true, kept: true };
     const back = g.last === 'admin' ? g.admin : g.last === 'seat' ? g.seatToken : null;
     return { token: back, take: false, kept: true };
@@ -128,7 +129,14 @@ var kavotia_my_games = (function () {
     write(g);
   }
 
-  function links(id) { return read(id).links; }
+  function links(id) {
+    const kept = read(id).links;
+    if (kept) return kept;
+    // The links a tab of the page before kept for itself.
+    let old = null;
+    try { old = JSON.parse(get('tab', 'kavotia-links-' + id) || 'null'); } catch (e) { old = null; }
+    return old && Array.isArray(old.seats) ? { admin: null, watch: link(old.watch), seats: old.seats.map(link) } : null;
+  }
 
   // ---- a link shown ----
 

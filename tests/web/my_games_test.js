@@ -27,11 +27,11 @@ function store(map) {
 
 const browser = new Map();
 // A tab of the browser: the script with its own sessionStorage.
-function tab() {
+function tab(session) {
   const shared = store(browser);
   const context = { localStorage: new Proxy(shared, { ownKeys: () => [...browser.keys()],
                                                       getOwnPropertyDescriptor: () => ({ enumerable: true, configurable: true }) }),
-                    sessionStorage: store(new Map()), location: { href: 'http://127.0.0.1:8000/index.html' },
+                    sessionStorage: store(new Map(Object.entries(session || {}))), location: { href: 'http://127.0.0.1:8000/index.html' },
                     URL, URLSearchParams, console };
   vm.createContext(context);
   vm.runInContext(fs.readFileSync(process.argv[2], 'utf8') + '\nthis.kept = kavotia_my_games;', context);
@@ -59,6 +59,7 @@ const cases = [
   ['My games: the creator', tab(), null, 'admin', 'a asking'],
   ['My games: watching', tab(), null, 'watch', 'none taking'],
   ['not a token in the address', tab(), 'zz', null, 'c asking'],
+  ['a tab of the page before, its seat kept its old way', tab({ ['kavotia-seat-' + G]: SEAT0 }), null, null, 'b taking'],
 ];
 check(shown(fromLink) === 'c taking', 'a seat link is taken at once: ' + shown(fromLink));
 for (const [what, t, seat, as, expected] of cases) {
