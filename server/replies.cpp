@@ -1,8 +1,7 @@
 #include "replies.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "campaign/campaign.h"
 #include "room.h"

@@ -411,10 +411,12 @@ TEST_F(ServerRooms, AHelloThatDoesNotTakeIsToldTheSeatIsHeldAndTheHolderKeepsIt)
         json held;  // null: welcomed
     };
     const std::vector<asking> cases = {
-        {"seat 2, open on a page", g.seats[1], {{"t", "held"}, {"role", "seat"}, {"seat", 1},
-                                               {"text", "Seat 2 is open on another page."}}},
-        {"the creator, open on a page", g.admin, {{"t", "held"}, {"role", "admin"}, {"seat", nullptr},
-                                                 {"text", "The creator's page is open elsewhere."}}},
+        {"seat 2, open on a page",
+         g.seats[1],
+         {{"t", "held"}, {"role", "seat"}, {"seat", 1}, {"text", "Seat 2 is open on another page."}}},
+        {"the creator, open on a page",
+         g.admin,
+         {{"t", "held"}, {"role", "admin"}, {"seat", nullptr}, {"text", "The creator's page is open elsewhere."}}},
         {"seat 1, open nowhere", g.seats[0], json()},
     };
     for (const asking& c : cases) {
@@ -447,8 +449,13 @@ TEST_F(ServerRooms, AHelloThatDoesNotTakeIsToldTheSeatIsHeldAndTheHolderKeepsIt)
     EXPECT_EQ(watcher.last("welcome")["role"], "watch");
     // "take" is true or false, nothing else.
     fake_page odd;
-    games->on_message(odd, json{{"t", "hello"}, {"build", kavotia_build_id()}, {"game", g.id},
-                                {"token", g.seats[0]}, {"have", 0}, {"take", 0}}.dump());
+    games->on_message(odd, json{{"t", "hello"},
+                                {"build", kavotia_build_id()},
+                                {"game", g.id},
+                                {"token", g.seats[0]},
+                                {"have", 0},
+                                {"take", 0}}
+                               .dump());
     EXPECT_EQ(odd.last("bye")["why"], "malformed");
 }
 
