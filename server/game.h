@@ -30,6 +30,7 @@ struct game {
     bool show_actions = false;
     game_state state = game_state::setup;
     int64_t created = 0, last_key = 0, ended = 0;
+    int64_t turn_began = 0;  // when the game began to wait for whose key it reads now
     std::vector<uint16_t> keys;
     game_view view;  // after the keys
     // The game's run, at its key read; none while it cannot be made (it is

@@ -73,6 +73,9 @@ bool hall::load_game(const lobby_game& row) {
     g.state = state_named(row.state);
     g.created = row.created;
     g.last_key = row.last_key;
+    // The lobby keeps no turn's start: after a restart a turn is counted
+    // from the last key, when it began or later.
+    g.turn_began = row.last_key;
     g.admin_hash = row.admin_hash;
     for (const lobby_seat& s : row.seats) g.seats.push_back({s.token_hash, s.name, nullptr});
     for (const lobby_chat& line : lobby_->chat(row.id, CHAT_KEPT)) g.chat.push_back(line);
@@ -149,7 +152,7 @@ std::variant<made_game, refusal> hall::make_game(const game_request& request, in
     g.days = request.days;
     g.wait = request.wait;
     g.show_actions = request.show_actions;
-    g.created = g.last_key = now;
+    g.created = g.last_key = g.turn_began = now;
     g.setup.seed = static_cast<uint32_t>(std::stoul(random_hex(4), nullptr, 16));
     g.setup.args = {"-d" + std::to_string(g.days), "-w" + std::to_string(g.wait)};
     if (g.show_actions) g.setup.args.push_back("-s");
@@ -226,7 +229,7 @@ void hall::on_message(peer& p, const std::string& text) {
             p.close_with("no-game", "There is no such game.");
             return;
         }
-        r->join(p, m.token, m.have);
+        r->join(p, m.token, m.have, m.take);
         return;
     }
     // A page whose game was removed is closed already.

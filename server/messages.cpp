@@ -98,6 +98,10 @@ std::string read_client_message(std::string_view text, client_message& msg) {
         if (token == nullptr || !(token->is_null() || token->is_string()))
             return "hello: \"token\" is neither a string nor null";
         if (have == nullptr || !whole(*have, MAX_POSITION, msg.have)) return "hello: \"have\" is not a count of keys";
+        if (const json* take = member(j, "take")) {
+            if (!take->is_boolean()) return "hello: \"take\" is neither true nor false";
+            msg.take = take->get<bool>();
+        }
         msg.build = build->get<std::string>();
         msg.game = game->get<std::string>();
         if (!hex_of(msg.game, 16)) return "hello: \"game\" is not a game id";

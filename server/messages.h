@@ -18,6 +18,7 @@ struct client_message {
     std::string game;
     std::optional<std::string> token;  // none: a watcher
     uint64_t have = 0;
+    bool take = true;  // false: a seat open on another page is only asked about
     // key
     uint64_t at = 0;
     uint16_t key = 0;

@@ -1,6 +1,9 @@
 #include "replies.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "room.h"
 
 namespace server {
 
@@ -51,6 +54,8 @@ json turn_of(const game& g) {
         }
     }
     turn["whose"] = whose;
+    // How long the game has waited for this turn's key, by the server's clock.
+    turn["elapsed"] = std::max<int64_t>(0, now_seconds() - g.turn_began);
     // Who plays whom, each seat.
     json seats = json::array();
     for (size_t k = 0; k < g.seats.size(); ++k) {
@@ -147,6 +152,14 @@ std::string bye(const std::string& why, const std::string& text) {
 std::string again(const std::string& id, const peer& p, const std::string& link) {
     return dump(
         {{"t", "again"}, {"game", id}, {"role", role_word(p.role)}, {"seat", seat_number(p.seat)}, {"link", link}});
+}
+
+std::string held(int seat) {
+    return dump({{"t", "held"},
+                 {"role", seat < 0 ? "admin" : "seat"},
+                 {"seat", seat_number(seat)},
+                 {"text", seat < 0 ? std::string("The creator's page is open elsewhere.")
+                                   : "Seat " + std::to_string(seat + 1) + " is open on another page."}});
 }
 
 std::string error(const std::string& word, const std::string& text) { return dump({{"error", word}, {"text", text}}); }

@@ -31,6 +31,8 @@ std::string state(game_state s);
 std::string bye(const std::string& why, const std::string& text);
 // The game played again as `id`: the page's own link in it.
 std::string again(const std::string& id, const peer& p, const std::string& link);
+// The seat (-1: the creator) a hello without "take" found open on another page.
+std::string held(int seat);
 
 // The HTTP API's.
 std::string error(const std::string& word, const std::string& text);

@@ -44,7 +44,7 @@ room::~room() {
     for (peer* p : pages_) p->playing = nullptr;
 }
 
-void room::join(peer& p, const std::optional<std::string>& token, uint64_t have) {
+void room::join(peer& p, const std::optional<std::string>& token, uint64_t have, bool take) {
     game& g = game_;
     if (!token) {
         if (g.watchers >= limits_.watchers_per_game) {
@@ -69,6 +69,13 @@ void room::join(peer& p, const std::optional<std::string>& token, uint64_t have)
         }
         if (slot == nullptr) {
             p.close_with("bad-token", "This link is no seat's of this game.");
+            return;
+        }
+        if (*slot != nullptr && !take) {
+            p.send(shared(reply::held(p.role == peer::role_kind::admin ? -1 : p.seat)));
+            p.role = peer::role_kind::none;
+            p.seat = -1;
+            p.close_with("held", "This seat is open on another page.");
             return;
         }
         // The newest connection of a seat wins.
@@ -199,7 +206,10 @@ void room::accept(uint16_t key, const game_view& before) {
     if (!after.waiting) record_.write_end(app::recording_end::finished);
     const bool turned =
         before.reads != after.reads || before.current != after.current || before.day != after.day || !after.waiting;
-    if (turned) broadcast(reply::turn(g));
+    if (turned) {
+        g.turn_began = g.last_key;
+        broadcast(reply::turn(g));
+    }
     if (g.state == game_state::setup && after.reads != app::door_reader::creator) {
         set_state(game_state::playing);
         // The seats' candidates are known from here on.

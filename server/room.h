@@ -48,8 +48,9 @@ public:
 
     // A page's hello: the seat of its token (or the creator), a watcher
     // with none; it is sent the keys from `have` on, and the others who
-    // is here.
-    void join(peer& p, const std::optional<std::string>& token, uint64_t have);
+    // is here. Without `take`, a seat (or the creator) open on another page
+    // stays there: this page is told it is held, and let go.
+    void join(peer& p, const std::optional<std::string>& token, uint64_t have, bool take = true);
     // A page gone: the others are told.
     void leave(peer& p);
     void take_key(peer& p, uint64_t at, uint16_t key);

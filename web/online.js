@@ -10,7 +10,7 @@
 
 var kavotia_online = (function () {
   const $ = (id) => document.getElementById(id);
-  const GAME = /^[0-9a-f]{16}$/, TOKEN = /^[0-9a-f]{32}$/;
+  const GAME = /^[0-9a-f]{16}$/;
   const ROSTER_NAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/;
   // A roster file bigger than this is not even read; the server says its own limit.
   const ROSTER_READ_LIMIT = 1 << 20;
@@ -21,6 +21,8 @@ var kavotia_online = (function () {
   let online = false;          // the address names a game
   let folder = '/kavotia';
   let game = null, token = null;
+  let take = true;             // false: a seat open on another page is asked about first
+  let heldToken = null;        // the seat this page asks whether to take, watching meanwhile
   let role = null, mySeat = null, state = null, header = null;
   let build = null;
 
@@ -63,29 +65,26 @@ var kavotia_online = (function () {
     try { sessionStorage.setItem(name, value); return true; } catch (e) { return false; }
   }
 
-  // The game and the token of the address. The token is kept for the game
-  // in this tab and taken out of the address, so that the address shown is
-  // the watch link, safe to pass on; a reload comes back to the same seat.
+  // The game and the person of the address: a seat's (or the creator's)
+  // token in it is taken at once, and then taken out of the address, so
+  // that the address shown is the watch link, safe to pass on; else the
+  // person this tab or this browser was in the game comes back.
   function readFragment() {
     const f = new URLSearchParams(location.hash.slice(1));
     const g = f.get('g');
     if (!g || !GAME.test(g)) return false;
     game = g;
-    const t = f.get('seat');
-    if (t && TOKEN.test(t)) {
-      token = t;
-      if (keep('kavotia-seat-' + g, t)) {
-        try { history.replaceState(null, '', location.pathname + location.search + '#g=' + g); } catch (e) { /* kept as it is */ }
-      }
-    } else {
-      const k = kept('kavotia-seat-' + g);
-      token = k && TOKEN.test(k) ? k : null;
+    const p = kavotia_my_games.person(g, f.get('seat'), f.get('as'));
+    token = p.token;
+    take = p.take;
+    if ((f.has('seat') || f.has('as')) && p.kept) {
+      try { history.replaceState(null, '', location.pathname + location.search + '#g=' + g); } catch (e) { /* kept as it is */ }
     }
     return true;
   }
 
   // A link of the server's (from the site's root) as an address beside this page.
-  function linkUrl(link) { return new URL(String(link).replace(/^\//, ''), location.href).href; }
+  function linkUrl(link) { return kavotia_my_games.url(link); }
 
   // ---- the connection ----
 
@@ -105,7 +104,7 @@ var kavotia_online = (function () {
     const socket = new WebSocket(url.href);
     ws = socket;
     socket.onopen = () => {
-      socket.send(JSON.stringify({ t: 'hello', build: build, game: game, token: token, have: log.length }));
+      socket.send(JSON.stringify({ t: 'hello', build: build, game: game, token: token, have: log.length, take: take }));
     };
     socket.onmessage = (e) => {
       if (ws !== socket) return;
@@ -155,6 +154,7 @@ var kavotia_online = (function () {
       case 'again': return offeredAgain(m);
       case 'state': state = m.state; return showTurn();
       case 'bye': return bye(m);
+      case 'held': return held(m);
     }
   }
 
@@ -164,6 +164,9 @@ var kavotia_online = (function () {
     try { sessionStorage.removeItem('kavotia-build-reload'); } catch (e) { /* nothing kept */ }
     role = m.role;
     mySeat = typeof m.seat === 'number' ? m.seat : null;
+    // This page holds the seat now: connecting again takes it back.
+    take = true;
+    kavotia_my_games.learn(game, token, role, mySeat);
     state = m.state;
     connection('');
     if (m.from !== log.length) {
@@ -264,6 +267,8 @@ var kavotia_online = (function () {
       // The game waits there already: it looks again, and is checked.
       if (asked === m.at && running) kavotia_page.wake();
     }
+    const kind = role === 'seat' && m.seat === mySeat ? (m.whose === 'seat' ? 'seat' : m.whose === 'quit' ? 'quit' : null) : null;
+    kavotia_turn_told.turn(kind, m.at, 'It is your turn' + (m.name ? ' (' + m.name + ')' : '') + '.', m.elapsed);
     showTurn();
     showPeople();
   }
@@ -276,7 +281,20 @@ var kavotia_online = (function () {
       location.reload();
       return;
     }
+    if (m.why === 'bad-token' && !take) {
+      // A token this browser kept is no seat's any more: forgotten, and the
+      // page watches.
+      kavotia_my_games.letGo(game, token, true);
+      token = null;
+      take = true;
+      reconnect();
+      return;
+    }
     if (!again) forGood = true;
+    if (m.why === 'replaced' || m.why === 'bad-token') {
+      kavotia_my_games.letGo(game, token, m.why === 'bad-token');
+      kavotia_turn_told.forget();
+    }
     const words = {
       replaced: 'This seat was opened on another page, or given a new link: this page has let it go.',
       'bad-token': 'This link is no longer a seat of the game.',
@@ -284,6 +302,29 @@ var kavotia_online = (function () {
       build: 'The server plays another build of the game than this page: reload the page.',
     };
     connection(words[m.why] || text || ('The server closed the connection (' + m.why + ').'));
+  }
+
+  // The seat is open on another page: this page watches, and asks whether
+  // to take it here.
+  function held(m) {
+    heldToken = token;
+    token = null;
+    take = true;
+    kavotia_my_games.letGo(game, heldToken, false);
+    reconnect();
+    kavotia_my_games.ask(typeof m.text === 'string' && m.text ? m.text : 'This seat is open on another page.',
+                         () => takeSeat(heldToken), () => { heldToken = null; });
+  }
+
+  // A seat's link for this game, pasted into the address or taken after
+  // the question: this page is that seat from now on, the game as it stands.
+  function takeSeat(t) {
+    heldToken = null;
+    token = t;
+    take = true;
+    forGood = false;
+    kavotia_turn_told.forget();
+    reconnect();
   }
 
   // ---- the run ----
@@ -325,13 +366,22 @@ var kavotia_online = (function () {
     $('follow-again').addEventListener('click', () => { if (againLink) location.href = againLink; });
     window.addEventListener('hashchange', () => {
       const f = new URLSearchParams(location.hash.slice(1));
-      if ((f.get('g') || null) !== game) location.reload();
+      if ((f.get('g') || null) !== game) { location.reload(); return; }
+      if (!f.has('seat')) return;
+      // A link of this same game: its seat at once.
+      const p = kavotia_my_games.person(game, f.get('seat'), null);
+      try { history.replaceState(null, '', location.pathname + location.search + '#g=' + game); } catch (e) { /* kept */ }
+      if (p.token && p.token !== token) takeSeat(p.token);
     });
     // A page coming back from the background shows the game as it stands;
     // one going there stops waiting on the browser's held-back timers.
     document.addEventListener('visibilitychange', () => { if (running) kavotia_page.wake(); });
+    kavotia_turn_told.start();
     online = readFragment();
-    if (!online) return false;
+    if (!online) {
+      kavotia_my_games.start(false);
+      return false;
+    }
     $('online').hidden = false;
     const download = $('online-recording');
     download.href = 'api/games/' + game + '/recording';
@@ -566,19 +616,35 @@ var kavotia_online = (function () {
                                   presence.seats.length + ' persons).'
                                 : 'The creator sets up the candidates.';
         break;
-      case 'seat': text = mine ? 'Your turn.' : 'It is ' + (t.name || seatName(t.seat)) + '\'s turn.'; break;
+      case 'seat': text = (mine ? 'Your turn' : 'It is ' + seatName(t.seat) + '\'s turn') + (t.name ? ' (' + t.name + ')' : ''); break;
       case 'anyone':
         text = !waitsForNext() && running ? 'Wait: the game plays on to where anyone may press a key.'
              : role === 'watch' ? 'Any player may press a key.' : 'Anyone may press a key.';
         break;
       case 'quit': text = mine ? 'You are asked whether to quit: the game goes on online (answer N).'
-                               : (t.name || seatName(t.seat)) + ' is asked whether to quit.'; break;
+                               : seatName(t.seat) + (t.name ? ' (' + t.name + ')' : '') + ' is asked whether to quit.'; break;
       case 'over': text = 'The game is over.'; break;
     }
     if (state === 'closed') text = 'The game is closed: it can be watched, not played.';
     else if (state === 'finished') text = 'The game is over.';
-    $('online-turn').textContent = text;
+    const line = $('online-turn');
+    line.textContent = text;
+    if (state !== 'closed' && state !== 'finished' && t.whose === 'seat') {
+      // How long it has waited, kept up to date apart from the line, so
+      // that a screen reader says the line when the turn changes only.
+      const long = document.createElement('span');
+      long.setAttribute('role', 'timer');
+      long.setAttribute('aria-live', 'off');
+      line.appendChild(document.createTextNode(', '));
+      line.appendChild(long);
+      line.appendChild(document.createTextNode('.'));
+      const say = () => { long.textContent = kavotia_turn_told.forHowLong() || 'now'; };
+      say();
+      clearInterval(turnTimer);
+      turnTimer = setInterval(() => { if (long.isConnected) say(); else clearInterval(turnTimer); }, 15000);
+    }
   }
+  let turnTimer = null;
 
   function showPeople() {
     const list = $('online-people');
@@ -613,12 +679,8 @@ var kavotia_online = (function () {
     if (token && role !== 'watch') {
       // The address shows the watch link only: the page's own link, to
       // come back to this seat from another tab or another day.
-      const own = document.createElement('div');
-      own.appendChild(document.createTextNode('Your link (keep it to yourself): '));
-      const span = document.createElement('span');
-      span.className = 'link';
-      span.textContent = linkUrl('/index.html#g=' + game + '&seat=' + token);
-      own.appendChild(span);
+      const own = document.createElement('ul');
+      own.appendChild(kavotia_my_games.row('Your link (keep it to yourself):', '/index.html#g=' + game + '&seat=' + token).li);
       you.appendChild(own);
     }
     if (role === 'seat') {
@@ -639,35 +701,29 @@ var kavotia_online = (function () {
       you.appendChild(form);
     }
     $('chat-form').hidden = role === 'watch';
+    kavotia_turn_told.offer(role === 'seat');
     showLinks();
   }
 
   // The creator's links: those handed out at the making of the game (kept
-  // in this tab), and a new link for a seat.
+  // in this browser), and a new link for a seat.
   function showLinks() {
     const box = $('online-links');
     const list = $('online-link-list');
     list.textContent = '';
     box.hidden = role !== 'admin';
     if (role !== 'admin') return;
-    let links = null;
-    try { links = JSON.parse(kept('kavotia-links-' + game) || 'null'); } catch (e) { links = null; }
+    const links = kavotia_my_games.links(game);
     const add = (label, link, k) => {
-      const li = document.createElement('li');
-      li.appendChild(document.createTextNode(label + ' '));
-      const span = document.createElement('span');
-      span.className = 'link';
-      span.textContent = link ? linkUrl(link) : '';
+      let b = null;
       if (k !== undefined) {
-        const b = document.createElement('button');
+        b = document.createElement('button');
         b.type = 'button';
         b.textContent = 'New link';
         b.title = 'The old link of this seat stops working';
-        b.addEventListener('click', () => { newSeatLink(k, span); kavotia_page.focusGame(); });
-        li.appendChild(b);
-        li.appendChild(document.createTextNode(' '));
       }
-      li.appendChild(span);
+      const { li, span } = kavotia_my_games.row(label, link, b);
+      if (b) b.addEventListener('click', () => { newSeatLink(k, span); kavotia_page.focusGame(); });
       list.appendChild(li);
     };
     add('Watch:', '/index.html#g=' + game);
@@ -681,11 +737,7 @@ var kavotia_online = (function () {
       .then(({ ok, j }) => {
         if (!ok) { span.textContent = j.text || 'refused'; return; }
         span.textContent = linkUrl(j.link);
-        let links = null;
-        try { links = JSON.parse(kept('kavotia-links-' + game) || 'null'); } catch (e) { links = null; }
-        links = links || { seats: [] };
-        links.seats[k] = j.link;
-        keep('kavotia-links-' + game, JSON.stringify(links));
+        kavotia_my_games.newLink(game, k, j.link);
       }, () => { span.textContent = 'The server did not answer.'; });
   }
 
@@ -720,6 +772,7 @@ var kavotia_online = (function () {
       const select = $('lobby-roster');
       for (const name of j.rosters) if (typeof name === 'string') select.add(new Option(name, name));
       $('play-online').hidden = false;
+      kavotia_my_games.start(true);
       $('play-online').addEventListener('click', openLobby);
       $('lobby-close').addEventListener('click', () => { $('lobby').hidden = true; });
       $('lobby-form').addEventListener('submit', (e) => { e.preventDefault(); makeGame(); });
@@ -778,7 +831,7 @@ var kavotia_online = (function () {
         error.textContent = j && j.text ? j.text : 'The server did not make the game (HTTP ' + r.status + ').';
         return;
       }
-      keep('kavotia-links-' + j.game, JSON.stringify({ seats: j.seats, watch: j.watch }));
+      kavotia_my_games.made(j);
       showMade(j);
     } catch (e) {
       error.textContent = 'The server did not answer.';
@@ -790,15 +843,7 @@ var kavotia_online = (function () {
   function showMade(j) {
     const list = $('lobby-link-list');
     list.textContent = '';
-    const add = (label, link) => {
-      const li = document.createElement('li');
-      li.appendChild(document.createTextNode(label + ' '));
-      const span = document.createElement('span');
-      span.className = 'link';
-      span.textContent = linkUrl(link);
-      li.appendChild(span);
-      list.appendChild(li);
-    };
+    const add = (label, link) => list.appendChild(kavotia_my_games.row(label, link).li);
     add('Creator (yours, to set the game up):', j.admin);
     (j.seats || []).forEach((link, k) => add('Seat ' + (k + 1) + ':', link));
     add('Watch:', j.watch);

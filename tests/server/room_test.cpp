@@ -112,13 +112,15 @@ protected:
         return {m->id, m->admin_token, m->seat_tokens};
     }
     // The page's hello, with the keys it had.
-    void hello(fake_page& p, const std::string& id, const std::optional<std::string>& token, uint64_t have = 0) {
-        games->on_message(p, json{{"t", "hello"},
-                                  {"build", kavotia_build_id()},
-                                  {"game", id},
-                                  {"token", token ? json(*token) : json()},
-                                  {"have", have}}
-                                 .dump());
+    void hello(fake_page& p, const std::string& id, const std::optional<std::string>& token, uint64_t have = 0,
+               std::optional<bool> take = std::nullopt) {
+        json m{{"t", "hello"},
+               {"build", kavotia_build_id()},
+               {"game", id},
+               {"token", token ? json(*token) : json()},
+               {"have", have}};
+        if (take) m["take"] = *take;
+        games->on_message(p, m.dump());
     }
     // Sends a key at the position after the page's last; what answered it:
     // "taken", or the refusal's word and sentence.
@@ -665,4 +667,108 @@ TEST_F(ServerRooms, ARunThatFailsRefusesItsKeyAsBusyAndTheGamePlaysOn) {
     EXPECT_EQ(type(creator, DOWN), "not-your-turn: It is " + name + "'s turn.");
     EXPECT_EQ(later.last("turn")["whose"], "seat");
     EXPECT_EQ(type(later, DOWN), "taken");
+}
+
+// A page that comes back from what its browser kept asks before it takes
+// a seat (or the creator's page) open elsewhere: it is told the seat is
+// held and let go, and the page there keeps it; a free seat, a watcher and
+// a hello that takes are as ever.
+TEST_F(ServerRooms, AHelloThatDoesNotTakeIsToldTheSeatIsHeldAndTheHolderKeepsIt) {
+    const made g = make(2);
+    fake_page admin, seat1;
+    hello(admin, g.id, g.admin);
+    hello(seat1, g.id, g.seats[1]);
+    struct asking {
+        const char* what;
+        std::string token;
+        json held;  // null: welcomed
+    };
+    const std::vector<asking> cases = {
+        {"seat 2, open on a page",
+         g.seats[1],
+         {{"t", "held"}, {"role", "seat"}, {"seat", 1}, {"text", "Seat 2 is open on another page."}}},
+        {"the creator, open on a page",
+         g.admin,
+         {{"t", "held"}, {"role", "admin"}, {"seat", nullptr}, {"text", "The creator's page is open elsewhere."}}},
+        {"seat 1, open nowhere", g.seats[0], json()},
+    };
+    for (const asking& c : cases) {
+        fake_page page;
+        hello(page, g.id, c.token, 0, false);
+        if (c.held.is_null()) {
+            EXPECT_EQ(page.last("welcome")["role"], "seat") << c.what;
+            EXPECT_TRUE(page.of("held").empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(page.got.size(), 2u) << c.what;
+        EXPECT_EQ(page.got[0], c.held) << c.what;
+        EXPECT_EQ(page.got[1]["t"], "bye") << c.what;
+        EXPECT_EQ(page.got[1]["why"], "held") << c.what;
+        EXPECT_TRUE(page.of("welcome").empty()) << c.what;
+    }
+    // The holders were not let go, and nobody was counted twice.
+    EXPECT_TRUE(admin.of("bye").empty());
+    EXPECT_TRUE(seat1.of("bye").empty());
+    EXPECT_EQ(admin.last("presence")["watchers"], 0);
+    EXPECT_EQ(type(admin, SPACE), "taken");
+    // Asked, the person takes it after all: the hello that takes.
+    fake_page here;
+    hello(here, g.id, g.seats[1], 0, true);
+    EXPECT_EQ(here.last("welcome")["seat"], 1);
+    EXPECT_EQ(seat1.last("bye")["why"], "replaced");
+    // A watcher has nothing to take.
+    fake_page watcher;
+    hello(watcher, g.id, std::nullopt, 0, false);
+    EXPECT_EQ(watcher.last("welcome")["role"], "watch");
+    // "take" is true or false, nothing else.
+    fake_page odd;
+    games->on_message(odd, json{{"t", "hello"},
+                                {"build", kavotia_build_id()},
+                                {"game", g.id},
+                                {"token", g.seats[0]},
+                                {"have", 0},
+                                {"take", 0}}
+                               .dump());
+    EXPECT_EQ(odd.last("bye")["why"], "malformed");
+}
+
+// Each turn says how long the game has waited for its key, by the server's
+// clock: from the key that began it, to a page there then and to one that
+// comes later; after a restart, from the last key.
+TEST_F(ServerRooms, ATurnSaysHowLongItHasWaited) {
+    const made g = make(1);
+    fake_page admin;
+    hello(admin, g.id, g.admin);
+    EXPECT_EQ(admin.last("welcome")["turn"]["elapsed"], 0);
+    type_all(admin, {SPACE, ENTER});
+    const json turn = admin.last("turn");
+    ASSERT_EQ(turn["whose"], "seat");
+    EXPECT_EQ(turn["elapsed"], 0);
+    server::game& facts = games->find(g.id)->facts();
+    // Four minutes on, and a key of the same turn (it goes on being the same turn).
+    facts.turn_began -= 240;
+    facts.last_key -= 240;
+    fake_page seat;
+    hello(seat, g.id, g.seats[0]);
+    type_all(seat, {RIGHT});
+    EXPECT_TRUE(seat.of("turn").empty());
+    fake_page late;
+    hello(late, g.id, std::nullopt);
+    const auto about = [](const json& t, int64_t seconds) {
+        return t["elapsed"].get<int64_t>() >= seconds && t["elapsed"].get<int64_t>() <= seconds + 2;
+    };
+    EXPECT_TRUE(about(late.last("welcome")["turn"], 240)) << late.last("welcome")["turn"];
+    EXPECT_TRUE(about(json::parse(server::reply::game_info(facts))["turn"], 240));
+    // Started again, the hall counts the turn from its last key.
+    games->find(g.id)->last_key_unsaved = true;
+    games->find(g.id)->facts().last_key = server::now_seconds() - 60;
+    games->save_times();
+    games.reset();
+    start();
+    fake_page back;
+    hello(back, g.id, g.seats[0]);
+    EXPECT_TRUE(about(back.last("welcome")["turn"], 60)) << back.last("welcome")["turn"];
+    // A turn that begins says 0 again.
+    type_all(back, {DOWN, ENTER});
+    EXPECT_EQ(back.last("turn")["elapsed"], 0);
 }

@@ -14,6 +14,12 @@
 // vote's count counts for nobody: every page shows the count and the
 // winner named; the end names the winner's player and the standings, and
 // the creator's "Play again" gives each seat's page its seat in a new game.
+// The seat whose turn comes is
+// told (a chime, unless switched off, the tab's title and icon, a
+// notification when hidden), the others not; the turn line says who plays
+// whom and for how long. A seat link pasted into the watcher's tab takes
+// the seat there; a new tab reopens the seat from My games, asking first
+// while another tab holds it, and the bare watch link brings it back.
 //
 //   node online_test.js SERVER_BIN SITE_DIR KAVOTIA_BIN DATA_DIR ROSTER_FILE
 'use strict';
@@ -159,6 +165,35 @@ async function nativeReport() {
 }
 
 const REST = ['ArrowRight', 'ArrowDown', 'Enter'];  // a day off: no question asked
+
+// The system's notifications, allowed, as a page sees them: each one made
+// is kept in window.notified.
+function allowNotifications(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.notified = [];
+    window.Notification = class {
+      constructor(title, options) { window.notified.push(title + ': ' + (options && options.body)); }
+      close() {}
+      static requestPermission() { return Promise.resolve('granted'); }
+    };
+    window.Notification.permission = 'granted';
+  });
+}
+
+// What a page has said of a turn of its seat: the chimes it played, the
+// notifications it made, whether its title and icon say so, and its title.
+function told(page) {
+  return page.evaluate(() => Object.assign(kavotia_turn_told.status(), {
+    title: document.title, hidden: document.hidden, notified: (window.notified || []).length,
+    icon: document.querySelector('link[rel~=icon]').href }));
+}
+
+// A page's turn line, once it says this.
+function turnLine(page, pattern) {
+  return page.waitForFunction((p) => new RegExp(p).test(document.getElementById('online-turn').textContent),
+                              { timeout: 5000, polling: 100 }, pattern.source)
+    .then(() => page.$eval('#online-turn', (e) => e.textContent), () => page.$eval('#online-turn', (e) => e.textContent));
+}
 let browser = null;
 
 async function main() {
@@ -187,7 +222,7 @@ async function main() {
                                   { timeout: 10000, polling: 100 });
     check(!/seat=/.test(creator.url()), 'the creator\'s token is out of the address: ' + creator.url());
 
-    const seats = [await open('seat 1', links[1]), await open('seat 2', links[2])];
+    const seats = [await open('seat 1', links[1], allowNotifications), await open('seat 2', links[2], allowNotifications)];
     for (let k = 0; k < 2; ++k) {
       const s = await seats[k].waitForFunction((k) => (kavotia_online.status().seat === k ? 1 : 0), { timeout: 10000, polling: 100 }, k)
         .then(() => true, () => false);
@@ -224,6 +259,7 @@ async function main() {
     await play(creator, ['Enter'], 'the campaign begun');
 
     let turns = 0, watcher = null, counted = false;
+    const chimed = [0, 0], noted = [0, 0];
     for (let step = 0; step < 60; ++step) {
       const info = await api('');
       if (info.state !== 'playing') break;
@@ -238,6 +274,40 @@ async function main() {
       }
       const me = seats[t.seat], other = seats[1 - t.seat];
       const who = 'seat ' + (t.seat + 1);
+      if (turns <= 1) {
+        // The seat whose turn it is hears a chime, and its tab's title and
+        // icon say so (a hidden page's notification too); the other seat's
+        // page and the creator's, nothing. The turn line says whose turn
+        // it is, by name and candidate, and for how long.
+        chimed[t.seat]++;
+        const mine = await me.waitForFunction(() => kavotia_turn_told.status().told, { timeout: 5000, polling: 100 })
+          .then(() => told(me), () => told(me));
+        check(mine.told && mine.chimes === chimed[t.seat] && /Your turn/.test(mine.title) && /^data:image\/svg/.test(mine.icon) &&
+              mine.notified === noted[t.seat] + (mine.hidden ? 1 : 0),
+              who + ' is told its turn: ' + JSON.stringify(mine));
+        noted[t.seat] = mine.notified;
+        for (const [name, page] of pages) {
+          if (page === me) continue;
+          const k = seats.indexOf(page);
+          const theirs = await told(page);
+          check(!theirs.told && theirs.chimes === (k < 0 ? 0 : chimed[k]) && theirs.title === 'kavotia' &&
+                theirs.notified === (k < 0 ? 0 : noted[k]),
+                name + ' is told nothing of ' + who + '\'s turn: ' + JSON.stringify(theirs));
+        }
+        const offered = await Promise.all(pages.map(([, p]) => p.$eval('#turn-notify', (e) => !e.hidden)));
+        check(offered.every((on, i) => on === seats.includes(pages[i][1])),
+              'notifications are offered to the seats alone (' + offered.join(', ') + ')');
+        const player = 'Seat ' + (t.seat + 1) + (t.seat === 0 ? ': Ann' : '');
+        const theirLine = await turnLine(other, new RegExp('turn \\(' + t.name + '\\), for '));
+        const myLine = await turnLine(me, /^Your turn \(/);
+        check(theirLine === 'It is ' + (t.seat === 0 ? 'Ann' : 'Seat 2') + '\'s turn (' + t.name + '), for under a minute.' &&
+              myLine === 'Your turn (' + t.name + '), for under a minute.',
+              'the turn lines say whose turn, by player and candidate, and for how long: "' + theirLine + '", "' +
+              myLine + '" (' + player + ')');
+        if (turns === 1) {
+          for (const page of seats) await page.$eval('#bar .options [name=turn-sound]', (b) => b.click());
+        }
+      }
       if (turns === 0) {
         // The list says which candidate the seat at its turn plays.
         const plays = 'Seat ' + (t.seat + 1) + (t.seat === 0 ? ': Ann' : '') + ' (' + t.name + ')';
@@ -269,6 +339,9 @@ async function main() {
         check(stepped === 1, 'the watcher given a wrong roster went out of step once, and played the game again (' +
               stepped + ')');
         check((await status(watcher)).role === 'watch', 'the watch link gives a watcher');
+        // This browser keeps a seat of the game, open in another tab: the
+        // watch link asks before it takes it.
+        check(await watcher.$('#held-take') !== null, 'the watch link asks for the seat this browser keeps, open elsewhere');
         await refused(watcher, 'Enter', 'a key typed by the watcher');
         const people = await creator.$eval('#online-watchers', (e) => e.textContent);
         check(people === '1 watching', 'the others see the watcher: "' + people + '"');
@@ -281,6 +354,11 @@ async function main() {
         check(cast_shown && cast.length === 2, 'the late watcher\'s list names every seat\'s candidate: ' + cast.join(', '));
       }
       if (turns === 2) {
+        // With the sound switched off in the Options, the turn is told
+        // without it.
+        const quiet = await told(me);
+        check(quiet.told && quiet.chimes === chimed[t.seat], who + ' is told its turn with no sound: ' + JSON.stringify(quiet));
+        for (const page of seats) await page.$eval('#bar .options [name=turn-sound]', (b) => b.click());
         await play(me, ['Escape'], 'the quit question');
         await refused(me, 'KeyY', 'y at the quit question');
         await refused(me, ['Shift', 'KeyY'], 'Y at the quit question');
@@ -372,6 +450,11 @@ async function main() {
       } else {
         await play(me, REST, who + "'s day off");
       }
+      if (turns <= 1) {
+        const after = await told(me);
+        check(!after.told && after.title === 'kavotia' && after.icon === 'data:,',
+              who + '\'s title and icon are as they were once the page is used: ' + JSON.stringify(after));
+      }
       ++turns;
     }
     check(counted, 'the vote was counted after a seat\'s last turn');
@@ -430,6 +513,79 @@ async function main() {
     const again = await watcher.waitForSelector('#ended:not([hidden])', { timeout: 120000 }).then(() => true, () => false);
     check(again && await waitForPicture(watcher, final, 5) === 0,
           'watched again to the same end (' + ((Date.now() - t0) / 1000).toFixed(1) + ' s)');
+
+    // Seat 1's link pasted into the watcher's tab of the same game: the tab
+    // is seat 1 at once, the game as it stands, and the token leaves the
+    // address; seat 1's page lets it go.
+    const heldKeys = await keysNow();
+    await watcher.evaluate((l) => { location.href = l; }, links[1]);
+    const pasted = await watcher.waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
+      .then(() => true, () => false);
+    const letGo1 = await seats[0].waitForFunction(() => /let it go/.test(document.getElementById('online-connection').textContent),
+                                                  { timeout: 5000, polling: 100 }).then(() => true, () => false);
+    check(pasted && letGo1 && !/seat=/.test(watcher.url()) && (await status(watcher)).keys === heldKeys &&
+          await waitForPicture(watcher, final, 5) === 0,
+          'a seat link pasted into the watcher\'s tab takes the seat there, the token out of the address: ' + watcher.url());
+
+    // The page let go, reloaded, asks before it takes seat 1 back.
+    await seats[0].reload({ waitUntil: 'domcontentloaded' });
+    const asks = await seats[0].waitForSelector('#held-take', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    await seats[0].waitForFunction(() => kavotia_online.status().role !== null, { timeout: 10000, polling: 100 }).catch(() => null);
+    check(asks && (await status(seats[0])).role === 'watch' && (await status(watcher)).seat === 0,
+          'the page let go, reloaded, asks before it takes the seat back, and watches meanwhile');
+
+    // A new tab of this browser: My games lists the game with the
+    // creator's links, each to copy, the new link of seat 2 among them, and
+    // reopens seat 1, which this browser holds; open in the other tab, it
+    // is asked for first, the new tab watching meanwhile.
+    const fresh_tab = await open('a tab from My games', base + 'index.html');
+    const listed = await fresh_tab.waitForSelector('#my-games:not([hidden])', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    check(listed, 'the page without a game offers My games');
+    await fresh_tab.$eval('#my-games', (b) => b.click());
+    const entry = '#my-games-list li[data-game="' + game + '"]';
+    const kept = await fresh_tab.$$eval(entry + ' .links li', (l) => l.map((li) => ({
+      link: li.querySelector('.link').textContent, copy: !!li.querySelector('button.copy') })));
+    const keptLinks = kept.map((k) => k.link);
+    check(kept.length === 4 && kept.every((k) => k.copy) && keptLinks.includes(links[0]) && keptLinks.includes(links[1]) &&
+          keptLinks.includes(fresh) && keptLinks.includes(links[3]) && !keptLinks.includes(links[2]),
+          'My games keeps the creator\'s links, seat 2\'s new one in place of its old, each with its Copy: ' +
+          JSON.stringify(kept));
+    await fresh_tab.$eval(entry + ' .open-seat', (b) => b.click());
+    const asked = await fresh_tab.waitForSelector('#held-take', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    await fresh_tab.waitForFunction(() => kavotia_online.status().role !== null, { timeout: 10000, polling: 100 }).catch(() => null);
+    const meanwhile = await status(fresh_tab);
+    check(asked && meanwhile.role === 'watch' && (await status(watcher)).seat === 0,
+          'seat 1, open in another tab, is asked for, not taken (' + meanwhile.role + '), the tab watching meanwhile');
+    await fresh_tab.$eval('#held-take', (b) => b.click());
+    const back = await fresh_tab.waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
+      .then(() => true, () => false);
+    const letGoW = await watcher.waitForFunction(() => /let it go/.test(document.getElementById('online-connection').textContent),
+                                                 { timeout: 5000, polling: 100 }).then(() => true, () => false);
+    check(back && letGoW && await waitForPicture(fresh_tab, final, 10) === 0,
+          'seat 1 reopened from My games in a new tab comes back as itself, the other tab let go');
+
+    // That tab closed, the bare watch link (a bookmark, say) in a new tab
+    // is seat 1 again, with nothing to ask.
+    await fresh_tab.close();
+    pages.splice(pages.findIndex(([, p]) => p === fresh_tab), 1);
+    for (let i = 0; i < 100 && (await api('')).seats[0].here; ++i) await pause(50);
+    const bookmark = await open('a tab of the watch link', links[3]);
+    const again1 = await bookmark.waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
+      .then(() => true, () => false);
+    check(again1 && (await bookmark.$('#held-take')) === null && bookmark.url() === links[3],
+          'the watch link in a new tab brings this browser\'s seat back, unasked, the address still the watch link');
+
+    // Seat 1 back on its own page, and the watcher a watcher again, for the
+    // game to be played again with the same people.
+    await seats[0].$eval('#held-take', (b) => b.click());
+    const retaken = await seats[0].waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
+      .then(() => true, () => false);
+    await watcher.evaluate((g) => { location.href = 'index.html#g=' + g + '&as=watch'; }, game);
+    const watching = await watcher.waitForFunction(() => {
+      const st = kavotia_online.status();
+      return st.role === 'watch' && st.connected ? 1 : 0;
+    }, { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    check(retaken && watching, 'seat 1 is taken back on its page, and the watcher watches again');
 
     // The same people again: the creator makes the game, and each seat's
     // page there is offered its seat in it, the watcher the new game.
