@@ -123,6 +123,15 @@ async function padAt(page, viewport, what) {
   return keys;
 }
 
+// A click of the element of this selector, when there is one (a check
+// that fails says it is missing); the nth of several.
+function clickIf(page, selector, nth) {
+  return page.evaluate((sel, n) => {
+    const e = document.querySelectorAll(sel)[n || 0];
+    if (e) e.click();
+  }, selector, nth);
+}
+
 // The first key of the pad for this code, tapped with a finger.
 async function tap(page, code) {
   const key = (await padKeys(page)).find((k) => k.code === code && k.reachable);
@@ -303,8 +312,8 @@ async function main() {
       check(says.test(text) && offers.alone && offers.watch === watch && !offers.download,
             what + ': the page says so ("' + text + '"), offers its own game' + (watch ? ' and watching' : '') +
             ', no download');
-      await Promise.all([page.waitForNavigation({ waitUntil: 'domcontentloaded' }).catch(() => null),
-                         page.$eval('#link-alone', (b) => b.click())]);
+      await Promise.all([page.waitForNavigation({ waitUntil: 'domcontentloaded', timeout: 10000 }).catch(() => null),
+                         clickIf(page, '#link-alone')]);
       const alone = await page.waitForFunction(() => !kavotia_online.active() && location.hash === '' &&
                                                      document.getElementById('link-problem') === null,
                                                { timeout: 10000, polling: 100 }).then(() => true, () => false);
@@ -541,7 +550,7 @@ async function main() {
         ({ child: server } = await startServer(port));
         check(await keysNow() === held, 'the server started again holds every accepted key (' + held + ')');
         const asked = Date.now();
-        await other.$eval('#online-connection button', (b) => b.click());
+        await clickIf(other, '#online-connection button');
         const soon = await waitConnected(other, later.wait);
         check(soon, '"Try now" connects before the countdown ends (' + (Date.now() - asked) + ' ms)');
         let all = true;
@@ -589,7 +598,7 @@ async function main() {
     const letGoFirst = await seats[0].waitForSelector('#take-back', { timeout: 10000, polling: 100 }).then(() => true, () => false);
     const saidFirst = await seats[0].$eval('#online-connection', (e) => e.textContent);
     check(letGoFirst && /another page/.test(saidFirst), 'seat 1 opened on another page: the first says so ("' + saidFirst + '")');
-    await seats[0].$eval('#take-back', (b) => b.click());
+    await clickIf(seats[0], '#take-back');
     const tookBack = await seats[0].waitForFunction(() => kavotia_online.status().connected && kavotia_online.status().seat === 0,
                                                     { timeout: 10000, polling: 100 }).then(() => true, () => false);
     const secondLetGo = await second.waitForSelector('#take-back', { timeout: 10000, polling: 100 }).then(() => true, () => false);
@@ -607,12 +616,12 @@ async function main() {
       const q = li.querySelector('.confirm');
       return q ? q.firstChild.textContent : '';
     });
-    await creator.$$eval('#online-link-list li:nth-child(3) .confirm button', (b) => b[1].click());
+    await clickIf(creator, '#online-link-list li:nth-child(3) .confirm button', 1);
     await pause(500);
     check(/stops working/.test(question) && await seat2Link() === oldLink && (await status(seats[1])).connected,
           'New link asks first ("' + question + '"), and No keeps the seat\'s link');
     await creator.$eval('#online-link-list li:nth-child(3) button', (b) => b.click());
-    await creator.$$eval('#online-link-list li:nth-child(3) .confirm button', (b) => b[0].click());
+    await clickIf(creator, '#online-link-list li:nth-child(3) .confirm button', 0);
     await creator.waitForFunction(() => /seat=/.test(document.querySelector('#online-link-list li:nth-child(3) .link').textContent),
                                   { timeout: 5000, polling: 100 }).catch(() => null);
     const fresh = await creator.$eval('#online-link-list li:nth-child(3) .link', (e) => e.textContent);
