@@ -250,8 +250,6 @@ const REST = ['ArrowRight', 'ArrowDown', 'Enter'];  // a day off: no question as
 let browser = null;
 
 async function main() {
-  ({ child: server, port } = await startServer(0));
-  base = 'http://127.0.0.1:' + port + '/';
   if (FIREFOX && !fs.existsSync(FIREFOX)) {
     if (process.argv.includes('--may-skip')) {
       console.log('skipped: ' + FIREFOX + ' is not installed (apt-get install firefox-esr)');
@@ -260,6 +258,8 @@ async function main() {
     check(false, FIREFOX + ' is there to play in (apt-get install firefox-esr)');
     finish();
   }
+  ({ child: server, port } = await startServer(0));
+  base = 'http://127.0.0.1:' + port + '/';
   browser = FIREFOX ? await launchFirefox(FIREFOX) : await launch();
   try {
     // The game made through the page, with the player's own roster.
