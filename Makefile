@@ -31,8 +31,9 @@ PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # What the web build and its tests need besides (node and npm come from
-# Debian only where there are none).
-WEB_PACKAGES = emscripten chromium python3
+# Debian only where there are none); the online page is tested in Firefox
+# ESR too.
+WEB_PACKAGES = emscripten chromium firefox-esr python3
 # Debian's emscripten finds its optimiser's modules there.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # The page's test drives Chromium with puppeteer-core, pinned in its lockfile.

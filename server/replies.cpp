@@ -143,6 +143,10 @@ std::string presence(const game& g) {
 
 std::string chat(const lobby_chat& line) { return dump(chat_of(line)); }
 
+std::string unsaid(const std::string& why, const std::string& text) {
+    return dump({{"t", "unsaid"}, {"why", why}, {"text", text}});
+}
+
 std::string state(game_state s) { return dump({{"t", "state"}, {"state", state_word(s)}}); }
 
 std::string bye(const std::string& why, const std::string& text) {

@@ -27,6 +27,8 @@ std::string turn(const game& g);
 std::string refused(uint64_t at, uint16_t key, const std::string& why, const std::string& text);
 std::string presence(const game& g);
 std::string chat(const lobby_chat& line);
+// To the one page whose chat line was not passed on.
+std::string unsaid(const std::string& why, const std::string& text);
 std::string state(game_state s);
 std::string bye(const std::string& why, const std::string& text);
 // The game played again as `id`: the page's own link in it.

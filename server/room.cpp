@@ -221,7 +221,13 @@ void room::accept(uint16_t key, const game_view& before) {
 void room::take_chat(peer& p, const std::string& text) {
     if (p.role == peer::role_kind::watch || text.empty()) return;
     allowance& a = allowed_[p.seat];
-    if (!take_one(a.chats, a.chat_time, 5, 0.5)) return;
+    if (!take_one(a.chats, a.chat_time, 5, 0.5)) {
+        // Said to its sender, whose page keeps the line to send again.
+        p.send(shared(reply::unsaid("rate",
+                                    "Too many chat lines at once: this one was not sent. Wait a moment "
+                                    "and say it again.")));
+        return;
+    }
     const bool admin = p.role == peer::role_kind::admin;
     lobby_chat line{now_seconds(), p.seat, admin ? "admin" : "seat", "", text};
     if (admin)

@@ -10,13 +10,13 @@
 
 var kavotia_online = (function () {
   const $ = (id) => document.getElementById(id);
-  const GAME = /^[0-9a-f]{16}$/;
+  const GAME = /^[0-9a-f]{16}$/, TOKEN = /^[0-9a-f]{32}$/;
   const ROSTER_NAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/;
   // A roster file bigger than this is not even read; the server says its own limit.
   const ROSTER_READ_LIMIT = 1 << 20;
   const CHAT_LINES = 100;
   const REPLAY_PACE_MS = 400;  // watching again: a key this long after the game asks for it
-  const RETRY_MOST_S = 30;
+  const RETRY_MOST_S = 16;
 
   let online = false;          // the address names a game
   let folder = '/kavotia';
@@ -41,7 +41,12 @@ var kavotia_online = (function () {
   let replay = null;           // watching the finished game again: the pacing timer
 
   let ws = null, retryTimer = null, retryIn = 1, forGood = false;
+  let countdown = null;        // while away: the second's timer of the wait to connect again
   let presence = { seats: [], admin: false, watchers: 0 };
+  let present = false;         // the people shown are as the server last said, connected
+  let sentKeys = 0, refusals = 0;
+  let dropped = null;          // the keys refused in a row: { text, count, at }
+  let chatSent = null;         // the chat line sent and not yet come back: the input keeps it
   let turn = null;
   // The candidate each seat plays, as the server names them from the
   // set-up's end on (and the turns did before it said so).
@@ -72,9 +77,20 @@ var kavotia_online = (function () {
   function readFragment() {
     const f = new URLSearchParams(location.hash.slice(1));
     const g = f.get('g');
-    if (!g || !GAME.test(g)) return false;
+    if (g === null) return false;
+    if (!GAME.test(g)) {
+      linkProblem('This link names no game: "' + g.slice(0, 40) + '" is not a game\'s number (16 of 0-9 and a-f). ' +
+                  'The link may have been cut short: ask for it again.', false);
+      return false;
+    }
     game = g;
-    const p = kavotia_my_games.person(g, f.get('seat'), f.get('as'));
+    const t = f.get('seat');
+    if (t !== null && !TOKEN.test(t)) {
+      linkProblem('The seat in this link is damaged (a seat is 32 of 0-9 and a-f): ask the game\'s creator for the ' +
+                  'link again, or watch the game.', true);
+      return false;
+    }
+    const p = kavotia_my_games.person(g, t, f.get('as'));
     token = p.token;
     take = p.take;
     if ((f.has('seat') || f.has('as')) && p.kept) {
@@ -95,7 +111,9 @@ var kavotia_online = (function () {
 
   function connect() {
     clearTimeout(retryTimer);
+    clearInterval(countdown);
     retryTimer = null;
+    countdown = null;
     const url = new URL('ws', location.href);
     url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
     url.hash = '';
@@ -118,11 +136,23 @@ var kavotia_online = (function () {
       role = null;
       // Keys in flight got no answer: those that counted come back with the log.
       inflight = [];
+      present = false;
+      showPeople();
       if (forGood) return;
-      connection('The connection is lost: connecting again in ' + retryIn + ' s…');
-      retryTimer = setTimeout(connect, retryIn * 1000);
-      retryIn = Math.min(retryIn * 2, RETRY_MOST_S);
+      waitToConnect();
     };
+  }
+
+  // Away: a countdown to the next try, and a button to try at once.
+  function waitToConnect() {
+    let left = retryIn;
+    const say = () => connection('The connection is lost: connecting again in ' + left + ' s.', 'Try now', connect);
+    say();
+    countdown = setInterval(() => {
+      if (--left > 0) say();
+    }, 1000);
+    retryTimer = setTimeout(connect, retryIn * 1000);
+    retryIn = Math.min(retryIn * 2, RETRY_MOST_S);
   }
 
   // Closes the connection and connects again at once (with the keys the page holds).
@@ -145,6 +175,7 @@ var kavotia_online = (function () {
       case 'turn': return newTurn(m);
       case 'presence':
         presence = m;
+        present = true;
         learnCandidates(m.seats);
         showPeople();
         showTurn();
@@ -152,6 +183,7 @@ var kavotia_online = (function () {
         return;
       case 'chat': return chatLine(m);
       case 'again': return offeredAgain(m);
+      case 'unsaid': return unsaid(m);
       case 'state': state = m.state; return showTurn();
       case 'bye': return bye(m);
       case 'held': return held(m);
@@ -179,6 +211,8 @@ var kavotia_online = (function () {
     for (const k of keys) log.push(k & 0xFFFF);
     if (m.turn) newTurn(m.turn);
     if (m.presence) presence = m.presence;
+    present = true;
+    $('online-recording').hidden = false;
     learnCandidates(m.seats);
     $('chat-lines').textContent = '';
     if (Array.isArray(m.chat)) m.chat.forEach(chatLine);
@@ -247,13 +281,22 @@ var kavotia_online = (function () {
     feed();
   }
 
+  // Keys refused in a row are said together, under the first one's why:
+  // those after it come back "ahead", typed after a key that did not count.
   function refused(m) {
+    ++refusals;
     inflight = inflight.filter((f) => f.at !== m.at);
     lastRefused = m.why;
     // Sent as the game waited here, and only a moment too soon for the
     // slowest page: nothing to say but that it still waits.
     if (m.why === 'early') return showTurn();
-    showRefused(typeof m.text === 'string' && m.text ? m.text : 'The key was refused (' + m.why + ').');
+    const text = typeof m.text === 'string' && m.text ? m.text : 'The key was refused (' + m.why + ').';
+    const now = performance.now();
+    if (dropped && now - dropped.at < 3000 && (m.why === 'ahead' || text === dropped.text)) dropped.count++;
+    else dropped = { text: text, count: 1 };
+    dropped.at = now;
+    showRefused(dropped.text + (dropped.count === 1 ? ' The key was not taken.'
+                                                    : ' ' + dropped.count + ' keys were not taken.'));
   }
 
   function newTurn(m) {
@@ -301,7 +344,68 @@ var kavotia_online = (function () {
       'no-game': 'There is no such game (or it was removed).',
       build: 'The server plays another build of the game than this page: reload the page.',
     };
-    connection(words[m.why] || text || ('The server closed the connection (' + m.why + ').'));
+    const said = words[m.why] || text || ('The server closed the connection (' + m.why + ').');
+    if (m.why === 'replaced') {
+      connection(said, 'Take the seat back', takeBack);
+      linkProblem(said + ' It is played on the other page now.', false, takeBack);
+    } else if (!header && (m.why === 'bad-token' || m.why === 'no-game')) {
+      // Nothing to show of the game: what is wrong, and where to go.
+      $('online-recording').hidden = true;
+      connection(said);
+      linkProblem(m.why === 'no-game' ? 'There is no game ' + game + ' on this server (or it was removed).'
+                                      : 'This link is not, or no longer, a seat of the game: its creator may have ' +
+                                        'given the seat a new link.', m.why === 'bad-token');
+    } else {
+      connection(said);
+    }
+  }
+
+  // This page's seat again, from the page that took it.
+  function takeBack() {
+    const box = $('link-problem');
+    if (box) box.hidden = true;
+    forGood = false;
+    retryIn = 1;
+    connect();
+    kavotia_page.focusGame();
+  }
+
+  // What is wrong with the page's link, over the game: the way to the
+  // page's own game, to watching (watch), or back (back: its button).
+  function linkProblem(text, watch, back) {
+    let box = $('link-problem');
+    if (!box) {
+      box = document.createElement('div');
+      box.id = 'link-problem';
+      box.className = 'dialog';
+      box.setAttribute('role', 'alertdialog');
+      box.setAttribute('aria-labelledby', 'link-problem-text');
+      $('screen').appendChild(box);
+    }
+    box.textContent = '';
+    const p = document.createElement('div');
+    p.id = 'link-problem-text';
+    p.textContent = text;
+    box.appendChild(p);
+    const button = (id, label, act) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.id = id;
+      b.textContent = label;
+      b.addEventListener('click', act);
+      box.appendChild(b);
+      return b;
+    };
+    if (back) button('take-back', 'Take the seat back', back);
+    if (watch) button('link-watch', 'Watch the game', () => go('#g=' + game));
+    button('link-alone', 'Play a game on this page', () => go(''));
+    box.hidden = false;
+    box.querySelector('button').focus();
+  }
+
+  function go(hash) {
+    history.replaceState(null, '', location.pathname + location.search + hash);
+    location.reload();
   }
 
   // The seat is open on another page: this page watches, and asks whether
@@ -358,7 +462,9 @@ var kavotia_online = (function () {
       e.preventDefault();
       const input = $('chat-text');
       const text = input.value.trim();
-      if (text && send({ t: 'chat', text: text })) input.value = '';
+      // The line stays in the input until the server has passed it on.
+      if (text && send({ t: 'chat', text: text })) chatSent = text;
+      else if (text) showRefused('Not connected: the chat line was not sent.');
       kavotia_page.focusGame();
     });
     $('watch-again').addEventListener('click', watchAgain);
@@ -379,11 +485,15 @@ var kavotia_online = (function () {
     kavotia_turn_told.start();
     online = readFragment();
     if (!online) {
+      if ($('link-problem')) return true;
       kavotia_my_games.start(false);
       return false;
     }
+    document.body.classList.add('online');
     $('online').hidden = false;
+    document.addEventListener('keydown', tabAround, true);
     const download = $('online-recording');
+    download.hidden = true;
     download.href = 'api/games/' + game + '/recording';
     download.download = 'kavotia-' + game + '.rec';
     connect();
@@ -391,6 +501,28 @@ var kavotia_online = (function () {
   }
 
   function active() { return online; }
+
+  // Tab from the game goes to the panel beside it, from the panel's last
+  // control to the bar, and from the bar's last back to the game (the
+  // page's own); Shift+Tab the other way round.
+  function tabAround(e) {
+    if (e.code !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey) return;
+    const usable = (sel) => Array.from(document.querySelectorAll(sel))
+      .filter((el) => !el.disabled && !el.hidden && el.offsetParent !== null && el.tabIndex >= 0);
+    const panel = usable('#online button, #online input, #online select, #online a[href]');
+    const bar = usable('#bar button, #bar select, #bar summary, #bar input');
+    if (!panel.length || !bar.length) return;
+    const f = document.activeElement;
+    const fromGame = f === $('game') || (f && f.closest && f.closest('#pad') !== null);
+    let to = null;
+    if (!e.shiftKey && fromGame) to = panel[0];
+    else if (!e.shiftKey && f === panel[panel.length - 1]) to = bar[0];
+    else if (e.shiftKey && f === bar[0]) to = panel[panel.length - 1];
+    if (!to) return;
+    e.preventDefault();
+    e.stopPropagation();
+    to.focus();
+  }
 
   // The game's arguments for a new run, its keys handed over; null when
   // there is no game online to run.
@@ -468,7 +600,10 @@ var kavotia_online = (function () {
       return true;
     }
     const at = log.length + inflight.length;
-    if (send({ t: 'key', at: at, key: key })) inflight.push({ at: at, key: key });
+    if (send({ t: 'key', at: at, key: key })) {
+      ++sentKeys;
+      inflight.push({ at: at, key: key });
+    }
     else showRefused('Not connected: the key was not sent.');
     return true;
   }
@@ -598,7 +733,17 @@ var kavotia_online = (function () {
 
   // ---- what is shown beside the game ----
 
-  function connection(text) { $('online-connection').textContent = text; }
+  // The connection's line, with a button that acts on it (label, act).
+  function connection(text, label, act) {
+    const line = $('online-connection');
+    line.textContent = text;
+    if (!label) return;
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = label;
+    b.addEventListener('click', act);
+    line.appendChild(b);
+  }
 
   function seatName(k) {
     const s = (presence.seats || []).find((x) => x.seat === k);
@@ -650,10 +795,11 @@ var kavotia_online = (function () {
     const list = $('online-people');
     list.textContent = '';
     const t = turn || {};
+    // Away from the server, who is here is not known.
     const item = (text, here, now) => {
       const li = document.createElement('li');
-      li.textContent = text + (here ? '' : ' (away)');
-      if (!here) li.className = 'away';
+      li.textContent = text + (!present ? ' (not known while disconnected)' : here ? '' : ' (away)');
+      if (!here || !present) li.className = 'away';
       if (now) li.classList.add('turn-now');
       list.appendChild(li);
     };
@@ -665,7 +811,8 @@ var kavotia_online = (function () {
            (t.whose === 'seat' || t.whose === 'quit') && t.seat === s.seat);
     }
     const w = presence.watchers || 0;
-    $('online-watchers').textContent = w === 1 ? '1 watching' : w + ' watching';
+    $('online-watchers').textContent = !present ? 'Watching: not known while disconnected'
+                                     : w === 1 ? '1 watching' : w + ' watching';
   }
 
   function showYou() {
@@ -723,12 +870,39 @@ var kavotia_online = (function () {
         b.title = 'The old link of this seat stops working';
       }
       const { li, span } = kavotia_my_games.row(label, link, b);
-      if (b) b.addEventListener('click', () => { newSeatLink(k, span); kavotia_page.focusGame(); });
+      if (b) b.addEventListener('click', () => askNewLink(li, b, k, span));
       list.appendChild(li);
     };
     add('Watch:', '/index.html#g=' + game);
     const seats = presence.seats || [];
     for (const s of seats) add('Seat ' + (s.seat + 1) + ':', links && links.seats ? links.seats[s.seat] : null, s.seat);
+  }
+
+  // A new link only once asked: the seat's old one stops working.
+  function askNewLink(li, b, k, span) {
+    if (li.querySelector('.confirm')) return;
+    const ask = document.createElement('span');
+    ask.className = 'confirm';
+    ask.textContent = 'Seat ' + (k + 1) + '\'s link stops working, and a page playing by it lets the seat go. A new link? ';
+    const answer = (label, yes) => {
+      const a = document.createElement('button');
+      a.type = 'button';
+      a.textContent = label;
+      a.addEventListener('click', () => {
+        ask.remove();
+        b.disabled = false;
+        if (yes) newSeatLink(k, span);
+        kavotia_page.focusGame();
+      });
+      ask.appendChild(a);
+      ask.appendChild(document.createTextNode(' '));
+      return a;
+    };
+    answer('Yes, a new link', true);
+    const no = answer('No, keep it', false);
+    b.disabled = true;
+    li.appendChild(ask);
+    no.focus();
   }
 
   function newSeatLink(k, span) {
@@ -751,8 +925,20 @@ var kavotia_online = (function () {
     div.appendChild(who);
     div.appendChild(document.createTextNode(m.text));
     lines.appendChild(div);
+    // This page's own line come back: said, so out of the input.
+    const mine = role === 'admin' ? m.role === 'admin' : role === 'seat' && m.role === 'seat' && m.seat === mySeat;
+    if (mine && chatSent !== null) {
+      if ($('chat-text').value.trim() === chatSent) $('chat-text').value = '';
+      chatSent = null;
+    }
     while (lines.childNodes.length > CHAT_LINES) lines.removeChild(lines.firstChild);
     lines.scrollTop = lines.scrollHeight;
+  }
+
+  // A chat line the server did not pass on: said, and left in the input.
+  function unsaid(m) {
+    chatSent = null;
+    showRefused(typeof m.text === 'string' && m.text ? m.text : 'The chat line was not sent (' + m.why + ').');
   }
 
   function showRefused(text) {
@@ -777,6 +963,7 @@ var kavotia_online = (function () {
       $('lobby-close').addEventListener('click', () => { $('lobby').hidden = true; });
       $('lobby-form').addEventListener('submit', (e) => { e.preventDefault(); makeGame(); });
       $('lobby-open').addEventListener('click', () => { location.href = $('lobby-open').dataset.link; });
+      $('lobby-file').addEventListener('change', saidRosterFile);
     }, () => { /* a site alone: the page plays here only */ });
   }
 
@@ -786,6 +973,14 @@ var kavotia_online = (function () {
     $('lobby-error').textContent = '';
     $('lobby').hidden = false;
     $('lobby-persons').focus();
+  }
+
+  // The roster file chosen, said: the game plays it in place of the list's.
+  function saidRosterFile() {
+    const file = $('lobby-file').files && $('lobby-file').files[0];
+    $('lobby-roster').disabled = !!file;
+    $('lobby-file-said').textContent = file ? 'The game plays your file "' + file.name + '" (' + file.size +
+                                              ' bytes), not the roster above.' : '';
   }
 
   function base64(bytes) {
@@ -855,8 +1050,8 @@ var kavotia_online = (function () {
   // Where the page stands, for one who looks (a test, the console).
   function status() {
     return { keys: log.length, played: fed, connected: !!ws && ws.readyState === WebSocket.OPEN && role !== null,
-             role: role, seat: mySeat, state: state, out_of_step: outOfStep, game: game, refused: lastRefused,
-             waits: waitsForNext() };
+             role: role, seat: mySeat, state: state, out_of_step: outOfStep, game: game, sent: sentKeys,
+             refused: refusals, refused_why: lastRefused, waits: waitsForNext() };
   }
 
   return { start, active, run_args, mode, wants_sum, screen_sum, typed, ended, leave, status };

@@ -512,6 +512,15 @@ TEST_F(ServerRooms, EveryLimitOfARoomHasItsAnswer) {
     EXPECT_FALSE(w1.closed);
     EXPECT_EQ(w2.last("bye")["why"], "watchers");
     EXPECT_TRUE(w2.of("welcome").empty());
+    // Chat lines: five at once; the one past them goes to nobody, and its
+    // sender is told why.
+    for (int n = 0; n < 6; ++n)
+        games->on_message(again, json{{"t", "chat"}, {"text", "line " + std::to_string(n)}}.dump());
+    EXPECT_EQ(w1.of("chat").size(), 5u);
+    EXPECT_EQ(again.of("chat").size(), 5u);
+    ASSERT_EQ(again.of("unsaid").size(), 1u);
+    EXPECT_EQ(again.last("unsaid")["why"], "rate");
+    EXPECT_TRUE(w1.of("unsaid").empty());
 }
 
 TEST_F(ServerRooms, TheHallSweepsItsGamesAndARemovedRoomLetsItsPagesGo) {

@@ -20,23 +20,36 @@
 // whom and for how long. A seat link pasted into the watcher's tab takes
 // the seat there; a new tab reopens the seat from My games, asking first
 // while another tab holds it, and the bare watch link brings it back.
+// Seat 2 is a phone: it plays its
+// turns by taps alone, and each key of its pad, upright and lying, is
+// tapped once and reaches the server. Links that are malformed or dead say
+// what is wrong; a tab whose seat was taken takes it back; dropped keys
+// and chat lines are said; every control reads at 4.5:1.
 //
-//   node online_test.js SERVER_BIN SITE_DIR KAVOTIA_BIN DATA_DIR ROSTER_FILE
+//   node online_test.js SERVER_BIN SITE_DIR KAVOTIA_BIN DATA_DIR ROSTER_FILE [--firefox=BIN [--may-skip]]
+//
+// With --firefox the two seats and the watcher play in that Firefox over
+// WebDriver BiDi, every page checked as in Chromium (the phone, the
+// connection cut off by the browser and the cache gone wrong are
+// Chromium's alone); --may-skip lets a missing BIN skip the test.
 'use strict';
 
 const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { check, tempDir, finish, readPng, waitForPicture, canvasBits, differing, pause, launch, startListening } =
-  require('./support');
+const { check, tempDir, finish, readPng, waitForPicture, canvasBits, differing, pause, launch, launchFirefox,
+        startListening } = require('./support');
 
 const [SERVER, SITE, KAVOTIA, DATA, ROSTER] = process.argv.slice(2);
+const option = (name) => (process.argv.find((a) => a.startsWith(name + '=')) || '').slice(name.length + 1) || null;
+const FIREFOX = option('--firefox');
 const STATE = tempDir();
 let server = null, port = 0, base = '', game = '';
 
-function startServer(onPort) {
+function startServer(onPort, state, more) {
   return startListening(SERVER, ['--address=127.0.0.1', '--port=' + onPort, '--site=' + SITE, '--data=' + DATA,
-                                 '--state=' + STATE, '--sync-ms=20'], {}, /listening on http:\/\/127\.0\.0\.1:(\d+)\//);
+                                 '--state=' + (state || STATE), '--sync-ms=20', ...(more || [])], {},
+                        /listening on http:\/\/127\.0\.0\.1:(\d+)\//);
 }
 
 async function api(what) {
@@ -76,15 +89,108 @@ async function waitKeys(n, what) {
 }
 
 const pages = [];  // [name, page]
+const phones = new Set();
+const UPRIGHT = { width: 390, height: 844, hasTouch: true, isMobile: true };
+const LYING = { width: 844, height: 390, hasTouch: true, isMobile: true, isLandscape: true };
 
-async function open(name, url, before) {
+// A page of the game's (one of those checked at each step, unless aside).
+async function open(name, url, before, viewport, aside) {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => check(false, 'no error on ' + name + "'s page: " + e.message));
-  await page.setViewport({ width: 1000, height: 800 });
+  // (Firefox says there so that a connection was refused, while the server is away.)
+  page.on('pageerror', (e) => {
+    if (!/can.t establish a connection to the server/.test(e.message))
+      check(false, 'no error on ' + name + "'s page: " + e.message);
+  });
+  await page.setViewport(viewport || { width: 1000, height: 800 });
+  if (viewport && viewport.hasTouch) phones.add(page);
   if (before) await before(page);
   await page.goto(url, { waitUntil: 'domcontentloaded' });
-  pages.push([name, page]);
+  if (!aside) pages.push([name, page]);
   return page;
+}
+
+// The pad's keys a finger can press: each with its box, and whether the
+// point at its middle is the key itself (nothing over it, in the window).
+function padKeys(page) {
+  return page.$$eval('#pad button[data-code]', (keys) => keys.map((b) => {
+    const r = b.getBoundingClientRect();
+    const x = r.left + r.width / 2, y = r.top + r.height / 2;
+    const inside = x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
+    return { code: b.dataset.code, label: b.textContent, x, y, w: r.width, h: r.height,
+             reachable: inside && document.elementFromPoint(x, y) === b };
+  }));
+}
+
+// The page turned to this viewport: each of the pad's 22 keys reachable
+// and 44 px at least, checked; the keys.
+async function padAt(page, viewport, what) {
+  await page.setViewport(viewport);
+  await pause(300);
+  const keys = await padKeys(page);
+  const poor = keys.filter((k) => !k.reachable || k.w < 44 || k.h < 44);
+  check(keys.length === 22 && poor.length === 0, what + ': every key of the pad reachable and 44 px (' +
+        poor.map((k) => k.label + ' ' + Math.round(k.w) + 'x' + Math.round(k.h)).join(', ') + ')');
+  return keys;
+}
+
+// A click of the element of this selector, when there is one (a check
+// that fails says it is missing); the nth of several.
+function clickIf(page, selector, nth) {
+  return page.evaluate((sel, n) => {
+    const e = document.querySelectorAll(sel)[n || 0];
+    if (e) e.click();
+  }, selector, nth);
+}
+
+// The first key of the pad for this code, tapped with a finger.
+async function tap(page, code) {
+  const key = (await padKeys(page)).find((k) => k.code === code && k.reachable);
+  if (!check(key !== undefined, 'the pad has a key to tap for ' + code)) return;
+  await page.touchscreen.tap(key.x, key.y);
+}
+
+// What a phone's page must keep in sight: each part's box in the window,
+// not covered where it is looked at.
+async function unseen(page, ids) {
+  return page.evaluate((ids) => ids.filter((id) => {
+    const e = document.getElementById(id);
+    const r = e.getBoundingClientRect();
+    const x = r.left + Math.min(r.width / 2, 20), y = r.top + Math.min(r.height / 2, 8);
+    const at = x >= 0 && y >= 0 && x < innerWidth && y < innerHeight ? document.elementFromPoint(x, y) : null;
+    return r.width < 1 || r.height < 1 || r.bottom > innerHeight || r.right > innerWidth || !at || !e.contains(at);
+  }), ids);
+}
+
+// The controls whose text is not 4.5 times as light as what is behind it
+// (or the other way round): a, button, input, select, summary and label.
+function poorContrast(page) {
+  return page.evaluate(() => {
+    const rgb = (c) => (c.match(/[\d.]+/g) || []).map(Number);
+    const lum = ([r, g, b]) => {
+      const f = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const behind = (e) => {
+      for (; e; e = e.parentElement) {
+        const c = rgb(getComputedStyle(e).backgroundColor);
+        if (c.length === 3 || (c.length === 4 && c[3] > 0.5)) return c.slice(0, 3);
+      }
+      return [0, 0, 0];
+    };
+    const poor = [];
+    for (const e of document.querySelectorAll('a, button, input, select, summary, label')) {
+      if (e.offsetParent === null || e.type === 'hidden' || e.type === 'checkbox') continue;
+      const a = lum(rgb(getComputedStyle(e).color)), b = lum(behind(e));
+      const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      if (ratio < 4.5) poor.push((e.id || e.textContent.trim().slice(0, 20) || e.tagName) + ' ' + ratio.toFixed(2));
+      if (e.placeholder) {
+        const p = lum(rgb(getComputedStyle(e, '::placeholder').color));
+        const pr = (Math.max(p, b) + 0.05) / (Math.min(p, b) + 0.05);
+        if (pr < 4.5) poor.push((e.id || e.placeholder) + ' (its placeholder) ' + pr.toFixed(2));
+      }
+    }
+    return poor;
+  });
 }
 
 // Every page shows what the native game shows after the server's keys.
@@ -108,9 +214,15 @@ async function waitConnected(page, seconds) {
   return false;
 }
 
+// The keys pressed on the keyboard, or on a phone tapped on its pad.
+// (Puppeteer over BiDi names the space bar by its character.)
 async function press(page, keys) {
-  for (const k of keys) {
-    if (Array.isArray(k)) {
+  if (phones.has(page)) await page.bringToFront();
+  for (let k of keys) {
+    if (FIREFOX && k === 'Space') k = ' ';
+    if (phones.has(page) && typeof k === 'string') {
+      await tap(page, k);
+    } else if (Array.isArray(k)) {
       await page.keyboard.down(k[0]);
       await page.keyboard.press(k[1]);
       await page.keyboard.up(k[0]);
@@ -197,9 +309,17 @@ function turnLine(page, pattern) {
 let browser = null;
 
 async function main() {
+  if (FIREFOX && !fs.existsSync(FIREFOX)) {
+    if (process.argv.includes('--may-skip')) {
+      console.log('skipped: ' + FIREFOX + ' is not installed (apt-get install firefox-esr)');
+      process.exit(77);
+    }
+    check(false, FIREFOX + ' is there to play in (apt-get install firefox-esr)');
+    finish();
+  }
   ({ child: server, port } = await startServer(0));
   base = 'http://127.0.0.1:' + port + '/';
-  browser = await launch();
+  browser = FIREFOX ? await launchFirefox(FIREFOX) : await launch();
   try {
     // The game made through the page, with the player's own roster.
     const creator = await open('the creator', base + 'index.html');
@@ -210,6 +330,14 @@ async function main() {
     await creator.$eval('#lobby-days', (e) => { e.value = '4'; });
     await creator.select('#lobby-wait', '0');
     await (await creator.$('#lobby-file')).uploadFile(ROSTER);
+    // The file chosen is there to see, and said.
+    const chosen = await creator.evaluate(() => {
+      const f = document.getElementById('lobby-file').getBoundingClientRect();
+      return { shown: f.width > 0 && f.height > 0, said: document.getElementById('lobby-file-said').textContent,
+               list: document.getElementById('lobby-roster').disabled };
+    });
+    check(chosen.shown && chosen.said.includes(path.basename(ROSTER)) && chosen.list,
+          'the roster file chosen is shown and said, the list set aside: "' + chosen.said + '"');
     await creator.click('#lobby-create');
     await creator.waitForSelector('#lobby-links:not([hidden])', { timeout: 10000, polling: 100 });
     const links = await creator.$$eval('#lobby-link-list .link', (l) => l.map((e) => e.textContent));
@@ -217,12 +345,47 @@ async function main() {
           'the links to hand out: the creator\'s, one a seat, and the watch link (' + links.length + ')');
     game = /#g=([0-9a-f]{16})$/.exec(links[3])[1];
     check(Buffer.compare(await api('/roster'), fs.readFileSync(ROSTER)) === 0, 'the game plays the roster file sent');
+    const poorLobby = await poorContrast(creator);
+    check(poorLobby.length === 0, 'every control of the made game\'s links reads at 4.5:1 (' + poorLobby.join(', ') + ')');
+
+    // Links malformed or dead: each page says what is wrong, and offers
+    // the page's own game (and watching, where the game is there); no
+    // download that answers 404.
+    const DEAD = [
+      ['a game number cut short', '#g=zzzz', /names no game/, false],
+      ['a seat cut short', '#g=' + game + '&seat=1234', /seat in this link is damaged/, true],
+      ['a seat the game does not have', '#g=' + game + '&seat=' + '0'.repeat(32), /not, or no longer, a seat/, true],
+      ['a game the server does not have', '#g=0123456789abcdef', /no game 0123456789abcdef/, false],
+    ];
+    for (const [what, hash, says, watch] of DEAD) {
+      const page = await open(what, base + 'index.html' + hash, null, null, true);
+      const missing = [];
+      page.on('response', (r) => { if (r.status() === 404) missing.push(r.url()); });
+      const text = await page.waitForFunction(() => {
+        const box = document.getElementById('link-problem');
+        return box && !box.hidden ? document.getElementById('link-problem-text').textContent : '';
+      }, { timeout: 10000, polling: 100 }).then((h) => h.jsonValue(), () => '');
+      const offers = await page.evaluate(() => ({
+        alone: !!document.getElementById('link-alone'), watch: !!document.getElementById('link-watch'),
+        download: document.getElementById('online-recording').offsetParent !== null }));
+      check(says.test(text) && offers.alone && offers.watch === watch && !offers.download,
+            what + ': the page says so ("' + text + '"), offers its own game' + (watch ? ' and watching' : '') +
+            ', no download');
+      await Promise.all([page.waitForNavigation({ waitUntil: 'domcontentloaded', timeout: 10000 }).catch(() => null),
+                         clickIf(page, '#link-alone')]);
+      const alone = await page.waitForFunction(() => !kavotia_online.active() && location.hash === '' &&
+                                                     document.getElementById('link-problem') === null,
+                                               { timeout: 10000, polling: 100 }).then(() => true, () => false);
+      check(alone && missing.length === 0, what + ': "Play a game on this page" plays alone (' + missing.join(' ') + ')');
+      await page.close();
+    }
     await creator.click('#lobby-open');
     await creator.waitForFunction(() => /You made this game/.test(document.getElementById('online-you').textContent),
                                   { timeout: 10000, polling: 100 });
     check(!/seat=/.test(creator.url()), 'the creator\'s token is out of the address: ' + creator.url());
 
-    const seats = [await open('seat 1', links[1], allowNotifications), await open('seat 2', links[2], allowNotifications)];
+    const phone = FIREFOX ? null : UPRIGHT;
+    const seats = [await open('seat 1', links[1], allowNotifications), await open('seat 2', links[2], allowNotifications, phone)];
     for (let k = 0; k < 2; ++k) {
       const s = await seats[k].waitForFunction((k) => (kavotia_online.status().seat === k ? 1 : 0), { timeout: 10000, polling: 100 }, k)
         .then(() => true, () => false);
@@ -246,6 +409,39 @@ async function main() {
       check(got && tags === 0, 'the chat line is shown as its text, no markup made of it');
     }
     check(await seats[0].evaluate(() => document.activeElement.id) === 'game', 'the game has the focus again after the chat');
+    const left = await seats[0].waitForFunction(() => document.getElementById('chat-text').value === '',
+                                                { timeout: 5000, polling: 100 })
+      .then(() => '', () => seats[0].$eval('#chat-text', (e) => e.value));
+    check(left === '', 'the chat line said is out of the input ("' + left + '")');
+
+    // Tab from the game reaches the panel's controls, then the bar's, and
+    // comes back to the game.
+    const TABS = [
+      [creator, 'the creator', ['chat-text', 'Say', 'New link', 'online-recording']],
+      [seats[0], 'seat 1', ['chat-text', 'Say', 'Your name', 'online-recording']],
+    ];
+    for (const [page, who, wanted] of TABS) {
+      await page.bringToFront();
+      await page.$eval('#game', (g) => g.focus());
+      const reached = [];
+      for (let n = 0; n < 60; ++n) {
+        await page.keyboard.press('Tab');
+        const at = await page.evaluate(() => {
+          const f = document.activeElement;
+          return { id: f.id, text: f.textContent.trim(), label: f.placeholder || '', bar: !!f.closest('#bar') };
+        });
+        if (at.id === 'game') break;
+        reached.push(at);
+      }
+      const got = (w) => reached.some((r) => !r.bar && (r.id === w || r.text === w || r.label === w));
+      const back = await page.evaluate(() => document.activeElement.id) === 'game';
+      const firstBar = reached.findIndex((r) => r.bar);
+      check(wanted.every(got) && back && firstBar > 0 && reached.slice(firstBar).every((r) => r.bar),
+            who + ': Tab from the game goes through the panel (' + wanted.filter((w) => !got(w)).join(', ') +
+            ' missed), then the bar, and back to the game');
+    }
+    await seats[0].$eval('#game', (g) => g.focus());
+
     // Of the pages only the one opened last is in front: the others play
     // as a tab in the background does, without timers to wait on.
     const hidden = await Promise.all(pages.map(([, p]) => p.evaluate(() => document.visibilityState)));
@@ -258,7 +454,7 @@ async function main() {
     await play(creator, ['ArrowDown', 'Space'], 'the second candidate a person');
     await play(creator, ['Enter'], 'the campaign begun');
 
-    let turns = 0, watcher = null, counted = false;
+    let turns = 0, watcher = null, counted = false, padTried = false;
     const chimed = [0, 0], noted = [0, 0];
     for (let step = 0; step < 60; ++step) {
       const info = await api('');
@@ -308,6 +504,41 @@ async function main() {
           for (const page of seats) await page.$eval('#bar .options [name=turn-sound]', (b) => b.click());
         }
       }
+      if (!padTried && !FIREFOX && other === seats[1]) {
+        // Out of its turn, each key of the phone's pad, upright and lying:
+        // large enough, nothing over it, and tapped it reaches the server
+        // (which refuses it); the turn line, the refusals and the chat in sight.
+        padTried = true;
+        const phoneSeat = seats[1];
+        const held = await keysNow();
+        await phoneSeat.bringToFront();
+        for (const [how, viewport] of [['upright', UPRIGHT], ['lying', LYING]]) {
+          const keys = await padAt(phoneSeat, viewport, 'the phone ' + how);
+          const hidden = await unseen(phoneSeat, ['online-turn', 'refused', 'chat-lines', 'chat-text']);
+          check(hidden.length === 0, 'the phone ' + how + ': the turn line, the refusals and the chat in sight (' +
+                hidden.join(', ') + ' not)');
+          const lost = [];
+          for (const k of keys) {
+            const before = await status(phoneSeat);
+            await phoneSeat.touchscreen.tap(k.x, k.y);
+            const heard = await phoneSeat.waitForFunction((n) => kavotia_online.status().refused > n,
+                                                          { timeout: 5000, polling: 50 }, before.refused)
+              .then(() => true, () => false);
+            if (!heard || (await status(phoneSeat)).sent !== before.sent + 1) lost.push(k.label);
+          }
+          check(lost.length === 0, 'the phone ' + how + ': each key tapped reaches the server once (' + lost.join(', ') +
+                ' did not)');
+        }
+        await phoneSeat.setViewport(UPRIGHT);
+        check(await keysNow() === held, 'the keys tapped out of turn changed nothing');
+        // The page alone on the same phone, as it comes to a phone.
+        const alone = await open('the page alone on a phone', base + 'index.html', null, UPRIGHT, true);
+        await alone.waitForFunction(() => !document.getElementById('pad').hidden, { timeout: 10000, polling: 100 });
+        for (const [how, viewport] of [['upright', UPRIGHT], ['lying', LYING]])
+          await padAt(alone, viewport, 'the page alone on a phone ' + how);
+        await alone.close();
+        await allShow('the phone seat after its taps');
+      }
       if (turns === 0) {
         // The list says which candidate the seat at its turn plays.
         const plays = 'Seat ' + (t.seat + 1) + (t.seat === 0 ? ': Ann' : '') + ' (' + t.name + ')';
@@ -321,7 +552,7 @@ async function main() {
         // another roster than the game's the first time (a cache gone
         // wrong), its page finds itself out of step and plays the game
         // again from the start.
-        watcher = await open('the watcher', base + 'index.html#g=' + game, async (page) => {
+        watcher = await open('the watcher', base + 'index.html#g=' + game, FIREFOX ? null : async (page) => {
           let wrong = true;
           await page.setRequestInterception(true);
           page.on('request', (r) => {
@@ -336,8 +567,8 @@ async function main() {
         });
         await allShow('the watcher come late');
         const stepped = (await status(watcher)).out_of_step;
-        check(stepped === 1, 'the watcher given a wrong roster went out of step once, and played the game again (' +
-              stepped + ')');
+        check(stepped === (FIREFOX ? 0 : 1), 'the watcher given a wrong roster went out of step once, and played the ' +
+              'game again (' + stepped + ')');
         check((await status(watcher)).role === 'watch', 'the watch link gives a watcher');
         // This browser keeps a seat of the game, open in another tab: the
         // watch link asks before it takes it.
@@ -371,7 +602,7 @@ async function main() {
         check(back, who + "'s page reloaded is " + who + ' again');
         await allShow(who + "'s page reloaded");
       }
-      if (turns === 4) {
+      if (turns === 4 && !FIREFOX) {
         // The other seat's connection drops while this one plays.
         const session = await other.createCDPSession();
         await session.send('Network.enable');
@@ -401,8 +632,29 @@ async function main() {
         const gone = new Promise((r) => server.once('exit', r));
         server.kill('SIGKILL');
         await gone;
+        // Away, a page counts down to its next try, knows nobody's
+        // presence, and tries at once when asked.
+        const away = () => other.evaluate(() => ({
+          text: document.getElementById('online-connection').textContent,
+          wait: +(/again in (\d+) s/.exec(document.getElementById('online-connection').textContent) || [0, 0])[1],
+          button: Array.from(document.querySelectorAll('#online-connection button')).map((b) => b.textContent).join(),
+          people: document.getElementById('online-people').textContent,
+          watchers: document.getElementById('online-watchers').textContent }));
+        let first = await away();
+        for (let n = 0; n < 100 && first.wait < 3; ++n) { await pause(100); first = await away(); }
+        await pause(1100);
+        const later = await away();
+        check(first.wait >= 3 && later.wait < first.wait && later.button === 'Try now',
+              'a page away counts down to its next try (' + first.wait + ' s, then ' + later.wait + ' s), with "Try now": "' +
+              later.text + '"');
+        check(/not known/.test(later.people) && !/\(away\)/.test(later.people) && /not known/.test(later.watchers),
+              'a page away shows nobody as here or away: "' + later.people + '", "' + later.watchers + '"');
         ({ child: server } = await startServer(port));
         check(await keysNow() === held, 'the server started again holds every accepted key (' + held + ')');
+        const asked = Date.now();
+        await clickIf(other, '#online-connection button');
+        const soon = await waitConnected(other, later.wait);
+        check(soon, '"Try now" connects before the countdown ends (' + (Date.now() - asked) + ' ms)');
         let all = true;
         for (const [, page] of pages) all = await waitConnected(page, 40) && all;
         check(all, 'every page connects again to the server started again');
@@ -468,6 +720,17 @@ async function main() {
       check(ended, name + "'s page says the game has ended");
     }
     const final = await allShow('the end of the game');
+    for (const [name, page] of pages) {
+      let blinks = false;
+      for (let n = 0; n < 10; ++n) {
+        blinks = blinks || await page.$eval('#cursor', (c) => {
+          const st = getComputedStyle(c);
+          return st.display !== 'none' && st.visibility !== 'hidden';
+        });
+        await pause(60);
+      }
+      check(!blinks, name + "'s page: no cursor blinks beside the end dialog");
+    }
     const dir = await serverRun(['--report=report.json']);
     const native = JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8'));
     // The end names who won, by player and candidate, and the standings.
@@ -488,11 +751,35 @@ async function main() {
     const got = Buffer.from(await (await fetch(href)).arrayBuffer());
     check(Buffer.compare(got, await api('/recording')) === 0, 'the page\'s download link gives the recording');
 
-    // The creator gives seat 2 a new link: the old one is let go, the new
-    // one is seat 2.
+    // Seat 1 opened on another page: the first page says so and takes it back.
+    const second = await open('seat 1 on another page', links[1], null, null, true);
+    const letGoFirst = await seats[0].waitForSelector('#take-back', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    const saidFirst = await seats[0].$eval('#online-connection', (e) => e.textContent);
+    check(letGoFirst && /another page/.test(saidFirst), 'seat 1 opened on another page: the first says so ("' + saidFirst + '")');
+    await clickIf(seats[0], '#take-back');
+    const tookBack = await seats[0].waitForFunction(() => kavotia_online.status().connected && kavotia_online.status().seat === 0,
+                                                    { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    const secondLetGo = await second.waitForSelector('#take-back', { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    check(tookBack && secondLetGo, '"Take the seat back": the first page is seat 1 again, the other lets it go');
+    await second.close();
+
+    // The creator gives seat 2 a new link, asked first: "No" keeps the old
+    // one, "Yes" lets it go, and the new one is seat 2.
     // (A click of the element itself: puppeteer's waits on animation frames,
     // which a tab in the background never has.)
+    const seat2Link = () => creator.$eval('#online-link-list li:nth-child(3) .link', (e) => e.textContent);
+    const oldLink = await seat2Link();
     await creator.$eval('#online-link-list li:nth-child(3) button', (b) => b.click());
+    const question = await creator.$eval('#online-link-list li:nth-child(3)', (li) => {
+      const q = li.querySelector('.confirm');
+      return q ? q.firstChild.textContent : '';
+    });
+    await clickIf(creator, '#online-link-list li:nth-child(3) .confirm button', 1);
+    await pause(500);
+    check(/stops working/.test(question) && await seat2Link() === oldLink && (await status(seats[1])).connected,
+          'New link asks first ("' + question + '"), and No keeps the seat\'s link');
+    await creator.$eval('#online-link-list li:nth-child(3) button', (b) => b.click());
+    await clickIf(creator, '#online-link-list li:nth-child(3) .confirm button', 0);
     await creator.waitForFunction(() => /seat=/.test(document.querySelector('#online-link-list li:nth-child(3) .link').textContent),
                                   { timeout: 5000, polling: 100 }).catch(() => null);
     const fresh = await creator.$eval('#online-link-list li:nth-child(3) .link', (e) => e.textContent);
@@ -620,11 +907,64 @@ async function main() {
     check(setsUp && newInfo.state === 'setup' && newInfo.seats[0].name === 'Ann' && newInfo.persons === 2 &&
           newInfo.days === 4 && newInfo.wait === 0,
           'the creator sets the new game up, of the same options, seat 1 still Ann (' + newInfo.state + ')');
+    const poorEnd = (await Promise.all(pages.map(([, p]) => poorContrast(p)))).flat();
+    check(poorEnd.length === 0, 'every control of every page reads at 4.5:1 (' + poorEnd.join(', ') + ')');
+
+    if (!FIREFOX) await limitsSaid();
   } finally {
     await browser.close();
     server.kill();
   }
   finish();
+}
+
+// On a server of one key a second: the keys of a burst that were not
+// taken are said, with why and how many; a chat line over the allowance
+// is said, and stays in the input to be sent again.
+async function limitsSaid() {
+  const { child, port: p } = await startServer(0, tempDir(), ['--keys-per-second=0.5']);
+  try {
+    const at = 'http://127.0.0.1:' + p + '/';
+    const made = await (await fetch(at + 'api/games', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                                          body: JSON.stringify({ persons: 1, days: 2, wait: 0 }) })).json();
+    const page = await open('the creator of a slow game', new URL(made.admin.replace(/^\//, ''), at).href, null, null, true);
+    await page.bringToFront();
+    const ready = await page.waitForFunction(() => kavotia_online.status().connected && kavotia_online.status().role === 'admin',
+                                             { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    check(ready, 'the creator of the slow game is connected');
+    const log = async () => (await (await fetch(at + 'api/games/' + made.game)).json()).keys;
+    const before = await log();
+    await page.$eval('#game', (g) => g.focus());
+    for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown']) await page.keyboard.press(k);
+    const said = await page.waitForFunction(() => /2 keys were not taken/.test(document.getElementById('refused').textContent) &&
+                                                  document.getElementById('refused').textContent,
+                                            { timeout: 5000, polling: 50 }).then((h) => h.jsonValue(), () => '');
+    check(/Too many keys/.test(said) && await log() === before + 1,
+          'keys over the limit are said, with why and how many: "' + said + '"');
+
+    const lines = [];
+    let kept = '';
+    for (let n = 0; n < 8 && !kept; ++n) {
+      const line = 'line ' + n;
+      lines.push(line);
+      await page.evaluate((l) => {
+        document.getElementById('refused').textContent = '';
+        document.getElementById('chat-text').value = l;
+        document.getElementById('chat-form').requestSubmit();
+      }, line);
+      const how = await page.waitForFunction(() => (document.getElementById('chat-text').value === '' ? 'sent'
+                                                    : /chat lines/.test(document.getElementById('refused').textContent) ? 'dropped' : ''),
+                                             { timeout: 5000, polling: 50 }).then((h) => h.jsonValue(), () => 'lost');
+      if (how === 'dropped') kept = await page.$eval('#chat-text', (e) => e.value);
+      else check(how === 'sent', 'chat line ' + n + ' sent (' + how + ')');
+    }
+    const shown = await page.$eval('#chat-lines', (e) => e.textContent);
+    check(kept === lines[lines.length - 1] && !shown.includes(kept),
+          'a chat line over the allowance is said and stays in the input: "' + kept + '" after ' + (lines.length - 1) + ' sent');
+    await page.close();
+  } finally {
+    child.kill();
+  }
 }
 
 main().catch((e) => {

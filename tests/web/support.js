@@ -2,7 +2,7 @@
 // temporary folders, the native game's headless screenshot for a seed and
 // keys, the canvas read back as the 640 x 200 picture it shows, the site
 // served by python3's http.server on 127.0.0.1 (or another program that
-// says the port it listens on), and Debian's Chromium.
+// says the port it listens on), and Debian's Chromium or Firefox ESR.
 'use strict';
 
 const { spawn, spawnSync } = require('child_process');
@@ -202,6 +202,16 @@ function launch() {
   return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: false, args });
 }
 
+// Debian's Firefox ESR, headless over WebDriver BiDi, with a profile of its
+// own. It tries a WebSocket again at once: by default Firefox holds back a
+// new connection to a server that refused one, for longer each time, and
+// the page's own countdown is what is tested.
+function launchFirefox(executablePath) {
+  return puppeteer.launch({ browser: 'firefox', protocol: 'webDriverBiDi', executablePath, headless: true,
+                            extraPrefsFirefox: { 'browser.shell.checkDefaultBrowser': false,
+                                                 'network.websocket.delay-failed-reconnects': false } });
+}
+
 // The temporary folders taken away; the exit status from the checks.
 function finish() {
   for (const dir of temps) fs.rmSync(dir, { recursive: true, force: true });
@@ -234,4 +244,5 @@ function runInBrowser(site, body) {
 }
 
 module.exports = { WIDTH, HEIGHT, setUp, check, pause, tempDir, readPng, nativeRun, nativeShot, canvasBits, differing,
-                   waitForPicture, playFirstSteps, keptGames, startListening, serve, launch, finish, runInBrowser };
+                   waitForPicture, playFirstSteps, keptGames, startListening, serve, launch, launchFirefox, finish,
+                   runInBrowser };
