@@ -4,10 +4,11 @@
 // parts (web/online.js: a game played online, which this page asks at a
 // few places; web/saves.js: the games kept in the browser; web/touch.js:
 // the keys on the screen; web/transcript.js: what the game says, as text;
-// web/help.js: how to play), so that the site is index.html, kavotia.js
-// and kavotia.wasm. Played alone, it fetches nothing but kavotia.wasm (and
-// asks its own site whether kavotia-server is behind it) and sends nothing
-// anywhere.
+// web/help.js: how to play; web/dialogs.js: the dialogs and the focus),
+// so that the site is index.html, kavotia.js and kavotia.wasm. Played
+// alone, it fetches nothing but kavotia.wasm (and, served by
+// kavotia-server, which marks the page it serves, asks it for its
+// rosters) and sends nothing anywhere.
 'use strict';
 
 var kavotia_page = (function () {
@@ -85,7 +86,15 @@ var kavotia_page = (function () {
   // repeated by whole numbers up to the box's device pixels, so that it is
   // sharp where the box is a whole multiple and smoothly filtered down
   // where it is not.
+  // When the bar takes much of the page's height (the page zoomed in, a
+  // low window), the picture takes the page's whole height or width and
+  // the bar stays above it, scrolled to: zooming in makes the game larger,
+  // never smaller. The keys on the screen have their own layout.
+  let tall = false;
   function layout() {
+    const wasTall = tall;
+    tall = !document.body.classList.contains('touch') && $('bar').getBoundingClientRect().height > innerHeight / 8;
+    document.body.classList.toggle('tall', tall);
     const area = $('screen').getBoundingClientRect();
     let w = Math.floor(area.width), h = Math.floor(w * 3 / 4);
     if (h > area.height) { h = Math.floor(area.height); w = Math.floor(h * 4 / 3); }
@@ -101,6 +110,7 @@ var kavotia_page = (function () {
     }
     paint();
     placeCursor();
+    if (tall && !wasTall && document.activeElement === canvas) canvas.scrollIntoView({ block: 'nearest' });
   }
 
   // ---- the cursor, drawn over the image ----
@@ -240,14 +250,17 @@ var kavotia_page = (function () {
     return e.ctrlKey && !e.altKey && BROWSER_CTRL_KEYS.includes(e.code);
   }
 
-  // The game has the focus: the canvas, or a key on the screen.
-  function gameHasFocus() {
-    const f = document.activeElement;
+  // The element had the focus when the key was pressed: the canvas, or a
+  // key on the screen. A key pressed in a dialog stays the dialog's, even
+  // when closing it has given the game the focus since.
+  function gameHasFocus(f) {
     return f === canvas || (f && f.closest && f.closest('#pad') !== null);
   }
 
   function focusGame() {
-    if (canvas) canvas.focus({ preventScroll: true });
+    if (!canvas) return;
+    canvas.focus({ preventScroll: true });
+    if (tall) canvas.scrollIntoView({ block: 'nearest' });
   }
 
   // Tab leaves the game for the bar: its first control, or with Shift its
@@ -261,7 +274,7 @@ var kavotia_page = (function () {
 
   function onKeyDown(e) {
     // Game keys go to the game only while it has the focus.
-    if (!gameHasFocus()) return;
+    if (!gameHasFocus(e.target)) return;
     if (browsersKey(e)) return;
     if (e.code === 'Tab' && !e.ctrlKey && !e.altKey) {
       e.preventDefault();
@@ -424,6 +437,7 @@ var kavotia_page = (function () {
     running = true;
     errorLines = [];
     $('ended').hidden = true;
+    kavotia_dialogs.run_begins();
     kavotia_transcript.run_begins();
     try { FS.unlink(REPORT); } catch (e) { /* none yet */ }
     // Online, the game's arguments are the server's, and its keys the log's.
@@ -575,6 +589,7 @@ var kavotia_page = (function () {
     kavotia_touch.start();
     kavotia_transcript.start();
     kavotia_help.start();
+    kavotia_dialogs.start();
     layout();
     say(KEYS_HINT);
     FS.chdir(FOLDER);

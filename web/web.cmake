@@ -19,7 +19,8 @@ endforeach()
 add_executable(kavotia_site app/page_main.cpp app/web_start.cpp)
 # The page's parts, each its own file, put ahead of the module; and how to
 # play, which the page's Help shows.
-set(KAVOTIA_PAGE_PARTS web/page.js web/online.js web/saves.js web/touch.js web/transcript.js web/help.js)
+set(KAVOTIA_PAGE_PARTS web/page.js web/online.js web/saves.js web/touch.js web/transcript.js web/help.js
+                       web/dialogs.js)
 set(KAVOTIA_HOW_TO_PLAY ${CMAKE_SOURCE_DIR}/docs/how-to-play.md)
 set(KAVOTIA_PAGE_PRE_JS)
 # index.html is copied when the module is linked: a change to it alone links again.

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "api.h"
 #include "app/recording.h"
 #include "online_client.h"
 #include "support/game_run.h"
@@ -1158,6 +1159,30 @@ TEST(OnlineServer, TheSiteServesNoLinkOutOfItsFolder) {
         EXPECT_EQ(r.status, 404) << out;
         EXPECT_EQ(r.body.find("not the site's"), std::string::npos) << out;
     }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The page the server serves is marked as its own, at / and by its name;
+// every other file of the site goes as it is.
+TEST(OnlineServer, ThePageItServesIsMarkedAsItsOwn) {
+    temp_folder top;
+    const std::string page = "<!doctype html>\n<html><head><title>kavotia</title></head><body></body></html>";
+    write_file(top.path() + "/index.html", page);
+    write_file(top.path() + "/other.html", page);
+    write_file(top.path() + "/part.js", "'<head>'");
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--site=" + top.path()}));
+    const int port = server.port();
+    const std::string marked = server::marked_page(page);
+    EXPECT_NE(marked, page);
+    for (const char* path : {"/", "/index.html"}) {
+        const http_reply r = http_call(port, "GET", path);
+        EXPECT_EQ(r.status, 200) << path;
+        EXPECT_EQ(r.body, marked) << path;
+    }
+    EXPECT_EQ(http_call(port, "GET", "/other.html").body, page);
+    EXPECT_EQ(http_call(port, "GET", "/part.js").body, "'<head>'");
     EXPECT_EQ(server.stop(), 0);
 }
 
