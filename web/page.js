@@ -66,15 +66,27 @@ var kavotia_page = (function () {
     return ((255 << 24) | (rgb[2] << 16) | (rgb[1] << 8) | rgb[0]) >>> 0;
   }
 
+  // Until the game's first picture the canvas is its palette's dark
+  // colour alone, which its background shows without a picture drawn.
+  let presented = false;
   function paint() {
     if (!ctx) return;
-    const [lit, dark] = [palettes[palette].litPixel, palettes[palette].darkPixel];
+    canvas.style.backgroundColor = palettes[palette].dark;
+    if (!presented) return;
+    const colours = [palettes[palette].darkPixel, palettes[palette].litPixel];
     for (let y = 0; y < HEIGHT; ++y) {
       const line = (y & 1) * 0x2000 + (y >> 1) * 80;
       let at = y * WIDTH;
-      for (let b = 0; b < 80; ++b) {
+      for (let b = 0; b < 80; ++b, at += 8) {
         const byte = shown[line + b];
-        for (let bit = 7; bit >= 0; --bit) pixels[at++] = (byte >> bit) & 1 ? lit : dark;
+        pixels[at] = colours[byte >> 7];
+        pixels[at + 1] = colours[(byte >> 6) & 1];
+        pixels[at + 2] = colours[(byte >> 5) & 1];
+        pixels[at + 3] = colours[(byte >> 4) & 1];
+        pixels[at + 4] = colours[(byte >> 3) & 1];
+        pixels[at + 5] = colours[(byte >> 2) & 1];
+        pixels[at + 6] = colours[(byte >> 1) & 1];
+        pixels[at + 7] = colours[byte & 1];
       }
     }
     sourceCtx.putImageData(frame, 0, 0);
@@ -90,11 +102,18 @@ var kavotia_page = (function () {
   // low window), the picture takes the page's whole height or width and
   // the bar stays above it, scrolled to: zooming in makes the game larger,
   // never smaller. The keys on the screen have their own layout.
-  let tall = false;
+  let tall = false, bringIntoView = false;
   function layout() {
-    const wasTall = tall;
-    tall = !document.body.classList.contains('touch') && $('bar').getBoundingClientRect().height > innerHeight / 8;
-    document.body.classList.toggle('tall', tall);
+    const wantTall = !document.body.classList.contains('touch') && $('bar').getBoundingClientRect().height > innerHeight / 8;
+    if (wantTall !== tall) {
+      tall = wantTall;
+      // After this round of the resize observer, whose screen area it
+      // resizes; the picture laid out anew is then brought into view.
+      requestAnimationFrame(() => {
+        bringIntoView = tall;
+        document.body.classList.toggle('tall', tall);
+      });
+    }
     const area = $('screen').getBoundingClientRect();
     let w = Math.floor(area.width), h = Math.floor(w * 3 / 4);
     if (h > area.height) { h = Math.floor(area.height); w = Math.floor(h * 4 / 3); }
@@ -110,7 +129,10 @@ var kavotia_page = (function () {
     }
     paint();
     placeCursor();
-    if (tall && !wasTall && document.activeElement === canvas) canvas.scrollIntoView({ block: 'nearest' });
+    if (bringIntoView && document.body.classList.contains('tall')) {
+      bringIntoView = false;
+      if (document.activeElement === canvas) canvas.scrollIntoView({ block: 'nearest' });
+    }
   }
 
   // ---- the cursor, drawn over the image ----
@@ -145,8 +167,9 @@ var kavotia_page = (function () {
     for (let i = 0; i < IMAGE_BYTES; ++i) {
       if (shown[i] !== image[i]) { same = false; break; }
     }
-    if (!same) {
+    if (!same || !presented) {
       shown.set(image);
+      presented = true;
       paint();
     }
     if (col !== cursor.col || row !== cursor.row || visible !== cursor.visible) {
@@ -621,8 +644,13 @@ var kavotia_page = (function () {
            failed, running: () => running };
 })();
 
-// Whatever of the page's own goes wrong is said on it.
-window.addEventListener('error', (e) => kavotia_page.failed(e.error || e.message));
+// Whatever of the page's own goes wrong is said on it. A resize observer's
+// notes left for the next frame are the browser's word on the layout, not
+// a fault.
+window.addEventListener('error', (e) => {
+  if (!e.error && /^ResizeObserver loop/.test(e.message)) return;
+  kavotia_page.failed(e.error || e.message);
+});
 window.addEventListener('unhandledrejection', (e) => kavotia_page.failed(e.reason));
 
 var Module = typeof Module !== 'undefined' ? Module : {};
@@ -631,15 +659,23 @@ Module.printErr = function (text) {
   console.warn(text);
   kavotia_page.heardError(text);
 };
-// kavotia.wasm beside the page, fetched once. Opened as a file, a browser
-// may refuse it: the page then says what to do.
-Module.instantiateWasm = function (imports, ready) {
+// kavotia.wasm beside the page, fetched once (index.html asks for it first
+// of all) and compiled as it comes, while the rest of this script is read
+// and run. Opened as a file, a browser may refuse it: the page then says
+// what to do.
+var kavotia_wasm = (function () {
   const file = 'kavotia.wasm';
-  const compiled = typeof WebAssembly.instantiateStreaming === 'function'
-    ? WebAssembly.instantiateStreaming(fetch(file), imports)
-        .catch(() => fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports)))
-    : fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports));
-  compiled.then((result) => ready(result.instance), () => {
+  if (typeof fetch !== 'function') return null;
+  const whole = () => fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+  const compiled = typeof WebAssembly.compileStreaming === 'function'
+    ? WebAssembly.compileStreaming(fetch(file)).catch(whole) : whole();
+  compiled.catch(() => null);  // said when the module asks for it
+  return compiled;
+})();
+Module.instantiateWasm = function (imports, ready) {
+  const compiled = (kavotia_wasm || Promise.reject(new Error('no fetch'))).then((module) => WebAssembly.instantiate(module, imports)
+    .then((instance) => ({ instance: instance, module: module })));
+  compiled.then((result) => ready(result.instance, result.module), () => {
     document.getElementById('status').textContent =
       'The game could not be loaded: serve this folder over HTTP (make serve), or open it in a ' +
       'browser that reads files beside a page.';

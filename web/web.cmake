@@ -24,11 +24,26 @@ set(KAVOTIA_PAGE_PARTS web/page.js web/online.js web/saves.js web/touch.js web/t
 set(KAVOTIA_HOW_TO_PLAY ${CMAKE_SOURCE_DIR}/docs/how-to-play.md)
 set(KAVOTIA_PAGE_PRE_JS)
 # index.html is copied when the module is linked: a change to it alone links again.
-set(KAVOTIA_PAGE_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+set(KAVOTIA_PAGE_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/never_waiting.txt)
 foreach(part ${KAVOTIA_PAGE_PARTS})
   list(APPEND KAVOTIA_PAGE_PRE_JS "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/${part}")
   list(APPEND KAVOTIA_PAGE_DEPENDS ${CMAKE_SOURCE_DIR}/${part})
 endforeach()
+# ASYNCIFY instruments every function that may be on the stack while a wait
+# is pending; by itself it takes every indirect call (a virtual call, a
+# call through the exceptions' invoke_ helpers) as one that may wait, which
+# instruments most of the libraries too. The game's waits are reached only
+# from the game's own code and its hosts, never from inside the C++ and C
+# libraries (their callbacks into the game, std::function in the PNG
+# writer, never wait), so those are left as they are: a smaller and faster
+# module. The names are the module's own, as the linker writes them.
+set(KAVOTIA_NEVER_WAITING
+  "std::*" "bool std::*" "int std::*" "void* std::*" "virtual thunk to std::*"
+  "__cxxabiv1::*" "operator new*"
+  fclose fflush fread __fwritex printf_core __vfprintf_internal pop_arg __toread __uflow)
+list(JOIN KAVOTIA_NEVER_WAITING "\n" KAVOTIA_NEVER_WAITING_LINES)
+file(WRITE ${CMAKE_BINARY_DIR}/never_waiting.txt.new "${KAVOTIA_NEVER_WAITING_LINES}\n")
+configure_file(${CMAKE_BINARY_DIR}/never_waiting.txt.new ${CMAKE_BINARY_DIR}/never_waiting.txt COPYONLY)
 target_compile_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS})
 target_link_libraries(kavotia_site PRIVATE kavotia_app kavotia_toolkit kavotia_host_browser kavotia_host_api)
 set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
@@ -36,6 +51,7 @@ set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
   LINK_DEPENDS "${KAVOTIA_PAGE_DEPENDS};${KAVOTIA_HOW_TO_PLAY};${KAVOTIA_WEB_DATA}/kavotia.dat;${KAVOTIA_WEB_DATA}/kavotia.cg2")
 target_link_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS}
   -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\",\"page_message_pause\"]"
+  -sASYNCIFY_REMOVE=@${CMAKE_BINARY_DIR}/never_waiting.txt
   -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_run_online,_kavotia_page_key_value,_kavotia_page_build,_kavotia_page_palette,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS -sALLOW_MEMORY_GROWTH=1 --no-entry
   ${KAVOTIA_PAGE_PRE_JS}

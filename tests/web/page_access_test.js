@@ -191,24 +191,29 @@ function measure(page) {
 
 // The page zoomed in (fewer CSS pixels, more screen pixels to each): the
 // picture takes more of the screen's pixels than at 100 %, never fewer,
-// and is in view with the focus.
+// and is in view with the focus. A window of 800 x 600, whose bar takes
+// its rows only once the page has said its first words, changes its layout
+// while the game plays on.
 async function zoom(browser, base) {
   const title = nativeShot(['--seed=5', '--keys=']);
   let atWhole = null;
-  for (const z of [1, 2, 4]) {
-    const viewport = { width: DESK.width / z, height: DESK.height / z, deviceScaleFactor: z };
+  for (const [what, window, z] of [['zoom 100 %', DESK, 1], ['zoom 200 %', DESK, 2], ['zoom 400 %', DESK, 4],
+                                   ['a window of 800 x 600', { width: 800, height: 600 }, 1]]) {
+    const viewport = { width: window.width / z, height: window.height / z, deviceScaleFactor: z };
     const { context, page } = await openPage(browser, base + '?seed=5', viewport);
-    check(await waitForPicture(page, title, 10) === 0, 'zoom ' + z * 100 + ' %: the title screen');
-    await support.pause(300);
+    check(await waitForPicture(page, title, 10) === 0, what + ': the title screen');
+    await support.pause(500);
     const m = await measure(page);
-    if (z === 1) {
+    if (z === 1 && window === DESK) {
       atWhole = m;
-    } else {
-      check(m.device > atWhole.device, 'zoom ' + z * 100 + ' %: the picture is ' + m.device.toFixed(0) +
+    } else if (z > 1) {
+      check(m.device > atWhole.device, what + ': the picture is ' + m.device.toFixed(0) +
             ' screen pixels across, more than ' + atWhole.device.toFixed(0) + ' at 100 %');
     }
     check(m.top >= -1 && m.bottom <= m.innerHeight + 1 && m.left >= -1 && m.right <= m.inner + 1,
-          'zoom ' + z * 100 + ' %: the picture with the focus is in view: ' + JSON.stringify(m));
+          what + ': the picture with the focus is in view: ' + JSON.stringify(m));
+    const ended = await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent.trim()));
+    check(ended === '', what + ': the game plays on' + (ended ? ' (' + ended + ')' : ''));
     await context.close();
   }
 }
