@@ -659,19 +659,20 @@ Module.printErr = function (text) {
   console.warn(text);
   kavotia_page.heardError(text);
 };
-// kavotia.wasm beside the page, fetched once (index.html asks for it first
-// of all) and compiled as it comes, while the rest of this script is read
-// and run. Opened as a file, a browser may refuse it: the page then says
-// what to do.
-var kavotia_wasm = (function () {
+// kavotia.wasm beside the page, fetched once and compiled as it comes:
+// index.html begins that before this script is read (else it begins here);
+// should it fail, it is fetched whole. Opened as a file, a browser may
+// refuse it: the page then says what to do.
+var kavotia_wasm = (function (early) {
   const file = 'kavotia.wasm';
   if (typeof fetch !== 'function') return null;
   const whole = () => fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
-  const compiled = typeof WebAssembly.compileStreaming === 'function'
-    ? WebAssembly.compileStreaming(fetch(file)).catch(whole) : whole();
+  const streamed = early || (typeof WebAssembly.compileStreaming === 'function'
+    ? WebAssembly.compileStreaming(fetch(file)) : Promise.reject(new Error('no streaming')));
+  const compiled = streamed.catch(whole);
   compiled.catch(() => null);  // said when the module asks for it
   return compiled;
-})();
+})(typeof kavotia_wasm !== 'undefined' ? kavotia_wasm : null);
 Module.instantiateWasm = function (imports, ready) {
   const compiled = (kavotia_wasm || Promise.reject(new Error('no fetch'))).then((module) => WebAssembly.instantiate(module, imports)
     .then((instance) => ({ instance: instance, module: module })));

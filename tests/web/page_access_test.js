@@ -282,16 +282,29 @@ async function focusRing(browser, base) {
 
 // ---- what the page asks for ----
 
-// A site alone asks for kavotia.wasm and nothing of an API; the page that
+// A site alone asks for kavotia.wasm once, from the page's own script
+// that its policy lets run, and nothing of an API; the page that
 // kavotia-server serves, marked as its, asks for its rosters once and
 // offers to play online.
 async function requests(browser, base) {
   const asked = [];
-  const { context, page } = await openPage(browser, base + '?seed=5', DESK, asked);
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('request', (r) => asked.push(r.url()));
+  await page.evaluateOnNewDocument(() => {
+    window.refused = [];
+    document.addEventListener('securitypolicyviolation', (e) => refused.push(e.violatedDirective + ' ' + e.blockedURI));
+  });
+  await page.setViewport(DESK);
+  await page.goto(base + '?seed=5', { waitUntil: 'domcontentloaded' });
   check(await waitForPicture(page, nativeShot(['--seed=5', '--keys=']), 10) === 0, 'requests: the title screen');
   await support.pause(1000);
   const api = asked.filter((u) => /\/api\//.test(u));
   check(api.length === 0, 'requests: a site alone asks nothing of an API' + (api.length ? ' (' + api.join(', ') + ')' : ''));
+  const wasm = asked.filter((u) => /\/kavotia\.wasm$/.test(u));
+  const refused = await page.evaluate(() => window.refused);
+  check(wasm.length === 1 && refused.length === 0, 'requests: kavotia.wasm is asked for once (' + wasm.length +
+        '), and the page\'s policy refuses nothing of its own (' + refused.join(', ') + ')');
   await context.close();
 
   const { child, port } = await startListening(SERVER, ['--address=127.0.0.1', '--port=0', '--site=' + SITE,
