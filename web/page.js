@@ -73,20 +73,13 @@ var kavotia_page = (function () {
     if (!ctx) return;
     canvas.style.backgroundColor = palettes[palette].dark;
     if (!presented) return;
-    const colours = [palettes[palette].darkPixel, palettes[palette].litPixel];
+    const [lit, dark] = [palettes[palette].litPixel, palettes[palette].darkPixel];
     for (let y = 0; y < HEIGHT; ++y) {
       const line = (y & 1) * 0x2000 + (y >> 1) * 80;
       let at = y * WIDTH;
-      for (let b = 0; b < 80; ++b, at += 8) {
+      for (let b = 0; b < 80; ++b) {
         const byte = shown[line + b];
-        pixels[at] = colours[byte >> 7];
-        pixels[at + 1] = colours[(byte >> 6) & 1];
-        pixels[at + 2] = colours[(byte >> 5) & 1];
-        pixels[at + 3] = colours[(byte >> 4) & 1];
-        pixels[at + 4] = colours[(byte >> 3) & 1];
-        pixels[at + 5] = colours[(byte >> 2) & 1];
-        pixels[at + 6] = colours[(byte >> 1) & 1];
-        pixels[at + 7] = colours[byte & 1];
+        for (let bit = 7; bit >= 0; --bit) pixels[at++] = (byte >> bit) & 1 ? lit : dark;
       }
     }
     sourceCtx.putImageData(frame, 0, 0);
@@ -94,15 +87,16 @@ var kavotia_page = (function () {
     ctx.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
-  // The largest 4:3 box in the screen area; the canvas holds the image
-  // repeated by whole numbers up to the box's device pixels, so that it is
-  // sharp where the box is a whole multiple and smoothly filtered down
-  // where it is not.
   // When the bar takes much of the page's height (the page zoomed in, a
   // low window), the picture takes the page's whole height or width and
   // the bar stays above it, scrolled to: zooming in makes the game larger,
   // never smaller. The keys on the screen have their own layout.
   let tall = false, bringIntoView = false;
+
+  // The largest 4:3 box in the screen area; the canvas holds the image
+  // repeated by whole numbers up to the box's device pixels, so that it is
+  // sharp where the box is a whole multiple and smoothly filtered down
+  // where it is not.
   function layout() {
     const wantTall = !document.body.classList.contains('touch') && $('bar').getBoundingClientRect().height > innerHeight / 8;
     if (wantTall !== tall) {
@@ -273,9 +267,10 @@ var kavotia_page = (function () {
     return e.ctrlKey && !e.altKey && BROWSER_CTRL_KEYS.includes(e.code);
   }
 
-  // The element had the focus when the key was pressed: the canvas, or a
-  // key on the screen. A key pressed in a dialog stays the dialog's, even
-  // when closing it has given the game the focus since.
+  // Whether f, the element that had the focus when a key was pressed, is
+  // the game's: the canvas, or a key on the screen. A key pressed in a
+  // dialog stays the dialog's, even when closing it has given the game the
+  // focus since.
   function gameHasFocus(f) {
     return f === canvas || (f && f.closest && f.closest('#pad') !== null);
   }
