@@ -33,14 +33,19 @@ endforeach()
 # is pending; by itself it takes every indirect call (a virtual call, a
 # call through the exceptions' invoke_ helpers) as one that may wait, which
 # instruments most of the libraries too. The game's waits are reached only
-# from the game's own code and its hosts, never from inside the C++ and C
-# libraries (their callbacks into the game, std::function in the PNG
-# writer, never wait), so those are left as they are: a smaller and faster
+# from the game's own code, its hosts and the run around them, never from
+# inside the C++ and C libraries (their callbacks into the game,
+# std::function in the PNG writer, never wait) nor from the app's files,
+# options, settings, recordings, logs, reports and transcript, which are
+# called between waits; those are left as they are: a smaller and faster
 # module. The names are the module's own, as the linker writes them.
 set(KAVOTIA_NEVER_WAITING
   "std::*" "bool std::*" "int std::*" "void* std::*" "virtual thunk to std::*"
   "__cxxabiv1::*" "operator new*"
-  fclose fflush fread __fwritex printf_core __vfprintf_internal pop_arg __toread __uflow)
+  fclose fflush fread __fwritex printf_core __vfprintf_internal pop_arg __toread __uflow read_whole_file
+  "app::parse_*" "app::json_*" "app::data_*" "app::file_*" "app::frame_log::*" "app::recorder::*"
+  "app::*settings*" "app::*save*" "app::speech::*" "app::write_file_whole*" "app::transcript::*"
+  "app::screen_text*" "app::next_screen_text*" "app::shown_text*" "host::png_*" "host::zlib_*")
 list(JOIN KAVOTIA_NEVER_WAITING "\n" KAVOTIA_NEVER_WAITING_LINES)
 file(WRITE ${CMAKE_BINARY_DIR}/never_waiting.txt.new "${KAVOTIA_NEVER_WAITING_LINES}\n")
 configure_file(${CMAKE_BINARY_DIR}/never_waiting.txt.new ${CMAKE_BINARY_DIR}/never_waiting.txt COPYONLY)
