@@ -341,12 +341,16 @@ private:
             a = error_answer(503, "storage", "The server could not do that.");
         }
         if (auto* site = std::get_if<site_answer>(&a)) return send_file(std::move(*site), head, keep);
-        http_answer& answered = std::get<http_answer>(a);
-        if (head) answered.body.clear();
-        answer(std::move(answered), keep);
+        answer(std::move(std::get<http_answer>(a)), keep, head);
     }
 
-    void answer(http_answer a, bool keep_alive) {
+    // An answer made whole (a HEAD: its length alone).
+    void answer(http_answer a, bool keep_alive, bool head = false) {
+        if (head) {
+            auto res = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(a.status), 11);
+            res->content_length(a.body.size());
+            return send(std::move(res), a.type, keep_alive, false);
+        }
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
         if (!a.filename.empty())
             res->set(http::field::content_disposition, "attachment; filename=\"" + a.filename + "\"");

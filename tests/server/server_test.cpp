@@ -1180,6 +1180,11 @@ TEST(OnlineServer, ThePageItServesIsMarkedAsItsOwn) {
         const http_reply r = http_call(port, "GET", path);
         EXPECT_EQ(r.status, 200) << path;
         EXPECT_EQ(r.body, marked) << path;
+        // A HEAD says the length of the page as it goes.
+        const http_reply head = http_call(port, "HEAD", path);
+        EXPECT_EQ(head.status, 200) << path;
+        EXPECT_EQ(head.length, std::to_string(marked.size())) << path;
+        EXPECT_TRUE(head.body.empty()) << path;
     }
     EXPECT_EQ(http_call(port, "GET", "/other.html").body, page);
     EXPECT_EQ(http_call(port, "GET", "/part.js").body, "'<head>'");
