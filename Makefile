@@ -61,11 +61,13 @@ test-build: setup setup-test setup-packaging
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAVOTIA_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
-bench: setup setup-test
+# The page's time to its title (bench/page_title.sh) needs the site and
+# the page tests' puppeteer-core.
+bench: setup setup-test web $(WEB_TEST_MODULES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF -DKAVOTIA_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	KAVOTIA_BUILD=$(CURDIR)/$(BENCH_BUILD) bench/figures.sh
-	@for s in bench/*.sh; do [ -x "$$s" ] && [ "$$s" != bench/figures.sh ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data "$$s" || exit 1; done
+	@for s in bench/*.sh; do [ -x "$$s" ] && [ "$$s" != bench/figures.sh ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data KAVOTIA_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site "$$s" || exit 1; done
 
 fuzz: setup setup-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVOTIA_TESTS=OFF -DKAVOTIA_FUZZ=ON

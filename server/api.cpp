@@ -149,6 +149,14 @@ http_answer error_answer(int status, const std::string& word, const std::string&
     return {status, "application/json", reply::error(word, text), ""};
 }
 
+std::string marked_page(std::string html) {
+    static const std::string head = "<head>";
+    const auto at = html.find(head);
+    if (at == std::string::npos) return html;
+    html.insert(at + head.size(), "\n<meta name=\"kavotia-server\" content=\"\">");
+    return html;
+}
+
 api::api(hall& games, const settings& s) : games_(games), settings_(s) {}
 
 std::optional<http_answer> api::answer(const http_request& r) {

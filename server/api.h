@@ -33,6 +33,12 @@ struct http_answer {
 // An error's answer: the status, with {"error":WORD,"text":TEXT}.
 http_answer error_answer(int status, const std::string& word, const std::string& text);
 
+// The site's page as this server serves it: marked, by a meta element
+// named kavotia-server first in its head, as a page this server is behind
+// (the page asks the API for nothing without it). A page with no head is
+// served as it is.
+std::string marked_page(std::string html);
+
 class api {
 public:
     api(hall& games, const settings& s);

@@ -110,6 +110,19 @@ owned_fd site_file(const settings& s, std::string path) {
     return file;
 }
 
+// The whole of a file from its descriptor (opened not to block: a
+// regular file reads at once).
+bool read_all(int fd, std::string& out) {
+    char block[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n == 0) return true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        out.append(block, static_cast<size_t>(n));
+    }
+}
+
 // A site file to send: sent from its descriptor as it is read.
 struct site_answer {
     owned_fd file;
@@ -134,7 +147,14 @@ std::variant<http_answer, site_answer> route(context& c, const http::request<htt
         return error_answer(405, "method", "Only GET here.");
     owned_fd file = site_file(c.s, r.path);
     if (!file) return error_answer(404, "not-found", "Nothing is here.");
-    return site_answer{std::move(file), content_type(r.path == "/" ? "/index.html" : r.path)};
+    // The page itself goes marked as this server's.
+    if (r.path == "/" || r.path == "/index.html") {
+        http_answer page{200, content_type("/index.html"), "", ""};
+        if (!read_all(file.get(), page.body)) return error_answer(503, "storage", "The server could not do that.");
+        page.body = marked_page(std::move(page.body));
+        return page;
+    }
+    return site_answer{std::move(file), content_type(r.path)};
 }
 
 class ws_session final : public peer, public std::enable_shared_from_this<ws_session> {
@@ -343,12 +363,16 @@ private:
             a = error_answer(503, "storage", "The server could not do that.");
         }
         if (auto* site = std::get_if<site_answer>(&a)) return send_file(std::move(*site), head, keep);
-        http_answer& answered = std::get<http_answer>(a);
-        if (head) answered.body.clear();
-        answer(std::move(answered), keep);
+        answer(std::move(std::get<http_answer>(a)), keep, head);
     }
 
-    void answer(http_answer a, bool keep_alive) {
+    // An answer made whole (a HEAD: its length alone).
+    void answer(http_answer a, bool keep_alive, bool head = false) {
+        if (head) {
+            auto res = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(a.status), 11);
+            res->content_length(a.body.size());
+            return send(std::move(res), a.type, keep_alive, false);
+        }
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
         if (!a.filename.empty())
             res->set(http::field::content_disposition, "attachment; filename=\"" + a.filename + "\"");

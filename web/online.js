@@ -950,9 +950,11 @@ var kavotia_online = (function () {
 
   // ---- a new game from the page ----
 
-  // Served by kavotia-server, the page offers to make a game online.
+  // Served by kavotia-server, which marks the page it serves, the page
+  // offers to make a game online; a site alone is asked nothing.
   function lookForServer() {
     if (location.protocol !== 'http:' && location.protocol !== 'https:') return;
+    if (!document.querySelector('meta[name="kavotia-server"]')) return;
     fetch('api/rosters').then((r) => (r.ok ? r.json() : null)).then((j) => {
       if (!j || !Array.isArray(j.rosters)) return;
       const select = $('lobby-roster');

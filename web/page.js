@@ -4,10 +4,11 @@
 // parts (web/online.js: a game played online, which this page asks at a
 // few places; web/saves.js: the games kept in the browser; web/touch.js:
 // the keys on the screen; web/transcript.js: what the game says, as text;
-// web/help.js: how to play), so that the site is index.html, kavotia.js
-// and kavotia.wasm. Played alone, it fetches nothing but kavotia.wasm (and
-// asks its own site whether kavotia-server is behind it) and sends nothing
-// anywhere.
+// web/help.js: how to play; web/dialogs.js: the dialogs and the focus),
+// so that the site is index.html, kavotia.js and kavotia.wasm. Played
+// alone, it fetches nothing but kavotia.wasm (and, served by
+// kavotia-server, which marks the page it serves, asks it for its
+// rosters) and sends nothing anywhere.
 'use strict';
 
 var kavotia_page = (function () {
@@ -65,8 +66,13 @@ var kavotia_page = (function () {
     return ((255 << 24) | (rgb[2] << 16) | (rgb[1] << 8) | rgb[0]) >>> 0;
   }
 
+  // Until the game's first picture the canvas is its palette's dark
+  // colour alone, which its background shows without a picture drawn.
+  let presented = false;
   function paint() {
     if (!ctx) return;
+    canvas.style.backgroundColor = palettes[palette].dark;
+    if (!presented) return;
     const [lit, dark] = [palettes[palette].litPixel, palettes[palette].darkPixel];
     for (let y = 0; y < HEIGHT; ++y) {
       const line = (y & 1) * 0x2000 + (y >> 1) * 80;
@@ -81,11 +87,27 @@ var kavotia_page = (function () {
     ctx.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
+  // When the bar takes much of the page's height (the page zoomed in, a
+  // low window), the picture takes the page's whole height or width and
+  // the bar stays above it, scrolled to: zooming in makes the game larger,
+  // never smaller. The keys on the screen have their own layout.
+  let tall = false, bringIntoView = false;
+
   // The largest 4:3 box in the screen area; the canvas holds the image
   // repeated by whole numbers up to the box's device pixels, so that it is
   // sharp where the box is a whole multiple and smoothly filtered down
   // where it is not.
   function layout() {
+    const wantTall = !document.body.classList.contains('touch') && $('bar').getBoundingClientRect().height > innerHeight / 8;
+    if (wantTall !== tall) {
+      tall = wantTall;
+      // After this round of the resize observer, whose screen area it
+      // resizes; the picture laid out anew is then brought into view.
+      requestAnimationFrame(() => {
+        bringIntoView = tall;
+        document.body.classList.toggle('tall', tall);
+      });
+    }
     const area = $('screen').getBoundingClientRect();
     let w = Math.floor(area.width), h = Math.floor(w * 3 / 4);
     if (h > area.height) { h = Math.floor(area.height); w = Math.floor(h * 4 / 3); }
@@ -101,6 +123,10 @@ var kavotia_page = (function () {
     }
     paint();
     placeCursor();
+    if (bringIntoView && document.body.classList.contains('tall')) {
+      bringIntoView = false;
+      if (document.activeElement === canvas) canvas.scrollIntoView({ block: 'nearest' });
+    }
   }
 
   // ---- the cursor, drawn over the image ----
@@ -135,8 +161,9 @@ var kavotia_page = (function () {
     for (let i = 0; i < IMAGE_BYTES; ++i) {
       if (shown[i] !== image[i]) { same = false; break; }
     }
-    if (!same) {
+    if (!same || !presented) {
       shown.set(image);
+      presented = true;
       paint();
     }
     if (col !== cursor.col || row !== cursor.row || visible !== cursor.visible) {
@@ -240,14 +267,18 @@ var kavotia_page = (function () {
     return e.ctrlKey && !e.altKey && BROWSER_CTRL_KEYS.includes(e.code);
   }
 
-  // The game has the focus: the canvas, or a key on the screen.
-  function gameHasFocus() {
-    const f = document.activeElement;
+  // Whether f, the element that had the focus when a key was pressed, is
+  // the game's: the canvas, or a key on the screen. A key pressed in a
+  // dialog stays the dialog's, even when closing it has given the game the
+  // focus since.
+  function gameHasFocus(f) {
     return f === canvas || (f && f.closest && f.closest('#pad') !== null);
   }
 
   function focusGame() {
-    if (canvas) canvas.focus({ preventScroll: true });
+    if (!canvas) return;
+    canvas.focus({ preventScroll: true });
+    if (tall) canvas.scrollIntoView({ block: 'nearest' });
   }
 
   // Tab leaves the game for the bar: its first control, or with Shift its
@@ -261,7 +292,7 @@ var kavotia_page = (function () {
 
   function onKeyDown(e) {
     // Game keys go to the game only while it has the focus.
-    if (!gameHasFocus()) return;
+    if (!gameHasFocus(e.target)) return;
     if (browsersKey(e)) return;
     if (e.code === 'Tab' && !e.ctrlKey && !e.altKey) {
       e.preventDefault();
@@ -424,6 +455,7 @@ var kavotia_page = (function () {
     running = true;
     errorLines = [];
     $('ended').hidden = true;
+    kavotia_dialogs.run_begins();
     kavotia_transcript.run_begins();
     try { FS.unlink(REPORT); } catch (e) { /* none yet */ }
     // Online, the game's arguments are the server's, and its keys the log's.
@@ -575,6 +607,7 @@ var kavotia_page = (function () {
     kavotia_touch.start();
     kavotia_transcript.start();
     kavotia_help.start();
+    kavotia_dialogs.start();
     layout();
     say(KEYS_HINT);
     FS.chdir(FOLDER);
@@ -606,8 +639,13 @@ var kavotia_page = (function () {
            failed, running: () => running };
 })();
 
-// Whatever of the page's own goes wrong is said on it.
-window.addEventListener('error', (e) => kavotia_page.failed(e.error || e.message));
+// Whatever of the page's own goes wrong is said on it. A resize observer's
+// notes left for the next frame are the browser's word on the layout, not
+// a fault.
+window.addEventListener('error', (e) => {
+  if (!e.error && /^ResizeObserver loop/.test(e.message)) return;
+  kavotia_page.failed(e.error || e.message);
+});
 window.addEventListener('unhandledrejection', (e) => kavotia_page.failed(e.reason));
 
 var Module = typeof Module !== 'undefined' ? Module : {};
@@ -616,15 +654,24 @@ Module.printErr = function (text) {
   console.warn(text);
   kavotia_page.heardError(text);
 };
-// kavotia.wasm beside the page, fetched once. Opened as a file, a browser
-// may refuse it: the page then says what to do.
-Module.instantiateWasm = function (imports, ready) {
+// kavotia.wasm beside the page, fetched once and compiled as it comes:
+// index.html begins that before this script is read (else it begins here);
+// should it fail, it is fetched whole. Opened as a file, a browser may
+// refuse it: the page then says what to do.
+var kavotia_wasm = (function (early) {
   const file = 'kavotia.wasm';
-  const compiled = typeof WebAssembly.instantiateStreaming === 'function'
-    ? WebAssembly.instantiateStreaming(fetch(file), imports)
-        .catch(() => fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports)))
-    : fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports));
-  compiled.then((result) => ready(result.instance), () => {
+  if (typeof fetch !== 'function') return null;
+  const whole = () => fetch(file).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+  const streamed = early || (typeof WebAssembly.compileStreaming === 'function'
+    ? WebAssembly.compileStreaming(fetch(file)) : Promise.reject(new Error('no streaming')));
+  const compiled = streamed.catch(whole);
+  compiled.catch(() => null);  // said when the module asks for it
+  return compiled;
+})(typeof kavotia_wasm !== 'undefined' ? kavotia_wasm : null);
+Module.instantiateWasm = function (imports, ready) {
+  const compiled = (kavotia_wasm || Promise.reject(new Error('no fetch'))).then((module) => WebAssembly.instantiate(module, imports)
+    .then((instance) => ({ instance: instance, module: module })));
+  compiled.then((result) => ready(result.instance, result.module), () => {
     document.getElementById('status').textContent =
       'The game could not be loaded: serve this folder over HTTP (make serve), or open it in a ' +
       'browser that reads files beside a page.';

@@ -569,7 +569,8 @@ var kavotia_saves = (function () {
   // in place of the games other tabs play.
   const offer = safely(async (first) => {
     const list = kept();
-    const elsewhere = await playedElsewhere();
+    // Nothing kept: no other tab to ask about, and a new game at once.
+    const elsewhere = list.length ? await playedElsewhere() : new Set();
     const free = list.filter((e) => !elsewhere.has(e.id) && unfinished(e.game));
     const busy = list.filter((e) => elsewhere.has(e.id));
     const notes = first ? [first] : [];

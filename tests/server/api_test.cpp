@@ -97,3 +97,30 @@ TEST_F(ServerApi, ARosterMayComeAsTheRequestsOwnBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page as the server serves it: marked once, first in its head, the
+// rest of it byte for byte.
+TEST(ServerPage, IsMarkedFirstInItsHead) {
+    const std::string mark = "\n<meta name=\"kavotia-server\" content=\"\">";
+    struct page_case {
+        const char* name;
+        std::string page, served;
+    };
+    // clang-format off
+    const std::vector<page_case> cases = {
+        {"a page", "<!doctype html>\n<html>\n<head>\n<title>t</title>\n</head><body>x</body></html>",
+                   "<!doctype html>\n<html>\n<head>" + mark + "\n<title>t</title>\n</head><body>x</body></html>"},
+        {"a second head in its text", "<head><p><head>", "<head>" + mark + "<p><head>"},
+        {"no head", "the page", "the page"},
+        {"nothing", "", ""},
+    };
+    // clang-format on
+    for (const page_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(server::marked_page(c.page), c.served);
+    }
+}
+
+}  // namespace

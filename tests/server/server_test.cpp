@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "api.h"
 #include "app/recording.h"
 #include "online_client.h"
 #include "tcp_segments.h"
@@ -1190,6 +1191,35 @@ TEST(OnlineServer, TheSiteServesNoLinkOutOfItsFolder) {
         EXPECT_EQ(r.status, 404) << out;
         EXPECT_EQ(r.body.find("not the site's"), std::string::npos) << out;
     }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The page the server serves is marked as its own, at / and by its name;
+// every other file of the site goes as it is.
+TEST(OnlineServer, ThePageItServesIsMarkedAsItsOwn) {
+    temp_folder top;
+    const std::string page = "<!doctype html>\n<html><head><title>kavotia</title></head><body></body></html>";
+    write_file(top.path() + "/index.html", page);
+    write_file(top.path() + "/other.html", page);
+    write_file(top.path() + "/part.js", "'<head>'");
+    temp_folder state;
+    online_server server;
+    ASSERT_TRUE(server.start(state.path(), {"--site=" + top.path()}));
+    const int port = server.port();
+    const std::string marked = server::marked_page(page);
+    EXPECT_NE(marked, page);
+    for (const char* path : {"/", "/index.html"}) {
+        const http_reply r = http_call(port, "GET", path);
+        EXPECT_EQ(r.status, 200) << path;
+        EXPECT_EQ(r.body, marked) << path;
+        // A HEAD says the length of the page as it goes.
+        const http_reply head = http_call(port, "HEAD", path);
+        EXPECT_EQ(head.status, 200) << path;
+        EXPECT_EQ(head.length, std::to_string(marked.size())) << path;
+        EXPECT_TRUE(head.body.empty()) << path;
+    }
+    EXPECT_EQ(http_call(port, "GET", "/other.html").body, page);
+    EXPECT_EQ(http_call(port, "GET", "/part.js").body, "'<head>'");
     EXPECT_EQ(server.stop(), 0);
 }
 

@@ -79,14 +79,7 @@ function nativeSaid(args) {
 
 // ---- the page ----
 
-async function openPage(browser, url, viewport) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.on('pageerror', (e) => check(false, 'no error on the page: ' + e.message));
-  await page.setViewport(viewport);
-  await page.goto(url, { waitUntil: 'domcontentloaded' });
-  return { context, page };
-}
+const openPage = support.openPage;
 
 const focused = (page) => page.evaluate(() => {
   const f = document.activeElement;

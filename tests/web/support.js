@@ -194,6 +194,19 @@ function keptGames(page) {
     .map((g) => ({ name: g.name, recording: g.recording, saved: g.saved })));
 }
 
+// A page opened in a browser context of its own (no storage of another
+// page's), at this size, an error on it a failed check; every address it
+// asks for put in requests, when given.
+async function openPage(browser, url, viewport, requests) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (e) => check(false, 'no error on the page: ' + e.message));
+  if (requests) page.on('request', (r) => requests.push(r.url()));
+  await page.setViewport(viewport);
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  return { context, page };
+}
+
 // Debian's Chromium, headless, with a profile of its own.
 function launch() {
   const args = ['--headless=new', '--disable-background-networking', '--disable-component-update',
@@ -244,5 +257,5 @@ function runInBrowser(site, body) {
 }
 
 module.exports = { WIDTH, HEIGHT, setUp, check, pause, tempDir, readPng, nativeRun, nativeShot, canvasBits, differing,
-                   waitForPicture, playFirstSteps, keptGames, startListening, serve, launch, launchFirefox, finish,
-                   runInBrowser };
+                   waitForPicture, playFirstSteps, keptGames, startListening, serve, openPage, launch, launchFirefox,
+                   finish, runInBrowser };
