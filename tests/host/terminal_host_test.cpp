@@ -768,7 +768,7 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     int holds = 0;
     bool rest_stayed = false;
     std::string pane = tmux.capture();
-    // Every message of the campaign is held, the computer's turns' too:
+    // Every message of the person's campaign is held:
     // as many keys as it takes, until the game ends or a loaded machine
     // has had time enough for it.
     const auto deadline = std::chrono::steady_clock::now() + 180s;
