@@ -9,7 +9,7 @@ namespace host {
 namespace {
 
 constexpr int GLYPH = 8;
-constexpr int MARGIN = 4;    // window pixels around the lines
+constexpr int MARGIN = 4;  // window pixels around the lines
 constexpr int MAX_SCALE = 3;
 
 // The text in lines of at most `width` characters, broken at blanks where
@@ -60,10 +60,8 @@ banner_layout lay_out_banner(const std::string& text, int w, int h, const box& p
     banner_layout out;
     if (text.empty()) return out;
     const int right = picture.x + picture.w, bottom = picture.y + picture.h;
-    const box bars[] = {{0, bottom, w, h - bottom},
-                        {0, 0, w, picture.y},
-                        {right, 0, w - right, h},
-                        {0, 0, picture.x, h}};
+    const box bars[] = {
+        {0, bottom, w, h - bottom}, {0, 0, w, picture.y}, {right, 0, w - right, h}, {0, 0, picture.x, h}};
     for (int scale = MAX_SCALE; scale >= 1; --scale)
         for (const box& bar : bars)
             if (bar.w > 0 && bar.h > 0 && fits(text, bar, scale, out)) return out;

@@ -14,8 +14,8 @@
 namespace host {
 
 struct banner_layout {
-    box area{0, 0, 0, 0};  // what it covers, blanked before it is drawn (window coordinates)
-    int scale = 1;          // a glyph's pixel as scale x scale window pixels
+    box area{0, 0, 0, 0};            // what it covers, blanked before it is drawn (window coordinates)
+    int scale = 1;                   // a glyph's pixel as scale x scale window pixels
     std::vector<std::string> lines;  // centred in area, one under the other
     bool over_picture = false;       // no bar holds it: over the picture's bottom
 };

@@ -858,9 +858,9 @@ TEST(TerminalHost, WithoutALineUnderThePictureAHeldPauseMarksTheLastCellShownAnd
     // turns then pass, and the person's second turn holds nothing.
     struct Case {
         int rows;
-        int mark_row;             // the last row shown
-        const char* held_title;   // while the rest's message is held
-        const char* turn_title;   // at the person's turns
+        int mark_row;            // the last row shown
+        const char* held_title;  // while the rest's message is held
+        const char* turn_title;  // at the person's turns
     } cases[] = {
         {25, 24, "kavotia -- a key goes on --", "kavotia"},
         // The picture's last row, the divider alone on the campaign's screen, in the title.
@@ -869,8 +869,8 @@ TEST(TerminalHost, WithoutALineUnderThePictureAHeldPauseMarksTheLastCellShownAnd
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows");
         tmux_session tmux;
-        tmux.start("env TERM=tmux-256color " + tmux.game_command({"--hold", "--seed=3", "-w0", "-d4", "--no-save"}),
-                   80, c.rows);
+        tmux.start("env TERM=tmux-256color " + tmux.game_command({"--hold", "--seed=3", "-w0", "-d4", "--no-save"}), 80,
+                   c.rows);
         ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
         tmux.send_script("<Enter><Space><Enter>");
         ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Speech(PWR10-30)") != std::string::npos; }))
@@ -930,7 +930,8 @@ TEST(TerminalHost, ATerminalOf24RowsPlaysWithThePicturesLastRowInTheTitle) {
         tmux.send_script(c.keys);
         expect_pane_shows(tmux, above, c.what);
         EXPECT_TRUE(wait_for([&] { return tmux.format("#{pane_title}") == "kavotia - " + last_row; }))
-            << tmux.format("#{pane_title}") << "\n" << last_row;
+            << tmux.format("#{pane_title}") << "\n"
+            << last_row;
     }
 }
 

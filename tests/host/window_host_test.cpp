@@ -987,7 +987,8 @@ struct sign_check {
     bool over_picture = false;
 };
 
-sign_check check_sign(const rgb_image& shot, const std::vector<uint8_t>& bits, const std::string& text = "a key goes on") {
+sign_check check_sign(const rgb_image& shot, const std::vector<uint8_t>& bits,
+                      const std::string& text = "a key goes on") {
     sign_check r;
     const host::box b = host::picture_box(shot.w, shot.h);
     const host::banner_layout sign = host::lay_out_banner(text, shot.w, shot.h, b);

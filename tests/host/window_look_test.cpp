@@ -323,7 +323,8 @@ TEST(WindowBanner, ItIsDrawnInThePcsCharactersOverItsAreaAlone) {
     int drawn_outside = 0, left_inside = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const bool in = inside({x, y, 1, 1}, b.area), untouched = pixels[static_cast<size_t>(y) * w + x] == UNTOUCHED;
+            const bool in = inside({x, y, 1, 1}, b.area),
+                       untouched = pixels[static_cast<size_t>(y) * w + x] == UNTOUCHED;
             drawn_outside += !in && !untouched;
             left_inside += in && untouched;
         }
