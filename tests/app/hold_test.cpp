@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/hold_host.h"
+#include "app/options.h"
 #include "app/run.h"
 #include "app/screen_log.h"
 #include "host/headless.h"
@@ -274,6 +275,37 @@ TEST(Hold, BothHoldTheSameMessagesAPersonReadsTheDaysEventsAmongThem) {
         events += s.find(" got a cold ...") != std::string::npos || s.find(" got contribution !") != std::string::npos;
     EXPECT_GT(events, 0) << "no day's event held";
     EXPECT_NE(persons.front().find("got"), std::string::npos) << "the first day's events: " << persons.front();
+}
+
+TEST(Hold, TheOptionSaysWhichMessagesAreHeld) {
+    struct Case {
+        std::vector<std::string> args;
+        app::hold_choice hold;
+        const char* error;  // of a usage error, else ""
+    } cases[] = {
+        {{}, app::hold_choice::none, ""},
+        {{"--hold"}, app::hold_choice::persons, ""},
+        {{"--hold=yes"}, app::hold_choice::persons, ""},
+        {{"--hold=all"}, app::hold_choice::all, ""},
+        {{"--hold=all", "--hold"}, app::hold_choice::persons, ""},
+        {{"--hold=all", "--no-hold"}, app::hold_choice::none, ""},
+        {{"--hold", "--hold=no"}, app::hold_choice::none, ""},
+        {{"--hold=every"}, app::hold_choice::none, "kavotia: --hold=every: expected yes, no or all"},
+        {{"--hold="}, app::hold_choice::none, "kavotia: --hold=: expected yes, no or all"},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        SCOPED_TRACE(what);
+        app::options opts;
+        std::string error;
+        const app::parse_result r = app::parse_options(c.args, opts, error);
+        EXPECT_EQ(r, *c.error ? app::parse_result::usage_error : app::parse_result::go_on);
+        EXPECT_EQ(error, c.error);
+        if (!*c.error) {
+            EXPECT_EQ(opts.hold, c.hold);
+        }
+    }
 }
 
 }  // namespace
