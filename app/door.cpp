@@ -29,6 +29,7 @@
 #include "toolkit/screen.h"
 #include "toolkit/seam.h"
 #include "toolkit/state.h"
+#include "screens/regions.h"
 #include "screens/screens.h"
 
 namespace app {
@@ -444,6 +445,18 @@ int door_request_from_args(const std::vector<std::string>& args, door_request& r
     file_find("kavotia.cg2", path);
     found.pictures = path;
     return GO_ON;
+}
+
+bool door_at_computers_turn() {
+    // A turn's row names whose turn it is; the day's events come with it
+    // blanked (and with current left from the day before).
+    if (campaign.shown != SHOWN_DAY || campaign.current < 0 || campaign.current >= campaign.candidate_count)
+        return false;
+    if (campaign.candidates[campaign.current].is_human != 0) return false;
+    const ScrRow turn_row = scr_row(TURN_ROW);
+    for (int col = 0; col < WORK_AREA_COLS; ++col)
+        if (turn_row.marks[col] != CELL_BLANK) return true;
+    return false;
 }
 
 }  // namespace app

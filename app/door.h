@@ -215,4 +215,8 @@ struct door_found {
 };
 int door_request_from_args(const std::vector<std::string>& args, door_request& request, door_found& found);
 
+// Whether the game of this thread shows a computer candidate's turn now
+// (its message pauses are the computer's, not a person's to read).
+bool door_at_computers_turn();
+
 }  // namespace app

@@ -15,6 +15,10 @@ void hold_host::sleep(uint32_t until, bool wake_on_key) {
 }
 
 void hold_host::message_pause() {
+    if (holds_ && !holds_()) {
+        real_->message_pause();
+        return;
+    }
     // What was typed before the pause began is the game's.
     real_->take_keys(kept_);
     real_->show_hold_sign(true);

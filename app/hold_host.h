@@ -1,10 +1,11 @@
-// The host of --hold: every message pause of the game lasts until the
-// player presses a key after it began. That key is the host's own and
+// The host of --hold: a message pause of the game, each one that `holds`
+// says is to be held, lasts until the player presses a key after it began. That key is the host's own and
 // never reaches the game; the keys typed before it stay the game's. The
 // game sees only time passing, so its recording is the same as without.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "host/host.h"
@@ -13,7 +14,9 @@ namespace app {
 
 class hold_host final : public host::Host {
 public:
-    explicit hold_host(std::unique_ptr<host::Host> real) : real_(std::move(real)) {}
+    // Without holds, every pause is held.
+    explicit hold_host(std::unique_ptr<host::Host> real, std::function<bool()> holds = nullptr)
+        : real_(std::move(real)), holds_(std::move(holds)) {}
 
     void present(const uint8_t* image, const host::cursor_state& cursor) override { real_->present(image, cursor); }
     void take_keys(std::deque<uint16_t>& queue) override;
@@ -27,6 +30,7 @@ public:
 
 private:
     std::unique_ptr<host::Host> real_;
+    std::function<bool()> holds_;  // whether the pause beginning is held
     std::deque<uint16_t> kept_;  // the game's keys, taken from the real host during a pause
 };
 

@@ -123,9 +123,11 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
         } else if (arg == "--no-keep-speaking") {
             opts.keep_speaking = false;
         } else if (arg == "--hold") {
-            opts.hold = true;
+            opts.hold = hold_choice::persons;
+        } else if (value_of("--hold", v)) {
+            if (!parse_hold(v, opts.hold)) return bad("expected yes, no or all");
         } else if (arg == "--no-hold") {
-            opts.hold = false;
+            opts.hold = hold_choice::none;
         } else if (arg == "--resume") {
             resume_latest = true;
         } else if (arg == "--windowed") {
@@ -257,8 +259,11 @@ Host options:
                   multiple of 640x480, or the whole window
   --palette=white|green|amber|paper
                   the window's phosphor (default white)
-  --hold          every message of the game stays until a key, which goes
-                  to no question (in the window and the terminal)
+  --hold[=all]    every message a person reads stays until a key, which
+                  goes to no question: a person's turn, the day's events,
+                  the survey, the vote and the winner; the computer's
+                  turns pass at the game's pace, unless =all (in the
+                  window and the terminal)
   --no-hold       the messages pass at the game's own pace (the default)
   --seed=N        seed the game with N (0 to 4294967295)
   --keys=SCRIPT   type these keys before the game starts
@@ -295,7 +300,7 @@ $XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
 the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
 /usr/share). A name with a folder in it is taken as it is.
 Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
-key = value for display, palette, fullscreen, size, scaling, hold,
+key = value for display, palette, fullscreen, size, scaling, hold (yes, no, all),
 keep-speaking, days, wait, show-actions and roster; the command line beats them. A run with
 --display=none reads none unless --config names one. See kavotia(6).
 

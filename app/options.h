@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/recording.h"
+#include "app/settings.h"
 
 namespace app {
 
@@ -31,7 +32,9 @@ struct options {
     bool nothing_to_resume = false;
     std::string nothing_to_resume_note;
     bool no_save = false;  // --no-save
-    bool hold = false;     // --hold: message pauses last until a key (--no-hold: not)
+    // --hold[=yes|all]: the messages a person reads last until a key, or
+    // every one (--no-hold, --hold=no: none)
+    hold_choice hold = hold_choice::none;
     bool speak = false;    // --speak: the transcript spoken through speech-dispatcher
     // --keep-speaking: a key leaves what is still to be said of the screen
     // before it to be said (by default a key cuts it short).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/catch_up_host.h"
+#include "app/door.h"
 #include "app/run.h"
 #include "host/browser.h"
 #include "host/phosphor.h"
@@ -29,6 +30,30 @@ EM_JS(int, online_wants_sum, (double position), { return kavotia_online.wants_su
 // clang-format off
 EM_JS(void, online_screen_sum, (double position, double sum), { kavotia_online.screen_sum(position, sum); });
 // clang-format on
+
+// Whether the page holds this message pause, while it holds messages: a
+// person's to read, or any when it holds them all.
+// clang-format off
+EM_JS(int, page_holds_all, (), { return kavotia_page.holds_all() ? 1 : 0; });
+// clang-format on
+bool page_holds_pause() { return page_holds_all() != 0 || !app::door_at_computers_turn(); }
+
+// The browser host with the computer's turns passing at the game's pace.
+class page_host final : public host::Host {
+public:
+    void present(const uint8_t* image, const host::cursor_state& cursor) override { real_->present(image, cursor); }
+    void take_keys(std::deque<uint16_t>& queue) override { real_->take_keys(queue); }
+    uint32_t now() override { return real_->now(); }
+    void sleep(uint32_t until, bool wake_on_key) override { real_->sleep(until, wake_on_key); }
+    void beep() override { real_->beep(); }
+    void keep_last_screen(const uint8_t* image) override { real_->keep_last_screen(image); }
+    void message_pause() override {
+        if (page_holds_pause()) real_->message_pause();
+    }
+
+private:
+    std::unique_ptr<host::Host> real_ = host::open_browser_host();
+};
 
 // How a key is played.
 constexpr int LIVE = 0;        // shown, with every pause
@@ -92,7 +117,9 @@ public:
 
     void keep_last_screen(const uint8_t* image) override { inner_.keep_last_screen(image); }
 
-    void message_pause() override { inner_.message_pause(); }
+    void message_pause() override {
+        if (page_holds_pause()) inner_.message_pause();
+    }
 
 private:
     host::Host& browser() { return inner_.real(); }
@@ -111,7 +138,7 @@ private:
     double summed_ = -1;  // the position whose checksum was told last
 };
 
-std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) { return host::open_browser_host(); }
+std::unique_ptr<host::Host> open_browser(const app::options&, std::string&) { return std::make_unique<page_host>(); }
 
 // What the game says at each of its waits, as --display=text writes it,
 // for the page's live region and its messages panel (web/transcript.js).

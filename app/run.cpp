@@ -582,7 +582,12 @@ int run_open(const app::host_openers& hosts) {
     if (run.screen_log || run.frames.is_open())
         run.host = std::make_unique<app::long_wait_host>(std::move(run.host), write_out_logs);
     // Headless nobody reads the messages: --hold changes nothing there.
-    if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
+    // By default the computer's turns pass at the game's pace.
+    if (run.opts.hold != app::hold_choice::none && run.interactive) {
+        const bool all = run.opts.hold == app::hold_choice::all;
+        run.host = std::make_unique<app::hold_host>(std::move(run.host),
+                                                    [all] { return all || !app::door_at_computers_turn(); });
+    }
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until

@@ -77,8 +77,9 @@ bool apply(settings& s, const std::string& key, const std::string& value, std::s
         if (!one_of(value, {"fit", "whole", "stretch"})) return error = "expected fit, whole or stretch", false;
         s.scaling = value;
     } else if (key == "hold") {
-        if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
-        s.hold = b;
+        hold_choice h = hold_choice::none;
+        if (!parse_hold(value, h)) return error = "expected yes, no or all", false;
+        s.hold = h;
     } else if (key == "keep-speaking") {
         if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
         s.keep_speaking = b;
@@ -109,6 +110,26 @@ bool parse_window_size(const std::string& text, window_size& size) {
     if (x == std::string::npos) return false;
     return parse_number(text.substr(0, x), MIN_WINDOW_WIDTH, MAX_WINDOW_SIDE, size.width) &&
            parse_number(text.substr(x + 1), MIN_WINDOW_HEIGHT, MAX_WINDOW_SIDE, size.height);
+}
+
+bool parse_hold(const std::string& text, hold_choice& choice) {
+    bool yes = false;
+    if (text == "all")
+        choice = hold_choice::all;
+    else if (parse_yes_no(text, yes))
+        choice = yes ? hold_choice::persons : hold_choice::none;
+    else
+        return false;
+    return true;
+}
+
+const char* hold_word(hold_choice choice) {
+    switch (choice) {
+        case hold_choice::none: return "no";
+        case hold_choice::persons: return "yes";
+        case hold_choice::all: return "all";
+    }
+    return "no";
 }
 
 settings parse_settings(const std::string& text, const std::string& name, std::vector<std::string>& complaints) {

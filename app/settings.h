@@ -9,7 +9,8 @@
 //   fullscreen = yes | no
 //   size = WIDTHxHEIGHT           the window's inner size when it opens
 //   scaling = fit | whole | stretch
-//   hold = yes | no               message pauses last until a key
+//   hold = yes | no | all         a person's messages last until a key (all:
+//                                 the computer's turns' too)
 //   keep-speaking = yes | no      a key cuts no speech short
 //   days = 1 .. 60
 //   wait = 0 .. 3
@@ -24,6 +25,18 @@
 
 namespace app {
 
+// Which of the game's message pauses last until a key (--hold, hold =):
+// none; those a person reads (a person's turn, the day's events, the
+// survey, the vote and the winner), the computer's turns passing at the
+// game's pace; or every one.
+enum class hold_choice { none, persons, all };
+
+// Reads a hold's value: yes (persons), no (none) or all, and the other
+// words of yes and no the settings file takes.
+bool parse_hold(const std::string& text, hold_choice& choice);
+// The settings file's word for it: "no", "yes" or "all".
+const char* hold_word(hold_choice choice);
+
 struct window_size {
     int width = 0;
     int height = 0;
@@ -37,7 +50,7 @@ struct settings {
     std::optional<bool> fullscreen;
     std::optional<window_size> size;
     std::optional<std::string> scaling;
-    std::optional<bool> hold;
+    std::optional<hold_choice> hold;
     std::optional<bool> keep_speaking;
     std::optional<int> days;
     std::optional<int> wait;

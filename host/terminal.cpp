@@ -85,6 +85,12 @@ public:
 
 private:
     void draw_hold_sign();
+    void show_last_row_in_title();
+    void write_title(const std::string& text);
+    std::string row_text(int row) const;  // as shown, without its blanks at the end
+    // The rows of the picture the terminal has room for: all 25, or the 24
+    // above the last, which then goes to the title.
+    int rows_shown() const { return std::min(LINES, ROWS); }
     int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
     void attend_stop();
@@ -110,6 +116,8 @@ private:
     bool too_small_ = false;
     bool holding_ = false;        // a message pause is held until a key
     bool sign_in_title_ = false;  // the sign went to the terminal's title
+    std::string title_;           // what the title was last set to by the game
+    bool row_in_title_ = false;   // the picture's last row went to the title
     int left_ = 0, top_ = 0;      // where the 80x25 screen stands, centred
     std::string last_screen_;     // put on the ordinary screen once given back
 
@@ -235,7 +243,7 @@ void terminal_host::fit_to_size() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != LINES || ws.ws_col != COLS))
         resizeterm(ws.ws_row, ws.ws_col);
-    too_small_ = LINES < ROWS || COLS < COLUMNS;
+    too_small_ = LINES < ROWS - 1 || COLS < COLUMNS;
     left_ = too_small_ ? 0 : (COLS - COLUMNS) / 2;
     top_ = too_small_ ? 0 : (LINES - ROWS) / 2;
     clearok(curscr, TRUE);
@@ -243,7 +251,7 @@ void terminal_host::fit_to_size() {
     shown_valid_ = false;
     drawn_col_ = drawn_row_ = -1;
     if (too_small_) {
-        std::string line = "kavotia needs a terminal of " + std::to_string(COLUMNS) + "x" + std::to_string(ROWS) +
+        std::string line = "kavotia needs a terminal of " + std::to_string(COLUMNS) + "x" + std::to_string(ROWS - 1) +
                            "; this one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
         mvwaddnstr(stdscr, 0, 0, line.c_str(), COLS);
         // What is typed here goes nowhere: the way out is said.
@@ -259,7 +267,9 @@ void terminal_host::fit_to_size() {
 }
 
 // The sign of a held pause: on the line under the picture when the
-// terminal has one, else in its title where it has one, else nowhere.
+// terminal has one; else the last cell shown in reverse video (drawn by
+// draw), and in a terminal of 25 rows its title too, where it has one (a
+// terminal of 24 has the picture's last row there).
 void terminal_host::draw_hold_sign() {
     static constexpr char SIGN[] = "-- a key goes on --";
     if (too_small_ || !g_active) return;
@@ -270,17 +280,57 @@ void terminal_host::draw_hold_sign() {
         if (holding_) mvwaddstr(stdscr, row, left_ + (COLUMNS - static_cast<int>(sizeof SIGN - 1)) / 2, SIGN);
         return;
     }
-    const std::string to_title = terminfo_string("tsl"), from_title = terminfo_string("fsl");
-    if (to_title.empty() || from_title.empty() || (!holding_ && !sign_in_title_)) return;
-    write_all(to_title + (holding_ ? "kavotia " + std::string(SIGN) : "kavotia") + from_title);
+    if (LINES < ROWS || (!holding_ && !sign_in_title_)) return;
+    write_title(holding_ ? "kavotia " + std::string(SIGN) : "kavotia");
     sign_in_title_ = holding_;
+}
+
+// The terminal's title, where terminfo says how to set it.
+void terminal_host::write_title(const std::string& text) {
+    const std::string to_title = terminfo_string("tsl"), from_title = terminfo_string("fsl");
+    if (to_title.empty() || from_title.empty() || text == title_) return;
+    write_all(to_title + text + from_title);
+    title_ = text;
+}
+
+// The text of a row as the terminal shows its cells, the blanks at its
+// end left off.
+std::string terminal_host::row_text(int row) const {
+    std::string line;
+    size_t kept = 0;
+    for (int col = 0; col < COLUMNS; ++col) {
+        const char32_t ch = looks_[row * COLUMNS + col].ch;
+        if (glyphs_.unicode() || ch < 128)
+            append_utf8(ch, line);
+        else
+            line += '?';
+        if (ch != U' ') kept = line.size();
+    }
+    line.resize(kept);
+    return line;
+}
+
+// A terminal of 24 rows: the picture's last row in the title.
+void terminal_host::show_last_row_in_title() {
+    if (too_small_ || !g_active) return;
+    if (LINES >= ROWS) {
+        // Grown to show it: the title is the game's name again.
+        if (row_in_title_ && !sign_in_title_) write_title("kavotia");
+        row_in_title_ = false;
+        return;
+    }
+    row_in_title_ = true;
+    const std::string text = row_text(ROWS - 1);
+    const size_t first = text.find_first_not_of(' ');
+    write_title(first == std::string::npos ? "kavotia" : "kavotia - " + text.substr(first));
 }
 
 void terminal_host::show_hold_sign(bool shown) {
     if (shown == holding_) return;
     holding_ = shown;
     draw_hold_sign();
-    // The cursor goes back where the game has it.
+    // The cursor goes back where the game has it; the mark drawn or taken
+    // away with the cell's own look.
     drawn_col_ = drawn_row_ = -1;
     draw();
     wrefresh(stdscr);
@@ -291,21 +341,28 @@ void terminal_host::show_hold_sign(bool shown) {
 void terminal_host::draw() {
     if (too_small_ || !g_active) return;
     bool changed = false;
-    for (int row = 0; row < ROWS; ++row)
+    // Without a line under the picture, a held pause marks the last cell
+    // shown: its look in reverse.
+    const int rows = rows_shown();
+    const int mark = holding_ && LINES <= ROWS ? (rows - 1) * COLUMNS + COLUMNS - 1 : -1;
+    for (int row = 0; row < rows; ++row)
         for (int col = 0; col < COLUMNS; ++col) {
             const int i = row * COLUMNS + col;
-            if (shown_valid_ && shown_[i] == looks_[i]) continue;
-            const wchar_t text[2] = {static_cast<wchar_t>(looks_[i].ch), 0};
+            cell_look look = looks_[i];
+            if (i == mark) look.reverse = !look.reverse;
+            if (shown_valid_ && shown_[i] == look) continue;
+            const wchar_t text[2] = {static_cast<wchar_t>(look.ch), 0};
             cchar_t cell;
-            setcchar(&cell, text, looks_[i].reverse ? A_REVERSE : A_NORMAL, 0, nullptr);
+            setcchar(&cell, text, look.reverse ? A_REVERSE : A_NORMAL, 0, nullptr);
             mvwadd_wch(stdscr, top_ + row, left_ + col, &cell);
-            shown_[i] = looks_[i];
+            shown_[i] = look;
             changed = true;
         }
     shown_valid_ = true;
+    show_last_row_in_title();
     // The terminal's cursor stands where the last refresh left stdscr's.
     const bool visible =
-        cursor_.visible && cursor_.col >= 0 && cursor_.col < COLUMNS && cursor_.row >= 0 && cursor_.row < ROWS;
+        cursor_.visible && cursor_.col >= 0 && cursor_.col < COLUMNS && cursor_.row >= 0 && cursor_.row < rows;
     bool moved = false;
     if (visible) {
         wmove(stdscr, top_ + cursor_.row, left_ + cursor_.col);
@@ -348,19 +405,9 @@ void terminal_host::keep_last_screen(const uint8_t* image) {
     std::string text;
     size_t kept = 0;
     for (int row = 0; row < ROWS; ++row) {
-        std::string line;
-        size_t line_kept = 0;
-        for (int col = 0; col < COLUMNS; ++col) {
-            const char32_t ch = looks_[row * COLUMNS + col].ch;
-            if (glyphs_.unicode() || ch < 128)
-                append_utf8(ch, line);
-            else
-                line += '?';
-            if (ch != U' ') line_kept = line.size();
-        }
-        line.resize(line_kept);
+        const std::string line = row_text(row);
         text += line + "\r\n";
-        if (line_kept > 0) kept = text.size();
+        if (!line.empty()) kept = text.size();
     }
     text.resize(kept);
     last_screen_ = text;

@@ -28,6 +28,7 @@
 
 #include "host/png.h"
 #include "host/stop_signals.h"
+#include "host/window_banner.h"
 #include "host/window_bell.h"
 #include "host/window_display.h"
 #include "host/window_icon.h"
@@ -176,6 +177,10 @@ private:
     // it must be (true), noting it for sending.
     bool lay_out_picture(SDL_Surface* screen, std::vector<SDL_Rect>& sent);
     void draw(const box& area, std::vector<SDL_Rect>& sent);
+    // The window's own line over the game: the sign of a held message or
+    // the farewell; "" for none.
+    void show_banner(const std::string& text);
+    void draw_banner(std::vector<SDL_Rect>& sent);
 
     // Declared first so that they are shut down last: the watch outlives
     // SDL's hold on the display.
@@ -219,6 +224,7 @@ private:
     std::string title_note_;                   // what became of the last screenshot, or the run's note
     bool note_until_key_ = false;              // the run's note: shown until the first key
     bool holding_ = false;                     // a message pause is held until a key
+    std::string banner_;                       // what show_banner shows
 
     std::deque<uint16_t> keys_;
 };
@@ -398,6 +404,26 @@ void window_host::show_hold_sign(bool shown) {
     if (ended_ || shown == holding_) return;
     holding_ = shown;
     show_title();
+    show_banner(shown ? "a key goes on" : "");
+    if (frame_due_) render();
+}
+
+void window_host::show_banner(const std::string& text) {
+    if (text == banner_) return;
+    banner_ = text;
+    // Drawn again whole: the bar blank again, or the picture under it.
+    picture_valid_ = false;
+    frame_due_ = true;
+}
+
+void window_host::draw_banner(std::vector<SDL_Rect>& sent) {
+    if (banner_.empty() || !picture_surface_) return;
+    const banner_layout banner = lay_out_banner(banner_, picture_surface_->w, picture_surface_->h, picture_);
+    const box& a = banner.area;
+    if (a.w <= 0 || a.h <= 0) return;
+    host::draw_banner(banner, argb({0, 0, 0}), argb(colours_.lit), static_cast<Uint32*>(picture_surface_->pixels),
+                      picture_surface_->pitch / 4);
+    sent.push_back({a.x, a.y, a.w, a.h});
 }
 
 void window_host::farewell(const char* text) {
@@ -405,6 +431,9 @@ void window_host::farewell(const char* text) {
     SDL_SetWindowTitle(window_.get(), (std::string(TITLE) + " - " + text).c_str());
     title_reset_ = 0;
     keys_.clear();
+    holding_ = false;
+    show_banner(text);
+    render();
     try {
         // Long enough to read; a key or the close button closes it sooner.
         const uint32_t until = now() + 91;  // 5 s
@@ -697,6 +726,7 @@ void window_host::render() {
             if (was) draw(old, sent);
             if (cursor_wanted) draw(cell, sent);
         }
+        draw_banner(sent);
         if (resend_) sent.assign(1, SDL_Rect{0, 0, picture_surface_->w, picture_surface_->h});
     }
     resend_ = false;
@@ -731,6 +761,7 @@ bool window_host::lay_out_picture(SDL_Surface* screen, std::vector<SDL_Rect>& se
     cursor_drawn_ = cursor_wanted;
     cursor_cell_ = cursor_wanted ? cell_box(picture_, cursor_.col, cursor_.row) : box{0, 0, 0, 0};
     draw(picture_, sent);
+    draw_banner(sent);
     sent.assign(1, SDL_Rect{0, 0, picture_surface_->w, picture_surface_->h});
     picture_valid_ = true;
     return true;

@@ -52,8 +52,10 @@ var kavotia_page = (function () {
   let waiter = null;
   let stopAsked = false;
   // Holding messages: a message pause lasts until a key is pressed after it
-  // began; that key is the page's.
+  // began; that key is the page's. The computer's turns pass at the
+  // game's pace, unless the address asks for all (hold=all).
   let holdMessages = false;
+  let holdAll = false;
   // What the program said on its standard error in this run.
   let errorLines = [];
 
@@ -338,7 +340,8 @@ var kavotia_page = (function () {
     const w = q.get('wait');
     if (w && /^[0-3]$/.test(w)) form.querySelector('[name=wait]').value = w;
     form.querySelector('[name=s]').checked = q.get('s') === '1';
-    form.querySelector('[name=hold]').checked = q.get('hold') === '1';
+    form.querySelector('[name=hold]').checked = q.get('hold') === '1' || q.get('hold') === 'all';
+    holdAll = q.get('hold') === 'all';
     const seed = q.get('seed');
     if (seed && /^\d{1,10}$/.test(seed) && +seed <= 4294967295) form.querySelector('[name=seed]').value = seed;
     const p = q.get('palette');
@@ -355,7 +358,7 @@ var kavotia_page = (function () {
     if (form.querySelector('[name=s]').checked) q.set('s', '1');
     const seed = form.querySelector('[name=seed]').value.trim();
     if (seed !== '') q.set('seed', seed);
-    if (form.querySelector('[name=hold]').checked) q.set('hold', '1');
+    if (form.querySelector('[name=hold]').checked) q.set('hold', holdAll ? 'all' : '1');
     if (palette !== 'white') q.set('palette', palette);
     const text = q.toString();
     try {
@@ -633,6 +636,7 @@ var kavotia_page = (function () {
   return { present: guarded(present, () => undefined), take_key: guarded(take_key, () => null),
            clock_ms: guarded(clock_ms, () => performance.now()), wait: guarded(wait, () => Promise.resolve()),
            message_pause: guarded(message_pause, () => Promise.resolve()), stop_asked,
+           holds_all: () => holdAll,
            beep, start, give_key, wake, restart, say, STOPPED,
            // for the page's other parts
            FOLDER, ROSTER, RECORDING, REPORT, press, focusGame, play, playNext, layout, heardError,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/hold_host.h"
+#include "app/options.h"
 #include "app/run.h"
 #include "app/screen_log.h"
 #include "host/headless.h"
@@ -182,6 +183,128 @@ TEST(Hold, AHeldGameIsTheGamePlayedWithoutIt) {
         const played unheld = play_in_process(held_args);
         EXPECT_EQ(unheld.report, plain.report);
         EXPECT_TRUE(held_screens.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The text of a row of a screen as screen_text gives it, a line a row.
+std::string row_of(const std::string& screen, int row) {
+    size_t start = 0;
+    for (int r = 0; r < row && start != std::string::npos; ++r) {
+        start = screen.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return "";
+    return screen.substr(start, screen.find('\n', start) - start);
+}
+
+// Whether a held screen is a computer candidate's turn: its turn row names
+// one of the computer's candidates of the default roster (the first is
+// the person's in these games).
+bool computers_turn(const std::string& screen, const std::string& person) {
+    const std::string turn = row_of(screen, 2);
+    return turn.find("'s Turn") != std::string::npos && turn.rfind(person + "'s Turn", 0) != 0;
+}
+
+TEST(Hold, APersonsRestTakesThePressesOfThePersonsOwnMessagesAloneUnlessAllAreHeld) {
+    // Four days, the first candidate a person who rests on the first day;
+    // the game then waits at the person's second turn.
+    const std::vector<std::string> game{"--seed=3", "-d4", "--keys=<Enter><Space><Enter><Right><Down><Enter>"};
+    struct Case {
+        const char* hold;
+        int presses_from_the_rest;  // to the person's next turn
+        bool computers_held;
+    } cases[] = {
+        {"--hold", 1, false},
+        {"--hold=yes", 1, false},
+        {"--hold=all", 8, true},
+    };
+    const played plain = play_in_process([&] {
+        std::vector<std::string> a{"--display=none"};
+        a.insert(a.end(), game.begin(), game.end());
+        return a;
+    }());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hold);
+        std::vector<std::string> args{"--display=window", c.hold};
+        args.insert(args.end(), game.begin(), game.end());
+        const played held = play_in_process(args);
+        EXPECT_EQ(held.status, plain.status);
+        EXPECT_EQ(held.report, plain.report);
+        EXPECT_EQ(held.screen_log, plain.screen_log);
+        const std::vector<std::string> seen = held_screens;
+        ASSERT_FALSE(seen.empty());
+        const std::string person = row_of(seen.front(), 2).substr(0, row_of(seen.front(), 2).find("'s Turn"));
+        size_t rest = 0;
+        while (rest < seen.size() && seen[rest].find("You are off today...") == std::string::npos) ++rest;
+        ASSERT_LT(rest, seen.size()) << "the rest's message was not held";
+        int computers = 0;
+        for (const std::string& s : seen) computers += computers_turn(s, person);
+        std::string from_the_rest;
+        for (size_t i = rest; i < seen.size(); ++i) from_the_rest += row_of(seen[i], 2) + " | ";
+        EXPECT_EQ(static_cast<int>(seen.size() - rest), c.presses_from_the_rest) << from_the_rest;
+        if (c.computers_held)
+            EXPECT_EQ(computers, c.presses_from_the_rest - 1) << "every other press is at a computer's turn";
+        else
+            EXPECT_EQ(computers, 0) << from_the_rest;
+    }
+}
+
+TEST(Hold, BothHoldTheSameMessagesAPersonReadsTheDaysEventsAmongThem) {
+    // Computer candidates alone: every turn is the computer's, and the
+    // first day's events come while the first of them is `current`.
+    const std::vector<std::string> game{"--seed=4", "-d4", "-s", "--keys=<Enter><Enter>xyz"};
+    auto held_with = [&](const char* hold) {
+        std::vector<std::string> args{"--display=window", hold};
+        args.insert(args.end(), game.begin(), game.end());
+        const played p = play_in_process(args);
+        EXPECT_EQ(p.status, 0) << hold;
+        return held_screens;
+    };
+    const std::vector<std::string> persons = held_with("--hold"), all = held_with("--hold=all");
+    std::vector<std::string> all_but_turns;
+    for (const std::string& s : all)
+        if (!computers_turn(s, "")) all_but_turns.push_back(s);
+    EXPECT_EQ(persons, all_but_turns);
+    EXPECT_GT(all.size(), persons.size());
+    int events = 0;
+    for (const std::string& s : persons)
+        events += s.find(" got a cold ...") != std::string::npos || s.find(" got contribution !") != std::string::npos;
+    EXPECT_GT(events, 0) << "no day's event held";
+    EXPECT_NE(persons.front().find("got"), std::string::npos) << "the first day's events: " << persons.front();
+}
+
+TEST(Hold, TheOptionSaysWhichMessagesAreHeld) {
+    struct Case {
+        std::vector<std::string> args;
+        app::hold_choice hold;
+        const char* error;  // of a usage error, else ""
+    } cases[] = {
+        {{}, app::hold_choice::none, ""},
+        {{"--hold"}, app::hold_choice::persons, ""},
+        {{"--hold=yes"}, app::hold_choice::persons, ""},
+        {{"--hold=all"}, app::hold_choice::all, ""},
+        {{"--hold=all", "--hold"}, app::hold_choice::persons, ""},
+        {{"--hold=all", "--no-hold"}, app::hold_choice::none, ""},
+        {{"--hold", "--hold=no"}, app::hold_choice::none, ""},
+        {{"--hold=every"}, app::hold_choice::none, "kavotia: --hold=every: expected yes, no or all"},
+        {{"--hold="}, app::hold_choice::none, "kavotia: --hold=: expected yes, no or all"},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        SCOPED_TRACE(what);
+        app::options opts;
+        std::string error;
+        const app::parse_result r = app::parse_options(c.args, opts, error);
+        EXPECT_EQ(r, *c.error ? app::parse_result::usage_error : app::parse_result::go_on);
+        EXPECT_EQ(error, c.error);
+        if (!*c.error) {
+            EXPECT_EQ(opts.hold, c.hold);
+        }
     }
 }
 

@@ -40,7 +40,7 @@ TEST(Settings, EveryKeyWithItsValues) {
     EXPECT_EQ(s.fullscreen, true);
     EXPECT_EQ(s.size, (app::window_size{1280, 960}));
     EXPECT_EQ(s.scaling, "whole");
-    EXPECT_EQ(s.hold, true);
+    EXPECT_EQ(s.hold, app::hold_choice::persons);
     EXPECT_EQ(s.keep_speaking, true);
     EXPECT_EQ(s.days, 12);
     EXPECT_EQ(s.wait, 0);
@@ -72,7 +72,7 @@ TEST(Settings, ABadLineIsReportedWithItsNumberAndTheOthersStillApply) {
         {"size = 100x100", "size = 100x100: expected WIDTHxHEIGHT, from 320x240 to 16384x16384"},
         {"size = 1280x-960", "size = 1280x-960: expected WIDTHxHEIGHT, from 320x240 to 16384x16384"},
         {"scaling = zoom", "scaling = zoom: expected fit, whole or stretch"},
-        {"hold = until read", "hold = until read: expected yes or no"},
+        {"hold = until read", "hold = until read: expected yes, no or all"},
         {"keep-speaking = always", "keep-speaking = always: expected yes or no"},
         {"days = 0", "days = 0: expected a number from 1 to 60"},
         {"days = 61", "days = 61: expected a number from 1 to 60"},
@@ -112,6 +112,33 @@ TEST(Settings, YesAndNoInTheirUsualForms) {
         strings complaints;
         EXPECT_EQ(parse(std::string("fullscreen = ") + no, complaints).fullscreen, false) << no;
     }
+}
+
+TEST(Settings, AHoldIsNoneThePersonsOrAllAndIsWrittenBackAsItWasRead) {
+    struct Case {
+        const char* value;
+        app::hold_choice read;
+        const char* written;
+    } cases[] = {
+        {"yes", app::hold_choice::persons, "yes"}, {"on", app::hold_choice::persons, "yes"},
+        {"no", app::hold_choice::none, "no"},      {"0", app::hold_choice::none, "no"},
+        {"all", app::hold_choice::all, "all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        strings complaints;
+        const settings s = parse(std::string("hold = ") + c.value, complaints);
+        EXPECT_EQ(complaints, strings{});
+        ASSERT_TRUE(s.hold);
+        EXPECT_EQ(*s.hold, c.read);
+        EXPECT_STREQ(app::hold_word(*s.hold), c.written);
+        app::hold_choice again = app::hold_choice::none;
+        EXPECT_TRUE(app::parse_hold(app::hold_word(*s.hold), again));
+        EXPECT_EQ(again, c.read);
+    }
+    app::hold_choice kept = app::hold_choice::all;
+    EXPECT_FALSE(app::parse_hold("All", kept));
+    EXPECT_EQ(kept, app::hold_choice::all) << "a word it does not take changes nothing";
 }
 
 TEST(Settings, TheUsersFile) {

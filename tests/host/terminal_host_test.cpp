@@ -406,7 +406,7 @@ TEST(TerminalHost, ASmallTerminalSaysSoAndTheGameGoesOnWhenResized) {
     tmux_session tmux;
     tmux.start(tmux.game_command({"--seed=5"}), 60, 20);
     ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
-    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x25") != std::string::npos; }))
+    ASSERT_TRUE(wait_for([&] { return tmux.capture().find("needs a terminal of 80x24") != std::string::npos; }))
         << tmux.capture();
     EXPECT_NE(tmux.capture().find("this one is 60x20"), std::string::npos) << tmux.capture();
     EXPECT_NE(tmux.capture().find("or press Ctrl+C to leave."), std::string::npos) << tmux.capture();
@@ -768,7 +768,7 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     int holds = 0;
     bool rest_stayed = false;
     std::string pane = tmux.capture();
-    // Every message of the campaign is held, the computer's turns' too:
+    // Every message of the person's campaign is held:
     // as many keys as it takes, until the game ends or a loaded machine
     // has had time enough for it.
     const auto deadline = std::chrono::steady_clock::now() + 180s;
@@ -819,6 +819,120 @@ TEST(TerminalHost, AHeldMessageWaitsForAKeyOfItsOwnAndTheRecordingKnowsNothingOf
     game_result replayed = run_game_binary({"--replay=" + record});
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.report, played);
+}
+
+// A row of the pane as tmux captures it with its attributes (-e), and the
+// blanks written at its end (-N).
+std::string attributed_row(const tmux_session& tmux, int row) {
+    std::stringstream in(tmux.tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}).out);
+    std::string line;
+    for (int i = 0; i <= row && std::getline(in, line);) ++i;
+    return line;
+}
+
+// Whether the row's last cell, the 80th, is drawn in reverse video.
+bool last_cell_reversed(const std::string& attributed) {
+    bool reverse = false;
+    int col = 0;
+    for (size_t i = 0; i < attributed.size();) {
+        if (attributed[i] == '\x1b') {
+            const size_t end = attributed.find('m', i);
+            const std::string codes = ";" + attributed.substr(i + 2, end - i - 2) + ";";
+            if (codes == ";;" || codes.find(";0;") != std::string::npos || codes.find(";27;") != std::string::npos)
+                reverse = false;
+            if (codes.find(";7;") != std::string::npos) reverse = true;
+            i = end + 1;
+            continue;
+        }
+        if (++col == 80) return reverse;
+        // A cell's character, one to four bytes of UTF-8.
+        do ++i;
+        while (i < attributed.size() && (static_cast<unsigned char>(attributed[i]) & 0xC0) == 0x80);
+    }
+    // A row that ends sooner has no last cell written.
+    return false;
+}
+
+TEST(TerminalHost, WithoutALineUnderThePictureAHeldPauseMarksTheLastCellShownAndTheTitle) {
+    // The first candidate a person, resting on the first day; the computer's
+    // turns then pass, and the person's second turn holds nothing.
+    struct Case {
+        int rows;
+        int mark_row;            // the last row shown
+        const char* held_title;  // while the rest's message is held
+        const char* turn_title;  // at the person's turns
+    } cases[] = {
+        {25, 24, "kavotia -- a key goes on --", "kavotia"},
+        // The picture's last row, the divider alone on the campaign's screen, in the title.
+        {24, 23, "kavotia - |", "kavotia - |"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        tmux_session tmux;
+        tmux.start("env TERM=tmux-256color " + tmux.game_command({"--hold", "--seed=3", "-w0", "-d4", "--no-save"}), 80,
+                   c.rows);
+        ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+        tmux.send_script("<Enter><Space><Enter>");
+        ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Speech(PWR10-30)") != std::string::npos; }))
+            << tmux.capture();
+        EXPECT_FALSE(last_cell_reversed(attributed_row(tmux, c.mark_row))) << attributed_row(tmux, c.mark_row);
+        tmux.send_script("<Right><Down><Enter>");
+        ASSERT_TRUE(wait_for([&] { return tmux.capture().find("You are off today...") != std::string::npos; }))
+            << tmux.capture();
+        EXPECT_TRUE(wait_for([&] { return last_cell_reversed(attributed_row(tmux, c.mark_row)); }))
+            << attributed_row(tmux, c.mark_row);
+        EXPECT_TRUE(wait_for([&] { return tmux.format("#{pane_title}") == c.held_title; }))
+            << tmux.format("#{pane_title}");
+        // Held: it stays as long as no key comes.
+        std::this_thread::sleep_for(300ms);
+        EXPECT_NE(tmux.capture().find("You are off today..."), std::string::npos) << tmux.capture();
+        tmux.type("x");
+        ASSERT_TRUE(wait_for([&] {
+            const std::string pane = tmux.capture();
+            return pane.find("== 2. day ==") != std::string::npos && pane.find("Speech(PWR10-30)") != std::string::npos;
+        })) << tmux.capture();
+        EXPECT_TRUE(wait_for([&] { return !last_cell_reversed(attributed_row(tmux, c.mark_row)); }))
+            << "the cell as it was: " << attributed_row(tmux, c.mark_row);
+        EXPECT_EQ(tmux.format("#{pane_title}"), c.turn_title);
+    }
+}
+
+TEST(TerminalHost, ATerminalOf24RowsPlaysWithThePicturesLastRowInTheTitle) {
+    // The start screen's last row says how to start; the survey's chart
+    // names the candidates under their bars there.
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* in_title;
+    } cases[] = {
+        {"the start screen", "", "Enter to Start"},
+        {"the survey's chart", "<Enter><Enter>", "Ambrose"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string want = headless_screen(3, {"-w0", "-d2"}, c.keys);
+        const std::vector<std::u32string> rows = rows_of(want);
+        std::string last_row;
+        for (char32_t ch : rows[24]) append_utf8(ch, last_row);
+        ASSERT_NE(last_row.find(c.in_title), std::string::npos) << want;
+        last_row = last_row.substr(last_row.find_first_not_of(' '));
+        last_row.resize(last_row.find_last_not_of(' ') + 1);
+        // The pane shows the 24 rows above it, cell for cell.
+        std::string above;
+        for (size_t start = 0, row = 0; row < 24; ++row) {
+            const size_t end = want.find('\n', start);
+            above += want.substr(start, end - start + 1);
+            start = end + 1;
+        }
+        tmux_session tmux;
+        tmux.start("env TERM=tmux-256color " + tmux.game_command({"--seed=3", "-w0", "-d2", "--no-save"}), 80, 24);
+        ASSERT_TRUE(tmux.wait_for_game()) << tmux.capture();
+        tmux.send_script(c.keys);
+        expect_pane_shows(tmux, above, c.what);
+        EXPECT_TRUE(wait_for([&] { return tmux.format("#{pane_title}") == "kavotia - " + last_row; }))
+            << tmux.format("#{pane_title}") << "\n"
+            << last_row;
+    }
 }
 
 // The phrases of a screen of the screen log as a reader is told them:

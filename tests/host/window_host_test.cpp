@@ -31,6 +31,7 @@
 #include "support/silent_x_display.h"
 #include "support/x_server.h"
 #include "host/window.h"
+#include "host/window_banner.h"
 #include "host/window_look.h"
 #include "support/window_x11_client.h"
 
@@ -954,6 +955,121 @@ TEST_F(WindowHost, AHeldMessageSaysSoInTheTitleUntilAKey) {
     EXPECT_EQ(g.wait_exit(), 1) << g.err();
 }
 
+// The picture of the first message pause of a headless run (its frame
+// image, at the frame log's first "wait" of the -w0 pause's one tick).
+std::vector<uint8_t> headless_pause_picture(const std::vector<std::string>& args) {
+    const std::string dir = data_dir();
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--frame-log=" + dir + "/frames.txt", "--frame-images=" + dir + "/frames"});
+    fs::create_directories(dir + "/frames");
+    const game_result r = run_game_binary(all, dir);
+    EXPECT_TRUE(r.status == host::NO_MORE_KEYS || r.status == 0) << "headless run: " << r.status << " " << r.err;
+    std::istringstream lines(read_file(dir + "/frames.txt"));
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+        if (line.find(" wait 1 ") != std::string::npos) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/%06d.png", number);
+            return read_png_bits(dir + "/frames" + name);
+        }
+    ADD_FAILURE() << "no message pause of one tick in the frame log: " << read_file(dir + "/frames.txt");
+    return {};
+}
+
+// A window showing a line of its own (the sign of a held message, the
+// farewell): the picture as the game has it wherever the line is not,
+// and the line's area, where the window lays it out, with lit pixels in it.
+struct sign_check {
+    int wrong_elsewhere = 0;  // picture samples outside the sign that show the other colour
+    int dirty_border = 0;     // lit pixels of the border outside the sign
+    int lit_in_sign = 0;
+    int changed_in_sign = 0;  // picture samples under the line that are not the game's
+    bool over_picture = false;
+};
+
+sign_check check_sign(const rgb_image& shot, const std::vector<uint8_t>& bits,
+                      const std::string& text = "a key goes on") {
+    sign_check r;
+    const host::box b = host::picture_box(shot.w, shot.h);
+    const host::banner_layout sign = host::lay_out_banner(text, shot.w, shot.h, b);
+    r.over_picture = sign.over_picture;
+    auto in_sign = [&](int x, int y) {
+        return x >= sign.area.x && x < sign.area.x + sign.area.w && y >= sign.area.y && y < sign.area.y + sign.area.h;
+    };
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const int sx = b.x + static_cast<int>((x + 0.5) * b.w / 640);
+            const int sy = b.y + static_cast<int>((y + 0.5) * b.h / 200);
+            const host::colour c = shot.at(sx, sy);
+            const bool wrong = (distance(c, WHITE.lit) < distance(c, WHITE.dark)) != (bits[y * 640 + x] != 0);
+            (in_sign(sx, sy) ? r.changed_in_sign : r.wrong_elsewhere) += wrong;
+        }
+    for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+            const bool lit = distance(shot.at(x, y), {0, 0, 0}) > 0;
+            const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+            if (in_sign(x, y))
+                r.lit_in_sign += lit && distance(shot.at(x, y), WHITE.lit) < distance(shot.at(x, y), WHITE.dark);
+            else if (!inside && lit)
+                ++r.dirty_border;
+        }
+    return r;
+}
+
+TEST_F(WindowHost, AHeldMessagesSignIsDrawnInTheLetterboxElseOverThePicturesBottomWhileItLasts) {
+    // A person alone rests on the first day: "You are off today...", held.
+    // (The roster's path comes first: a "/w" in it sets the wait too.)
+    const std::vector<std::string> game{"-l" FIXTURE_DIR "/rosters/solo.dat", "--seed=3", "-d4", "-w0"};
+    const std::string rest = "--keys=<Enter><Space><Enter><Right><Down><Enter>";
+    std::vector<std::string> unheld = game;
+    unheld.push_back(rest);
+    const std::vector<uint8_t> held_picture = headless_pause_picture(unheld);
+    ASSERT_FALSE(held_picture.empty());
+    const std::vector<uint8_t> next_turn = headless_picture(unheld);
+    struct Case {
+        const char* what;
+        std::vector<std::string> window;
+        int w, h;  // the window's inner size
+        bool over_picture;
+    } cases[] = {
+        {"full screen on a wide display: a bar at each side", {"--fullscreen"}, 1280, 800, false},
+        {"a window of 4:3: no bar", {"--size=640x480"}, 640, 480, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_x(1280, 800);
+        std::vector<std::string> args = game;
+        args.insert(args.end(), c.window.begin(), c.window.end());
+        args.insert(args.end(), {"--hold", rest});
+        window_game g;
+        g.start(args);
+        ASSERT_NE(g.window(), 0u) << g.err();
+        sign_check seen;
+        rgb_image shot;
+        const auto end = steady_clock::now() + milliseconds(20000);
+        do {
+            if (!capture(g.window(), shot) || shot.w != c.w || shot.h != c.h) continue;
+            seen = check_sign(shot, held_picture);
+        } while ((seen.wrong_elsewhere != 0 || seen.lit_in_sign == 0) && steady_clock::now() < end);
+        EXPECT_EQ(shot.w, c.w);
+        EXPECT_EQ(shot.h, c.h);
+        EXPECT_EQ(seen.over_picture, c.over_picture);
+        EXPECT_EQ(seen.wrong_elsewhere, 0);
+        EXPECT_GT(seen.lit_in_sign, 0) << "no sign drawn";
+        if (c.over_picture) {
+            EXPECT_GT(seen.changed_in_sign, 0);
+        }
+        EXPECT_EQ(seen.dirty_border, 0);
+        // Gone with the key that goes on: the picture and its border as ever.
+        g.keys({"x"});
+        const picture_check after = g.wait_for(next_turn, WHITE);
+        EXPECT_EQ(after.wrong, 0) << after.first;
+        EXPECT_EQ(after.dirty_border, 0);
+        g.keys({"Escape", "y"});
+        EXPECT_EQ(g.wait_exit(), 1) << g.err();
+    }
+}
+
 TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
     start_x();
     const std::string saves = fresh_saves_folder();
@@ -971,6 +1087,18 @@ TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {
     EXPECT_EQ(title.substr(0, head.size()), head) << title;
     EXPECT_TRUE(title.size() > tail.size() && title.substr(title.size() - tail.size()) == tail) << title;
     EXPECT_TRUE(g.running()) << "the window waits to be read";
+    // A title that a window manager cuts, or full screen hides: the window
+    // says it over the picture's bottom too (a window of 4:3 has no bar).
+    const std::string dir = data_dir();
+    const game_result quit = run_game_binary(
+        {"--seed=3", "-w0", "--keys=<Enter><Space><Enter><Esc>y", "--screenshot=" + dir + "/quit.png"}, dir);
+    ASSERT_EQ(quit.status, 1) << quit.err;
+    rgb_image shot;
+    ASSERT_TRUE(capture(g.window(), shot));
+    const sign_check farewell = check_sign(shot, read_png_bits(dir + "/quit.png"), title.substr(10));
+    EXPECT_TRUE(farewell.over_picture);
+    EXPECT_EQ(farewell.wrong_elsewhere, 0);
+    EXPECT_GT(farewell.changed_in_sign, 0) << "the farewell is not drawn";
     g.keys({"space"});
     EXPECT_EQ(g.wait_exit(), 1) << "a key closes it";
     EXPECT_NE(g.err().find("the game is saved in " + save), std::string::npos) << g.err();

@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include "host/window_banner.h"
 #include "host/window_look.h"
+#include "pc/font.h"
 
 namespace {
 
@@ -240,6 +242,112 @@ TEST(WindowLook, ImageUnpacksFromTheCgaBanks) {
     EXPECT_EQ(p[1 * 640 + 7], 1);
     EXPECT_EQ(p[199 * 640 + 639], 1);
     EXPECT_EQ(p[2 * 640 + 9], 1);
+}
+
+// The farewell of a game left unfinished, as long as the run says it.
+const std::string FAREWELL =
+    "the game is saved in /home/ann/.local/state/kavotia/2027-01-03-055012.rec; continue it with: kavotia "
+    "--resume (or the menu's \"Continue the last game\")";
+
+bool inside(const host::box& small, const host::box& big) {
+    return small.x >= big.x && small.y >= big.y && small.x + small.w <= big.x + big.w &&
+           small.y + small.h <= big.y + big.h;
+}
+
+bool overlaps(const host::box& a, const host::box& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+TEST(WindowBanner, TheSignAndTheFarewellGoInTheLetterboxElseOverThePicturesBottom) {
+    // clang-format off
+    struct Case {
+        const char* what;
+        int w, h;
+        host::scaling scaling;
+        std::string text;
+        bool over_picture;
+    } cases[] = {
+        {"full screen on a wide display: a bar at each side", 1280, 800, host::scaling::fit, "a key goes on", false},
+        {"the farewell there too", 1280, 800, host::scaling::fit, FAREWELL, false},
+        {"a tall window: bars above and below", 700, 760, host::scaling::fit, "a key goes on", false},
+        {"whole multiples: a border all round", 1400, 1000, host::scaling::whole, FAREWELL, false},
+        {"a window of 4:3: no bar", 640, 480, host::scaling::fit, "a key goes on", true},
+        {"the farewell with no bar", 1280, 960, host::scaling::fit, FAREWELL, true},
+        {"a bar too narrow for a word", 650, 480, host::scaling::fit, "a key goes on", true},
+        {"stretched: the picture is the window", 1021, 767, host::scaling::stretch, "a key goes on", true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const host::box picture = host::picture_box(c.w, c.h, c.scaling);
+        const host::banner_layout b = host::lay_out_banner(c.text, c.w, c.h, picture);
+        EXPECT_EQ(b.over_picture, c.over_picture);
+        ASSERT_TRUE(inside(b.area, {0, 0, c.w, c.h}));
+        if (c.over_picture) {
+            EXPECT_TRUE(inside(b.area, picture));
+            EXPECT_EQ(b.area.y + b.area.h, picture.y + picture.h) << "at the picture's bottom";
+            EXPECT_LE(b.area.h, picture.h / 4) << "a few of its rows, not the picture";
+        } else {
+            EXPECT_FALSE(overlaps(b.area, picture)) << "the picture stays whole";
+        }
+        // Every character of it, in order, each line within the area (a
+        // word broken only where no line holds it).
+        std::string said;
+        const int cell = 8 * b.scale;
+        EXPECT_LE(static_cast<int>(b.lines.size()) * cell, b.area.h);
+        for (const std::string& line : b.lines) {
+            EXPECT_LE(static_cast<int>(line.size()) * cell, b.area.w) << line;
+            said += (said.empty() ? "" : " ") + line;
+        }
+        auto unblanked = [](std::string t) {
+            std::erase(t, ' ');
+            return t;
+        };
+        EXPECT_EQ(unblanked(said), unblanked(c.text));
+        if (b.scale > 1) {
+            EXPECT_EQ(said, c.text) << "words whole";
+        }
+    }
+}
+
+TEST(WindowBanner, ItIsDrawnInThePcsCharactersOverItsAreaAlone) {
+    const int w = 1280, h = 800;
+    const host::box picture = host::picture_box(w, h);
+    const host::banner_layout b = host::lay_out_banner("a key goes on", w, h, picture);
+    constexpr uint32_t UNTOUCHED = 7, DARK = 0, LIT = 1;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, UNTOUCHED);
+    host::draw_banner(b, DARK, LIT, pixels.data(), w);
+    // Each line read back cell by cell through the font, the scale's
+    // blocks taken as one pixel.
+    std::vector<std::string> read;
+    int drawn_outside = 0, left_inside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool in = inside({x, y, 1, 1}, b.area),
+                       untouched = pixels[static_cast<size_t>(y) * w + x] == UNTOUCHED;
+            drawn_outside += !in && !untouched;
+            left_inside += in && untouched;
+        }
+    EXPECT_EQ(drawn_outside, 0);
+    EXPECT_EQ(left_inside, 0) << "the area is blanked whole";
+    const int cell = 8 * b.scale;
+    int top = b.area.y + (b.area.h - static_cast<int>(b.lines.size()) * cell) / 2;
+    for (const std::string& line : b.lines) {
+        const int left = b.area.x + (b.area.w - static_cast<int>(line.size()) * cell) / 2;
+        std::string text;
+        for (size_t i = 0; i < line.size(); ++i) {
+            uint8_t rows[8] = {};
+            for (int gy = 0; gy < 8; ++gy)
+                for (int gx = 0; gx < 8; ++gx) {
+                    const int x = left + static_cast<int>(i) * cell + gx * b.scale, y = top + gy * b.scale;
+                    if (pixels[static_cast<size_t>(y) * w + x] == LIT) rows[gy] |= static_cast<uint8_t>(0x80 >> gx);
+                }
+            text += static_cast<char>(match_glyph(rows));
+        }
+        read.push_back(text);
+        top += cell;
+    }
+    EXPECT_EQ(read, b.lines);
 }
 
 }  // namespace

@@ -413,13 +413,14 @@ async function saves(browser, base) {
   await context.close();
 }
 
-// Messages held: each message pause lasts until a key, which the game never
-// gets; the game's screens and its recording are those of the native game
-// played without those keys.
-async function hold(browser, base) {
+// Messages held (hold=1: those a person reads; hold=all: every one): each
+// message pause held lasts until a key, which the game never gets; the
+// game's screens and its recording are those of the native game played
+// without those keys. The keys that went on, counted.
+async function hold(browser, base, which) {
   const args = ['--seed=5', '-d30'];
-  const { context, page } = await openPage(browser, base + '?seed=5&days=30&hold=1', { width: 1280, height: 1000 });
-  check(await waitForPicture(page, nativeShot([...args, '--keys=']), 10) === 0, 'hold: the title screen');
+  const { context, page } = await openPage(browser, base + '?seed=5&days=30&hold=' + which, { width: 1280, height: 1000 });
+  check(await waitForPicture(page, nativeShot([...args, '--keys=']), 10) === 0, 'hold=' + which + ': the title screen');
   const heldNow = () => page.$eval('#hold-sign', (e) => !e.hidden);
   let keys = '', wentOn = 0, stayed = null, wrong = 0;
   for (const token of tokensOf('<Enter><Space><Enter><Right><Down><Enter>')) {
@@ -446,8 +447,8 @@ async function hold(browser, base) {
     }
     if (wrong !== 0) break;
   }
-  check(stayed === true, 'hold: a message stays until a key, the bar saying so');
-  check(wentOn > 0 && wrong === 0, 'hold: ' + wentOn + ' key(s) went on, none given to the game (' + wrong +
+  check(stayed === true, 'hold=' + which + ': a message stays until a key, the bar saying so');
+  check(wentOn > 0 && wrong === 0, 'hold=' + which + ': ' + wentOn + ' key(s) went on, none given to the game (' + wrong +
         ' pixels differ from the native game without them after ' + keys + ')');
   // The page gives the game its Wait always.
   const recording = nativeRun([...args, '-w1', '--keys=' + keys, '--record=game.rec']);
@@ -455,12 +456,16 @@ async function hold(browser, base) {
   // The native run has ended (its last line closed); the page's goes on.
   const native = fs.readFileSync(path.join(recording.dir, 'game.rec'), 'latin1').replace(/\n$/, '');
   check(elsewhere(kept) === elsewhere(native),
-        'hold: the recording is the native game\'s, without the keys that went on: ' + JSON.stringify(kept) + ' / ' + JSON.stringify(native));
+        'hold=' + which + ': the recording is the native game\'s, without the keys that went on: ' + JSON.stringify(kept) + ' / ' + JSON.stringify(native));
   await context.close();
+  return wentOn;
 }
 
 support.runInBrowser(SITE, async (browser, base) => {
-  await hold(browser, base);
+  // A person's rest on the first day, then the seven computer candidates' turns.
+  const persons = await hold(browser, base, '1'), all = await hold(browser, base, 'all');
+  check(all >= persons + 7, 'hold: the computer\'s turns pass at the game\'s pace (' + persons +
+        ' key(s) went on), and are held with hold=all (' + all + ')');
   await keyboard(browser, base);
   await touch(browser, base);
   await saves(browser, base);
