@@ -25,7 +25,7 @@ bool read_recording(const std::string& path, recording& rec, std::string& error)
 // clang-format off
 constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
                                          "--resume",  "--screen-log", "--screenshot", "--report", "--frame-log", "--frame-images",
-                                         "--record",  "--palette", "--config", "--size", "--scaling"};
+                                         "--record",  "--palette", "--config", "--size", "--scaling", "--join"};
 // clang-format on
 
 // After the arguments: what --replay and --resume bring, and what they
@@ -160,6 +160,8 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             if (!read_script_file(v, text, keys_error)) return bad(keys_error);
             if (!parse_key_script(text, true, opts.keys, keys_error)) return bad(keys_error);
             opts.keys_files.push_back(v);
+        } else if (value_of("--join", v)) {
+            if (!needs_file(opts.join)) return bad("needs a game's link");
         } else if (value_of("--replay", v)) {
             if (!needs_file(opts.replay)) return bad("needs a file name");
         } else if (value_of("--resume", v)) {
@@ -269,6 +271,9 @@ Host options:
   --resume[=FILE] continue a recorded game: played again at once, then
                   from the keyboard, recorded on in the same file (without
                   FILE: the unfinished game saved last)
+  --join=LINK     take the seat of a server's link in its game online (its
+                  watch link: watch it); --keys are this seat's, each sent
+                  when the game waits for one of its keys; never saved
   --no-save       do not save the game (a game in the window or the
                   terminal is saved in $XDG_STATE_HOME/kavotia, by default
                   ~/.local/state/kavotia)

@@ -23,6 +23,7 @@ struct options {
     std::string record;                   // --record=FILE
     std::string replay;                   // --replay=FILE
     std::string resume;                   // --resume=FILE, or the save --resume chose
+    std::string join;                     // --join=LINK: a game online
     bool resume_latest = false;           // --resume alone: the save chosen is said
     // --resume alone found no game to go on with: none unfinished, or the
     // last one saved cannot be continued (the usage error says why). A

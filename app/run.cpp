@@ -17,6 +17,7 @@
 #include "app/door.h"
 #include "app/frame_log.h"
 #include "app/hold_host.h"
+#include "app/join.h"
 #include "app/long_wait_host.h"
 #include "app/apply_settings.h"
 #include "app/outputs.h"
@@ -58,6 +59,7 @@ struct run_state {
     app::options opts;
     std::unique_ptr<host::Host> host;
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
+    app::catch_up_host* quiet = nullptr;     // the catch-up host inside a wrapping host (a game joined online)
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
     app::frame_log frames;               // --frame-log and --frame-images
@@ -95,6 +97,11 @@ run_state run;
 void start_recording() {
     if (run.record.is_open() && !run.record.has_header())
         run.record.write_header(random_seed_used(), run.opts.game_args, run.folder);
+}
+
+// Nothing is shown or said while a game catches up with keys played before.
+bool catching_up() {
+    return (run.catch_up != nullptr && run.catch_up->catching_up()) || (run.quiet != nullptr && run.quiet->catching_up());
 }
 
 // Said on standard error now, or once the display is closed.
@@ -185,8 +192,7 @@ screen_listener listener = nullptr;
 // catches up.
 void say_screen(bool key_wait) {
     const bool text = run.opts.display == "text";
-    if ((!text && !run.voice && listener == nullptr) || (run.catch_up != nullptr && run.catch_up->catching_up()))
-        return;
+    if ((!text && !run.voice && listener == nullptr) || catching_up()) return;
     std::vector<std::string> names;
     for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
     uint64_t stamps[TEXT_ROWS];
@@ -236,7 +242,7 @@ void log_frame(frame_event event, uint16_t ticks) {
     // the game says, knowing whether it waits for a key.
     if (event == frame_event::wait || event == frame_event::key || event == frame_event::character)
         say_screen(event != frame_event::wait);
-    if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    if (!run.frames.is_open() || catching_up()) return;
     switch (event) {
         case frame_event::wait: add_frame("wait", ticks); return;
         case frame_event::pace: add_frame("pace", ticks); return;
@@ -452,6 +458,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
 void close_host() {
     toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     run.catch_up = nullptr;
+    run.quiet = nullptr;
     run.host.reset();
 }
 
@@ -583,6 +590,7 @@ int run_open(const app::host_openers& hosts) {
         run.host = std::make_unique<app::long_wait_host>(std::move(run.host), write_out_logs);
     // Headless nobody reads the messages: --hold changes nothing there.
     if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
+    if (hosts.wrap != nullptr) run.host = hosts.wrap(std::move(run.host), run.interactive, run.quiet);
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until
@@ -775,6 +783,7 @@ int kavotia_main(const std::vector<std::string>& args, const app::host_openers& 
     std::vector<std::string> game_args;
     int status = run_start(args, game_args, &hosts);
     if (status != GO_ON) return status;
+    if (!run.opts.join.empty()) return app::join_game(args, hosts);
     status = run_read_game_options(game_args);
     if (status != 0) return status;
     status = run_check_files({{"the roster", campaign.roster_path}});

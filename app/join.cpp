@@ -1,0 +1,585 @@
+// A game joined online: the connection to the server and its messages
+// (docs/online.md), and the host that plays the keys the server relays.
+#include "app/join.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "app/catch_up_host.h"
+#include "app/door.h"
+#include "app/outputs.h"
+#include "app/recording.h"
+#include "campaign/campaign.h"
+#include "host/network.h"
+
+namespace app {
+
+namespace {
+
+using json = nlohmann::json;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int RETRY_MOST_S = 30;  // the longest pause before connecting again
+constexpr int OUT_OF_STEP_MOST = 2;
+
+bool all_hex(const std::string& text, size_t length) {
+    return text.size() == length && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+}  // namespace
+
+bool read_join_link(const std::string& text, join_link& link, std::string& error) {
+    error = "not a link of a game online: " + text;
+    const size_t scheme = text.find("://");
+    if (scheme == std::string::npos) return false;
+    const std::string name = text.substr(0, scheme);
+    if (name != "http" && name != "https") return false;
+    const size_t hash = text.find('#');
+    if (hash == std::string::npos) return false;
+    std::string page = text.substr(0, hash);
+    page = page.substr(0, page.find('?'));
+    const size_t host_end = page.find('/', scheme + 3);
+    if (host_end == scheme + 3) return false;
+    if (host_end == std::string::npos)
+        link.site = page + "/";
+    else
+        link.site = page.substr(0, page.rfind('/') + 1);
+    link.game.clear();
+    link.token.clear();
+    const std::string fragment = text.substr(hash + 1);
+    for (size_t start = 0; start <= fragment.size();) {
+        size_t end = fragment.find('&', start);
+        if (end == std::string::npos) end = fragment.size();
+        const std::string part = fragment.substr(start, end - start);
+        if (part.rfind("g=", 0) == 0) link.game = part.substr(2);
+        if (part.rfind("seat=", 0) == 0) link.token = part.substr(5);
+        start = end + 1;
+    }
+    if (!all_hex(link.game, 16) || (!link.token.empty() && !all_hex(link.token, 32))) return false;
+    error.clear();
+    return true;
+}
+
+std::string socket_address(const join_link& link) {
+    const bool tls = link.site.rfind("https://", 0) == 0;
+    return (tls ? "wss" : "ws") + link.site.substr(link.site.find("://")) + "ws";
+}
+
+std::string site_address(const join_link& link, const std::string& path) {
+    return link.site + (path.rfind('/', 0) == 0 ? path.substr(1) : path);
+}
+
+namespace {
+
+struct key_sent {
+    uint64_t at;
+    uint16_t key;
+};
+
+// The game online as this program holds it, across its connections and
+// its runs (one, unless it went out of step).
+struct joined_game {
+    const network_module* net = nullptr;
+    join_link link;
+    bool shown = false;  // a window or a terminal: the person's own keys come from the display
+
+    network_socket* socket = nullptr;
+    bool welcomed = false;
+    int retry_s = 1;
+    clock_type::time_point retry_at{};
+
+    std::string role;  // admin, seat or watch
+    int seat = -1;
+    std::vector<uint16_t> log;  // the game's keys from the server, in order
+    std::deque<key_sent> flight;  // this seat's keys sent and not yet answered
+    std::map<uint64_t, uint32_t> sums;  // position: the text screen's CRC the server gave
+    uint64_t summed = UINT64_MAX;  // the position last checked
+    int out_of_step = 0;
+    bool start_over = false;  // the log comes again from the start: the run plays it anew
+    int end_status = GO_ON;   // the run ends with it
+
+    // What the game is started with.
+    bool have_header = false;
+    uint32_t seed = 0;
+    std::vector<std::string> args;
+    std::string roster_path, roster_name, roster;
+
+    // This seat's keys of --keys and --keys-file, sent one at a time
+    // headless.
+    std::vector<uint16_t> script;
+    size_t script_next = 0;
+
+    size_t handed = 0;        // the log's keys handed to the game
+    size_t silent_until = 0;  // the keys before this position are played with nothing shown
+};
+
+joined_game joined;
+
+// What the network module's thread tells: something came.
+std::mutex news_lock;
+std::condition_variable news;
+bool news_came = false;
+
+void say(const std::string& line) { std::fprintf(stderr, "kavotia: %s\n", escaped(line).c_str()); }
+
+// From the network module's thread: something came.
+void wake_joined(void*) {
+    {
+        std::lock_guard<std::mutex> hold(news_lock);
+        news_came = true;
+    }
+    news.notify_all();
+}
+
+// Waits until something comes, or until the given time.
+void wait_for_news(clock_type::time_point until) {
+    std::unique_lock<std::mutex> hold(news_lock);
+    news.wait_until(hold, until, [] { return news_came; });
+    news_came = false;
+}
+
+void send(const json& message) {
+    if (joined.socket == nullptr) return;
+    const std::string text = message.dump();
+    joined.net->socket_send(joined.socket, text.data(), text.size());
+}
+
+void connect() {
+    char error[256] = "";
+    joined.welcomed = false;
+    joined.socket = joined.net->socket_open(socket_address(joined.link).c_str(), wake_joined, nullptr, error, sizeof error);
+    if (joined.socket == nullptr) {
+        say(std::string("--join: ") + error);
+        joined.end_status = 2;
+    }
+}
+
+void disconnect() {
+    if (joined.socket != nullptr) joined.net->socket_close(joined.socket);
+    joined.socket = nullptr;
+    joined.welcomed = false;
+    // Keys in flight got no answer: those that counted come back with the log.
+    joined.flight.clear();
+}
+
+// The connection is lost: connected again after a pause that grows.
+void lost(const std::string& why) {
+    disconnect();
+    say("the connection is lost (" + why + "): connecting again in " + std::to_string(joined.retry_s) + " s");
+    joined.retry_at = clock_type::now() + std::chrono::seconds(joined.retry_s);
+    joined.retry_s = std::min(joined.retry_s * 2, RETRY_MOST_S);
+}
+
+// Closes the connection and connects again at once, with the keys held.
+void reconnect() {
+    disconnect();
+    joined.retry_s = 1;
+    connect();
+}
+
+// The log played again from the start, as the server gives it.
+void play_again() {
+    joined.log.clear();
+    joined.sums.clear();
+    joined.summed = UINT64_MAX;
+    joined.start_over = true;
+}
+
+bool take_header(const json& h) {
+    if (!h.is_object() || !h["seed"].is_number_unsigned() || !h["args"].is_array() || !h["roster"].is_string() ||
+        !h["roster_name"].is_string())
+        return false;
+    const uint64_t seed = h["seed"].get<uint64_t>();
+    if (seed > 0xFFFFFFFFu) return false;
+    std::vector<std::string> args;
+    for (const json& a : h["args"]) {
+        // Only the game's own options, never one of the host's.
+        if (!a.is_string()) return false;
+        const std::string arg = a.get<std::string>();
+        if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-' || arg.find_first_of("\r\n") != std::string::npos)
+            return false;
+        args.push_back(arg);
+    }
+    const std::string name = h["roster_name"].get<std::string>();
+    if (name.empty() || name.find('/') != std::string::npos || name == "kavotia.cg2") return false;
+    joined.seed = static_cast<uint32_t>(seed);
+    joined.args = args;
+    joined.roster_path = h["roster"].get<std::string>();
+    joined.roster_name = name;
+    joined.have_header = true;
+    return true;
+}
+
+void take_turn(const json& m) {
+    if (m["at"].is_number_unsigned() && m["crc"].is_number()) joined.sums[m["at"].get<uint64_t>()] = m["crc"].get<uint32_t>();
+}
+
+void take_keys_from(uint64_t from, const json& keys) {
+    if (!keys.is_array()) return;
+    if (from != joined.log.size()) {
+        // Told of a key at another position than the next: out of step.
+        reconnect();
+        return;
+    }
+    for (const json& k : keys) {
+        if (!k.is_number_unsigned()) continue;
+        const uint16_t key = static_cast<uint16_t>(k.get<uint64_t>());
+        const uint64_t at = joined.log.size();
+        joined.log.push_back(key);
+        // This seat's own key, come back.
+        if (!joined.flight.empty() && joined.flight.front().at == at && joined.flight.front().key == key)
+            joined.flight.pop_front();
+    }
+}
+
+void welcome(const json& m) {
+    joined.retry_s = 1;
+    joined.role = m.value("role", "watch");
+    joined.seat = m["seat"].is_number_integer() ? m["seat"].get<int>() : -1;
+    if (!joined.have_header && !take_header(m["header"])) {
+        say("--join: the server described the game in a way this kavotia does not know");
+        joined.end_status = 1;
+        return;
+    }
+    const uint64_t from = m["from"].is_number_unsigned() ? m["from"].get<uint64_t>() : 0;
+    // The server plays the game to this program from its start again.
+    if (from != joined.log.size()) play_again();
+    joined.welcomed = true;
+    take_keys_from(joined.log.size(), m["keys"]);
+    if (m["turn"].is_object()) take_turn(m["turn"]);
+}
+
+void bye(const json& m) {
+    const std::string why = m.value("why", "");
+    // The server stops or could not do what was asked: connect again later.
+    if (why == "stopping" || why == "error") return;
+    say("--join: " + m.value("text", "the server ended the connection (" + why + ")"));
+    joined.end_status = 1;
+}
+
+void handle(const json& m) {
+    const std::string kind = m.value("t", "");
+    if (kind == "welcome")
+        welcome(m);
+    else if (kind == "keys")
+        take_keys_from(m["from"].is_number_unsigned() ? m["from"].get<uint64_t>() : UINT64_MAX, m["keys"]);
+    else if (kind == "refused") {
+        const uint64_t at = m["at"].is_number_unsigned() ? m["at"].get<uint64_t>() : UINT64_MAX;
+        std::erase_if(joined.flight, [&](const key_sent& k) { return k.at == at; });
+        say(m["text"].is_string() && !m["text"].get<std::string>().empty()
+                ? m["text"].get<std::string>()
+                : "the key was refused (" + m.value("why", "") + ")");
+    } else if (kind == "turn")
+        take_turn(m);
+    else if (kind == "bye")
+        bye(m);
+    else if (kind == "chat" && m["text"].is_string())
+        say(m.value("from", "") + ": " + m["text"].get<std::string>());
+    // Any other message, of a server newer than this program, says
+    // nothing this program needs.
+}
+
+// Takes what the connection brought, and connects again when it is time.
+void take_news() {
+    if (joined.socket == nullptr && joined.end_status == GO_ON && clock_type::now() >= joined.retry_at) connect();
+    while (joined.socket != nullptr) {
+        const char* text = nullptr;
+        size_t size = 0;
+        const network_event event = joined.net->socket_next(joined.socket, &text, &size);
+        if (event == NETWORK_NOTHING) return;
+        if (event == NETWORK_OPEN) {
+            send({{"t", "hello"},
+                  {"build", kavotia_build_id()},
+                  {"game", joined.link.game},
+                  {"token", joined.link.token.empty() ? json(nullptr) : json(joined.link.token)},
+                  {"have", joined.log.size()}});
+        } else if (event == NETWORK_MESSAGE) {
+            try {
+                const json m = json::parse(std::string_view(text, size));
+                if (m.is_object()) handle(m);
+            } catch (const json::exception&) {
+                // Not a message of this protocol: nothing to take from it.
+            }
+        } else {
+            lost(std::string(text, size));
+            return;
+        }
+    }
+}
+
+// When the next pause ends: a connection to make again, or a look at the
+// connection now and then.
+clock_type::time_point next_look() {
+    const auto soon = clock_type::now() + std::chrono::seconds(5);
+    return joined.socket == nullptr ? std::min(soon, joined.retry_at) : soon;
+}
+
+// The place among the candidates a person plays of the candidate whose
+// turn it is.
+int seat_of_current() {
+    int seat = 0;
+    for (int i = 0; i < campaign.current && i < campaign.candidate_count; ++i)
+        if (campaign.candidates[i].is_human) ++seat;
+    return seat;
+}
+
+// Whether the game, as it waits now, reads a key this program may type.
+bool may_type() {
+    if (joined.role == "admin") return campaign.reads == READS_CREATOR || campaign.reads == READS_ANYONE;
+    if (joined.role != "seat") return false;
+    if (campaign.reads == READS_ANYONE) return true;
+    return (campaign.reads == READS_CANDIDATE || campaign.reads == READS_QUIT) && seat_of_current() == joined.seat;
+}
+
+// Whether the key would answer yes at this seat's quit question.
+bool leaves_the_game(uint16_t key) {
+    if (campaign.reads != READS_QUIT) return false;
+    door_seen seen;
+    seen.waiting = true;
+    seen.reads = door_reader::quit;
+    seen.current = campaign.current;
+    return door_judge(seen, key, 0).verdict == door_verdict::ends_game;
+}
+
+// This seat's key to the server, never to the game: it is played when it
+// comes back.
+void type(uint16_t key) {
+    if (joined.socket == nullptr || !joined.welcomed) {
+        say("not connected: the key was not sent");
+        return;
+    }
+    if (leaves_the_game(key)) {
+        // Online the quit question's yes is never sent: this program is
+        // left, and the seat waits at the question.
+        say("you leave this game here; your seat stays at the quit question, and the same --join goes on with it");
+        joined.end_status = 1;
+        return;
+    }
+    const uint64_t at = joined.log.size() + joined.flight.size();
+    send({{"t", "key"}, {"at", at}, {"key", key}});
+    joined.flight.push_back({at, key});
+}
+
+// The run's end, where the connection or this program says it ends.
+void end_if_told() {
+    if (joined.end_status != GO_ON) throw host::run_end{joined.end_status};
+    if (joined.start_over) throw host::run_end{1};
+}
+
+// The host of a joined game: the keys the server relays go to the game;
+// the person's own presses go to the server. The keys it lacked as it
+// joined go through the catch-up host, nothing shown.
+class join_host final : public host::Host {
+public:
+    explicit join_host(std::unique_ptr<host::Host> real) : inner_(std::move(real)) {}
+    catch_up_host& quiet() { return inner_; }
+
+    void present(const uint8_t* image, const host::cursor_state& cursor) override { inner_.present(image, cursor); }
+
+    void take_keys(std::deque<uint16_t>& queue) override {
+        take_news();
+        end_if_told();
+        take_presses();
+        end_if_told();
+        while (joined.handed < joined.log.size()) queue.push_back(joined.log[joined.handed++]);
+        // The number of the key the game takes next.
+        const size_t position = joined.handed - queue.size();
+        if (position < joined.silent_until)
+            inner_.catch_up_again();
+        else
+            inner_.caught_up();
+    }
+
+    uint32_t now() override { return inner_.now(); }
+
+    void sleep(uint32_t until, bool wake_on_key) override {
+        if (until != host::FOREVER) {
+            inner_.sleep(until, wake_on_key);
+            return;
+        }
+        // The game waits for key number `handed`, and none is here.
+        for (;;) {
+            take_news();
+            end_if_told();
+            if (joined.handed < joined.log.size()) return;
+            check_screen();
+            end_if_told();
+            if (!joined.shown) {
+                type_from_script();
+                end_if_told();
+                wait_for_news(next_look());
+                continue;
+            }
+            // A display: its keys, or a look at the connection now and then.
+            inner_.sleep(inner_.now() + 2, true);
+            take_presses();
+        }
+    }
+
+    void beep() override { inner_.beep(); }
+    void keep_last_screen(const uint8_t* image) override { inner_.keep_last_screen(image); }
+    void message_pause() override { inner_.message_pause(); }
+    void show_hold_sign(bool shown) override { inner_.real().show_hold_sign(shown); }
+    void farewell(const char* text) override { inner_.farewell(text); }
+    void show_note(const char* text) override { inner_.show_note(text); }
+
+private:
+    // The person's presses, sent to the server.
+    void take_presses() {
+        if (!joined.shown || inner_.catching_up()) return;
+        std::deque<uint16_t> typed;
+        inner_.take_keys(typed);
+        for (uint16_t key : typed) {
+            type(key);
+            if (joined.end_status != GO_ON) return;
+        }
+    }
+
+    // The text screen where the server told its checksum: another value,
+    // and this game is not the server's.
+    void check_screen() {
+        const auto sum = joined.sums.find(joined.handed);
+        if (sum == joined.sums.end() || joined.summed == joined.handed) return;
+        joined.summed = joined.handed;
+        if (run_screen_checksum() == sum->second) return;
+        if (++joined.out_of_step > OUT_OF_STEP_MOST) {
+            say("--join: this program cannot play this game in step with the server");
+            joined.end_status = 1;
+            return;
+        }
+        say("this game went out of step with the server's: playing it again from the start");
+        play_again();
+        reconnect();
+    }
+
+    // Headless, the next key of the script, when the game waits for one of
+    // this seat's and none is in flight; the run ends when they are used up.
+    void type_from_script() {
+        if (!may_type() || !joined.flight.empty() || !joined.welcomed) return;
+        if (joined.script_next >= joined.script.size()) {
+            std::fputs("kavotia: no more keys\n", stderr);
+            throw host::run_end{host::NO_MORE_KEYS};
+        }
+        type(joined.script[joined.script_next++]);
+    }
+
+    catch_up_host inner_;
+};
+
+std::unique_ptr<host::Host> wrap_joined(std::unique_ptr<host::Host> real, bool shown, catch_up_host*& quiet) {
+    joined.shown = shown;
+    auto h = std::make_unique<join_host>(std::move(real));
+    quiet = &h->quiet();
+    return h;
+}
+
+// The roster of the game, from the server.
+bool fetch_roster() {
+    network_reply reply{};
+    char error[256] = "";
+    if (joined.net->http("GET", site_address(joined.link, joined.roster_path).c_str(), nullptr, nullptr, 0, &reply,
+                         error, sizeof error) != 0) {
+        say(std::string("--join: the roster of this game could not be had: ") + error);
+        return false;
+    }
+    const int status = reply.status;
+    joined.roster.assign(reply.body, reply.body_size);
+    joined.net->reply_free(&reply);
+    if (status != 200) {
+        say("--join: the roster of this game could not be had: HTTP " + std::to_string(status));
+        return false;
+    }
+    return true;
+}
+
+// The game's start as a recording with no keys, in memory: its seed, its
+// options and its roster, for the run to replay.
+int game_start_file() {
+    std::string text = recording_header(joined.seed, joined.args, "");
+    text.insert(text.rfind("keys\n"), roster_line(joined.roster));
+    const int fd = memfd_create("kavotia-join", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The options of the runs: the command line's but --join and the keys,
+// which are this seat's to send.
+std::vector<std::string> run_args(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (const std::string& arg : args)
+        if (arg.rfind("--join=", 0) != 0 && arg.rfind("--keys=", 0) != 0 && arg.rfind("--keys-file=", 0) != 0)
+            out.push_back(arg);
+    out.push_back("--no-save");
+    return out;
+}
+
+// Every connection closed (its thread joined) however the runs end.
+struct connection_closer {
+    ~connection_closer() { disconnect(); }
+};
+
+}  // namespace
+
+int join_game(const std::vector<std::string>& args, const host_openers& hosts) {
+    options opts;
+    std::string error;
+    if (parse_options(args, opts, error) != parse_result::go_on) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    auto usage = [](const std::string& line) {
+        say(line);
+        return 2;
+    };
+    if (!opts.game_args.empty())
+        return usage(opts.game_args.front() + ": the game's options come from the game online; leave them out");
+    if (!opts.replay.empty() || !opts.resume.empty() || opts.resume_latest || opts.seed_given)
+        return usage("--join: a game online comes from its server, not from --replay, --resume or --seed");
+    joined = joined_game{};
+    if (!read_join_link(opts.join, joined.link, error)) return usage("--join: " + error);
+    if (hosts.network == nullptr) return usage("--join: this kavotia was built without the network module");
+    joined.net = hosts.network(error);
+    if (joined.net == nullptr) return usage("--join: " + error);
+    joined.script = opts.keys;
+    const connection_closer closer;
+    connect();
+    host_openers joining = hosts;
+    joining.wrap = wrap_joined;
+    const std::vector<std::string> runs = run_args(args);
+    for (;;) {
+        while (!joined.welcomed && joined.end_status == GO_ON) {
+            take_news();
+            if (!joined.welcomed && joined.end_status == GO_ON) wait_for_news(next_look());
+        }
+        if (joined.end_status != GO_ON) return joined.end_status;
+        if (!fetch_roster()) return 1;
+        const int fd = game_start_file();
+        if (fd < 0) {
+            say("--join: the game cannot be started: no memory for its start");
+            return 1;
+        }
+        joined.start_over = false;
+        joined.handed = 0;
+        joined.summed = UINT64_MAX;
+        joined.silent_until = joined.log.size();
+        std::vector<std::string> these = runs;
+        these.push_back("--replay=/proc/self/fd/" + std::to_string(fd));
+        const int status = kavotia_main(these, joining);
+        close(fd);
+        if (!joined.start_over || joined.end_status != GO_ON) return status;
+    }
+}
+
+}  // namespace app
