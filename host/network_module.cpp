@@ -7,7 +7,7 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/ssl.hpp>
@@ -29,7 +29,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
-using namespace asio::experimental::awaitable_operators;
 
 constexpr auto CONNECT_TIME = std::chrono::seconds(20);
 constexpr size_t MOST_BODY = 8 << 20;
@@ -183,8 +182,18 @@ struct network_socket {
         ws.read_message_max(1 << 20);
         co_await ws.async_handshake(to.host_field(), to.target, asio::use_awaitable);
         tell(NETWORK_OPEN, "");
+        // The reader ends with the connection, and the writer with it: each
+        // is cancelled when the other ends, and both are over before the
+        // stream goes.
+        auto executor = co_await asio::this_coro::executor;
+        auto [order, read_failure, write_failure] =
+            co_await asio::experimental::make_parallel_group(asio::co_spawn(executor, read_all(ws), asio::deferred),
+                                                             asio::co_spawn(executor, write_all(ws), asio::deferred))
+                .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+        (void)order;
+        const std::exception_ptr failure = read_failure ? read_failure : write_failure;
         try {
-            co_await (read_all(ws) || write_all(ws));
+            if (failure) std::rethrow_exception(failure);
         } catch (const boost::system::system_error& e) {
             if (e.code() == websocket::error::closed) {
                 const std::string why(ws.reason().reason.c_str());

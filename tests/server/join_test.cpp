@@ -1,0 +1,299 @@
+// kavotia --join against a kavotia-server started here: headless seats,
+// the creator and a watcher playing one game through the server, keys the
+// server refuses, the quit question, a client killed and a server killed
+// in the middle of a game, and a program that loads none of it unless it
+// joins.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/recording.h"
+#include "online_client.h"
+#include "support/game_run.h"
+
+namespace {
+
+// The game's links as the server made them, from the site's root.
+struct game_links {
+    std::string id, admin, watch;
+    std::vector<std::string> seats;
+};
+
+game_links new_game(int port, int persons, int days) {
+    const http_reply r = http_call(port, "POST", "/api/games", json{{"persons", persons}, {"days", days}}.dump());
+    game_links g;
+    EXPECT_EQ(r.status, 201) << r.body;
+    if (r.status != 201) return g;
+    g.id = r.data["game"];
+    g.admin = r.data["admin"];
+    g.watch = r.data["watch"];
+    for (const auto& link : r.data["seats"]) g.seats.push_back(link);
+    return g;
+}
+
+json game_state(int port, const std::string& id) { return http_call(port, "GET", "/api/games/" + id).data; }
+
+std::string server_recording(int port, const std::string& id) {
+    return http_call(port, "GET", "/api/games/" + id + "/recording").body;
+}
+
+std::vector<uint16_t> keys_of(const std::string& recording) {
+    app::recording rec;
+    std::string why;
+    EXPECT_TRUE(app::parse_recording(recording, rec, why)) << why;
+    return rec.keys;
+}
+
+// A recording without its folder line: where it was played.
+std::string without_folder(const std::string& recording) {
+    std::istringstream in(recording);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("folder", 0) != 0) out += line + "\n";
+    return out;
+}
+
+// kavotia --display=none --join=LINK in a folder of its own with the
+// game's data, its outputs beside it.
+struct joined_client {
+    std::string dir = data_dir();
+    child proc;
+    bool start(int port, const std::string& link, const std::string& keys, std::vector<std::string> more = {}) {
+        std::vector<std::string> argv{KAVOTIA_BIN,         "--display=none",
+                                      "--join=http://127.0.0.1:" + std::to_string(port) + link,
+                                      "--keys=" + keys,    "--frame-log=" + dir + "/frames.log",
+                                      "--record=" + dir + "/joined.rec", "--report=" + dir + "/report.json"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return proc.start(argv, dir, dir + "/out", dir + "/err");
+    }
+    int wait() { return proc.wait(std::chrono::seconds(60)); }
+    std::string err() const { return read_file(dir + "/err"); }
+    std::string file(const std::string& name) const { return read_file(dir + "/" + name); }
+};
+
+// A page of the test's own at a seat: its keys typed straight to the server.
+struct typist {
+    ws_page ws;
+    size_t have = 0;
+    bool join(int port, const std::string& id, const std::string& link) {
+        if (!ws.connect(port)) return false;
+        ws.send(hello(id, token_of(link)));
+        auto w = ws.next_of("welcome");
+        if (!w) return false;
+        have = (*w)["keys"].size();
+        return true;
+    }
+    void type(const std::vector<uint16_t>& keys) {
+        for (uint16_t k : keys) ws.send({{"t", "key"}, {"at", have++}, {"key", k}});
+    }
+};
+
+bool game_has_keys(int port, const std::string& id, size_t keys, const std::string& whose) {
+    return wait_for([&] {
+        const json s = game_state(port, id);
+        return s["keys"] == keys && s["turn"]["whose"] == whose;
+    });
+}
+
+// The lines of a frame log where the game waits for a key, without their
+// ticks: the picture's CRC and the cursor at each.
+std::vector<std::string> key_waits(const std::string& frame_log) {
+    std::vector<std::string> waits;
+    for (const std::string& line : frame_lines_without_ticks(frame_log))
+        if (line.rfind("key ", 0) == 0 || line.rfind("char ", 0) == 0) waits.push_back(line);
+    return waits;
+}
+
+constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, DOWN = 0x5000, RIGHT = 0x4D00;
+const std::vector<uint16_t> REST = {RIGHT, DOWN, ENTER};
+const std::string REST_KEYS = "<Right><Down><Enter>";
+
+class JoinedGame : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start(state.path())) << server.errors(); }
+    temp_folder state;
+    online_server server;
+};
+
+// The creator sets the game up, the seat plays its turn and the vote's
+// keys, a watcher looks on: each plays the server's game, shows the
+// native game's pictures at its key waits, and records and reports what
+// the server's recording replayed natively does.
+TEST_F(JoinedGame, EveryoneOfAGamePlaysTheServersGame) {
+    const game_links g = new_game(server.port(), 1, 1);
+    joined_client creator, seat, watcher;
+    ASSERT_TRUE(watcher.start(server.port(), g.watch, ""));
+    ASSERT_TRUE(creator.start(server.port(), g.admin, "<Space><Enter>"));
+    ASSERT_TRUE(seat.start(server.port(), g.seats[0], REST_KEYS + "xx"));
+    EXPECT_EQ(seat.wait(), 0) << seat.err();
+    EXPECT_EQ(watcher.wait(), 0) << watcher.err();
+    // The creator's keys were used up when the vote waited for anyone.
+    EXPECT_EQ(creator.wait(), 3) << creator.err();
+    EXPECT_NE(creator.err().find("no more keys"), std::string::npos) << creator.err();
+    EXPECT_EQ(game_state(server.port(), g.id)["state"], "finished");
+
+    const std::string recorded = server_recording(server.port(), g.id);
+    std::vector<uint16_t> want{ENTER, SPACE, ENTER};
+    want.insert(want.end(), REST.begin(), REST.end());
+    want.insert(want.end(), {0x2D78, 0x2D78});
+    EXPECT_EQ(keys_of(recorded), want);
+    const std::string native_dir = data_dir();
+    write_file(native_dir + "/server.rec", recorded);
+    const game_result native = run_game_binary(
+        {"--replay=" + native_dir + "/server.rec", "--frame-log=" + native_dir + "/frames.log"}, native_dir);
+    ASSERT_EQ(native.status, 0) << native.err;
+    const std::vector<std::string> native_waits = key_waits(read_file(native_dir + "/frames.log"));
+    for (joined_client* c : {&seat, &watcher, &creator}) {
+        const std::string joined = without_folder(c->file("joined.rec"));
+        if (c == &creator) {
+            // Recorded up to where it left, the vote's keys not yet taken.
+            const std::string all = without_folder(recorded);
+            EXPECT_EQ(joined, all.substr(0, all.rfind("xx\n")) + "\n") << c->err();
+        } else {
+            EXPECT_EQ(joined, without_folder(recorded)) << c->err();
+            EXPECT_EQ(c->file("report.json"), native.report);
+        }
+        // Every key wait it showed, the native game showed with the same
+        // picture, one after another: the keys it caught up with shown never.
+        const std::vector<std::string> waits = key_waits(c->file("frames.log"));
+        ASSERT_FALSE(waits.empty());
+        EXPECT_NE(std::search(native_waits.begin(), native_waits.end(), waits.begin(), waits.end()),
+                  native_waits.end())
+            << testing::PrintToString(waits) << "\nnot among\n" << testing::PrintToString(native_waits);
+    }
+    // The seat and the watcher showed the game to its end.
+    for (joined_client* c : {&seat, &watcher})
+        EXPECT_EQ(key_waits(c->file("frames.log")).back(), native_waits.back());
+}
+
+// A key the server refuses is said and changes nothing; the quit
+// question's yes is never sent: the program is left there, and the same
+// link comes back to the seat at its question.
+TEST_F(JoinedGame, RefusedKeysAndTheQuitQuestionChangeNothing) {
+    const game_links g = new_game(server.port(), 1, 1);
+    joined_client creator;
+    // Enter with nobody marked: refused, as the game has one seat.
+    ASSERT_TRUE(creator.start(server.port(), g.admin, "<Enter><Space><Enter>"));
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 3, "seat"));
+    {
+        joined_client leaving;
+        ASSERT_TRUE(leaving.start(server.port(), g.seats[0], "<Esc>y<Right>"));
+        EXPECT_EQ(leaving.wait(), 1) << leaving.err();
+        EXPECT_NE(leaving.err().find("quit question"), std::string::npos) << leaving.err();
+    }
+    const json at_question = game_state(server.port(), g.id);
+    EXPECT_EQ(at_question["keys"], 4);
+    EXPECT_EQ(at_question["turn"]["whose"], "quit");
+    EXPECT_EQ(at_question["state"], "playing");
+    joined_client back;
+    ASSERT_TRUE(back.start(server.port(), g.seats[0], "n" + REST_KEYS + "xx"));
+    EXPECT_EQ(back.wait(), 0) << back.err();
+    EXPECT_EQ(creator.wait(), 3) << creator.err();
+    EXPECT_NE(creator.err().find("Mark 1 person"), std::string::npos) << creator.err();
+    std::vector<uint16_t> want{ENTER, SPACE, ENTER, 0x011B, 0x316E};
+    want.insert(want.end(), REST.begin(), REST.end());
+    want.insert(want.end(), {0x2D78, 0x2D78});
+    EXPECT_EQ(keys_of(server_recording(server.port(), g.id)), want);
+}
+
+// A client killed while it waits for another seat joins again by the same
+// link, catches up unseen and plays on at its own seat.
+TEST_F(JoinedGame, AKilledClientComesBackToItsSeat) {
+    const game_links g = new_game(server.port(), 2, 1);
+    typist creator, first;
+    ASSERT_TRUE(creator.join(server.port(), g.id, g.admin));
+    ASSERT_TRUE(first.join(server.port(), g.id, g.seats[0]));
+    creator.type({SPACE, DOWN, SPACE, ENTER});
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 5, "seat"));
+    {
+        joined_client second;
+        ASSERT_TRUE(second.start(server.port(), g.seats[1], REST_KEYS));
+        ASSERT_TRUE(wait_for([&] { return game_state(server.port(), g.id)["seats"][1]["here"] == true; }));
+        second.proc.signal(SIGKILL);
+        EXPECT_EQ(second.wait(), 128 + SIGKILL);
+    }
+    first.have = 5;
+    first.type(REST);
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 8, "seat"));
+    joined_client again;
+    ASSERT_TRUE(again.start(server.port(), g.seats[1], REST_KEYS + "xx"));
+    EXPECT_EQ(again.wait(), 0) << again.err();
+    EXPECT_EQ(game_state(server.port(), g.id)["state"], "finished");
+    EXPECT_EQ(without_folder(again.file("joined.rec")), without_folder(server_recording(server.port(), g.id)));
+}
+
+// A free port of the loopback address, for a server started again on it.
+int free_port() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// The server killed while a joined seat waits for the other's turn, and
+// started again: the seat connects again by itself and plays on, no key
+// lost or played twice.
+TEST(JoinedGameServer, ASeatSurvivesTheServerKilledAndStartedAgain) {
+    temp_folder state;
+    const std::string port_option = "--port=" + std::to_string(free_port());
+    auto server = std::make_unique<online_server>();
+    ASSERT_TRUE(server->start(state.path(), {port_option})) << server->errors();
+    const int port = server->port();
+    const game_links g = new_game(port, 2, 1);
+    joined_client first;
+    {
+        typist creator;
+        ASSERT_TRUE(creator.join(port, g.id, g.admin));
+        creator.type({SPACE, DOWN, SPACE, ENTER});
+        ASSERT_TRUE(first.start(port, g.seats[0], REST_KEYS + "xx"));
+        ASSERT_TRUE(game_has_keys(port, g.id, 8, "seat"));
+        server->kill_hard();
+    }
+    server = std::make_unique<online_server>();
+    ASSERT_TRUE(server->start(state.path(), {port_option})) << server->errors();
+    ASSERT_EQ(server->port(), port);
+    typist second;
+    ASSERT_TRUE(second.join(port, g.id, g.seats[1]));
+    second.type(REST);
+    EXPECT_EQ(first.wait(), 0) << first.err();
+    EXPECT_NE(first.err().find("connection is lost"), std::string::npos) << first.err();
+    std::vector<uint16_t> want{ENTER, SPACE, DOWN, SPACE, ENTER};
+    for (int seat = 0; seat < 2; ++seat) want.insert(want.end(), REST.begin(), REST.end());
+    want.insert(want.end(), {0x2D78, 0x2D78});
+    const std::string recorded = server_recording(port, g.id);
+    EXPECT_EQ(keys_of(recorded), want);
+    EXPECT_EQ(without_folder(first.file("joined.rec")), without_folder(recorded));
+}
+
+// A game that never joins loads none of the network's libraries; a
+// program without its network module says so in one line.
+TEST(JoinedGameProgram, OnlyAJoinLoadsTheNetwork) {
+    const game_result ldd = run_program({"ldd", KAVOTIA_BIN});
+    ASSERT_EQ(ldd.status, 0) << ldd.err;
+    for (const char* library : {"libssl", "libcrypto", "boost"})
+        EXPECT_EQ(ldd.out.find(library), std::string::npos) << library << " in\n" << ldd.out;
+    const std::string alone = temp_dir();
+    std::filesystem::copy_file(KAVOTIA_BIN, alone + "/kavotia");
+    std::filesystem::permissions(alone + "/kavotia", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const game_result without =
+        run_program({alone + "/kavotia", "--display=none", "--join=http://127.0.0.1:1/index.html#g=0123456789abcdef"},
+                    alone);
+    EXPECT_EQ(without.status, 2);
+    EXPECT_NE(without.err.find("kavotia-network.so"), std::string::npos) << without.err;
+    EXPECT_EQ(std::count(without.err.begin(), without.err.end(), '\n'), 1) << without.err;
+}
+
+}  // namespace
