@@ -19,6 +19,7 @@
 #include "app/recording.h"
 #include "campaign/campaign.h"
 #include "host/network.h"
+#include "pc/clock.h"
 
 namespace app {
 
@@ -117,24 +118,52 @@ struct joined_game {
     std::vector<uint16_t> script;
     size_t script_next = 0;
 
+    bool said_watching = false;
     size_t handed = 0;        // the log's keys handed to the game
     size_t silent_until = 0;  // the keys before this position are played with nothing shown
 };
 
 joined_game joined;
 
-// What the network module's thread tells: something came.
+// What the network module's thread tells: something came. The display's
+// host, while there is one, is woken too.
 std::mutex news_lock;
 std::condition_variable news;
 bool news_came = false;
+host::Host* display_to_wake = nullptr;
 
-void say(const std::string& line) { std::fprintf(stderr, "kavotia: %s\n", escaped(line).c_str()); }
+// The display a run of the game shows, while there is one.
+host::Host* display = nullptr;
+// What is said as this program leaves the game, once the display is closed.
+std::vector<std::string> parting_words;
+
+// A line of the game online: on the display (the window's title, the line
+// under the terminal's picture, a line of the text display), headless on
+// standard error.
+void say(const std::string& line) {
+    if (display != nullptr && joined.shown)
+        display->show_notice(line.c_str());
+    else
+        std::fprintf(stderr, "kavotia: %s\n", escaped(line).c_str());
+}
+
+// Said as the program leaves the game: on the display, and on standard
+// error once it is closed.
+void say_last(const std::string& line) {
+    if (display != nullptr && joined.shown) {
+        display->show_notice(line.c_str());
+        parting_words.push_back(line);
+    } else {
+        say(line);
+    }
+}
 
 // From the network module's thread: something came.
 void wake_joined(void*) {
     {
         std::lock_guard<std::mutex> hold(news_lock);
         news_came = true;
+        if (display_to_wake != nullptr) display_to_wake->wake();
     }
     news.notify_all();
 }
@@ -218,8 +247,45 @@ bool take_header(const json& h) {
     return true;
 }
 
+// Whose turn it is, in words.
+std::string turn_words(const json& m) {
+    const std::string whose = m["whose"].is_string() ? m["whose"].get<std::string>() : "";
+    const int seat = m["seat"].is_number_integer() ? m["seat"].get<int>() : -1;
+    const std::string name = m["name"].is_string() ? m["name"].get<std::string>() : "";
+    const bool mine = joined.role == "seat" && seat == joined.seat;
+    if (whose == "creator") return joined.role == "admin" ? "Your set-up of the game" : "The creator sets the game up";
+    if (whose == "seat") {
+        if (mine) return "Your turn" + (name.empty() ? "" : ", " + name);
+        return "Seat " + std::to_string(seat + 1) + "'s turn" + (name.empty() ? "" : ", " + name);
+    }
+    if (whose == "anyone") return joined.role == "watch" ? "A key of anyone's goes on" : "Anyone's key goes on";
+    if (whose == "quit")
+        return mine ? "Your quit question: Y leaves this program, the seat stays"
+                    : "Seat " + std::to_string(seat + 1) + " at the quit question";
+    if (whose == "over") return "The game is over";
+    return "";
+}
+
 void take_turn(const json& m) {
     if (m["at"].is_number_unsigned() && m["crc"].is_number()) joined.sums[m["at"].get<uint64_t>()] = m["crc"].get<uint32_t>();
+    const std::string words = turn_words(m);
+    if (!words.empty() && joined.shown) say(words);
+}
+
+// Who is here, in words.
+void take_presence(const json& m) {
+    if (!joined.shown || !m["seats"].is_array()) return;
+    std::string here;
+    for (const json& s : m["seats"]) {
+        if (!s.is_object() || s["here"] != true || !s["seat"].is_number_integer()) continue;
+        const std::string name = s["name"].is_string() ? s["name"].get<std::string>() : "";
+        here += (here.empty() ? "" : ", ") + std::string("seat ") + std::to_string(s["seat"].get<int>() + 1) +
+                (name.empty() ? "" : " " + name);
+    }
+    if (m["admin"] == true) here += (here.empty() ? "" : ", ") + std::string("the creator");
+    const int watchers = m["watchers"].is_number_integer() ? m["watchers"].get<int>() : 0;
+    if (watchers > 0) here += (here.empty() ? "" : ", ") + std::to_string(watchers) + " watching";
+    say("Here: " + (here.empty() ? std::string("nobody") : here));
 }
 
 void take_keys_from(uint64_t from, const json& keys) {
@@ -245,7 +311,7 @@ void welcome(const json& m) {
     joined.role = m.value("role", "watch");
     joined.seat = m["seat"].is_number_integer() ? m["seat"].get<int>() : -1;
     if (!joined.have_header && !take_header(m["header"])) {
-        say("--join: the server described the game in a way this kavotia does not know");
+        say_last("--join: the server described the game in a way this kavotia does not know");
         joined.end_status = 1;
         return;
     }
@@ -261,7 +327,7 @@ void bye(const json& m) {
     const std::string why = m.value("why", "");
     // The server stops or could not do what was asked: connect again later.
     if (why == "stopping" || why == "error") return;
-    say("--join: " + m.value("text", "the server ended the connection (" + why + ")"));
+    say_last("--join: " + m.value("text", "the server ended the connection (" + why + ")"));
     joined.end_status = 1;
 }
 
@@ -281,6 +347,8 @@ void handle(const json& m) {
         take_turn(m);
     else if (kind == "bye")
         bye(m);
+    else if (kind == "presence")
+        take_presence(m);
     else if (kind == "chat" && m["text"].is_string())
         say(m.value("from", "") + ": " + m["text"].get<std::string>());
     // Any other message, of a server newer than this program, says
@@ -322,6 +390,12 @@ clock_type::time_point next_look() {
     return joined.socket == nullptr ? std::min(soon, joined.retry_at) : soon;
 }
 
+// The ticks of the PC's clock from now until then, at least one.
+uint32_t ticks_until(clock_type::time_point then) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(then - clock_type::now()).count();
+    return static_cast<uint32_t>(std::max<int64_t>(1, ms * TICK_RATE_NUMERATOR / TICK_RATE_DENOMINATOR / 1000 + 1));
+}
+
 // The place among the candidates a person plays of the candidate whose
 // turn it is.
 int seat_of_current() {
@@ -352,6 +426,12 @@ bool leaves_the_game(uint16_t key) {
 // This seat's key to the server, never to the game: it is played when it
 // comes back.
 void type(uint16_t key) {
+    if (joined.role == "watch") {
+        // A watcher's keys would all be refused: none is sent.
+        if (!joined.said_watching) say("You are watching: your keys go nowhere");
+        joined.said_watching = true;
+        return;
+    }
     if (joined.socket == nullptr || !joined.welcomed) {
         say("not connected: the key was not sent");
         return;
@@ -359,7 +439,7 @@ void type(uint16_t key) {
     if (leaves_the_game(key)) {
         // Online the quit question's yes is never sent: this program is
         // left, and the seat waits at the question.
-        say("you leave this game here; your seat stays at the quit question, and the same --join goes on with it");
+        say_last("you leave this game here; your seat stays at the quit question, and the same --join goes on with it");
         joined.end_status = 1;
         return;
     }
@@ -379,7 +459,18 @@ void end_if_told() {
 // joined go through the catch-up host, nothing shown.
 class join_host final : public host::Host {
 public:
-    explicit join_host(std::unique_ptr<host::Host> real) : inner_(std::move(real)) {}
+    explicit join_host(std::unique_ptr<host::Host> real) : inner_(std::move(real)) {
+        display = &inner_;
+        std::lock_guard<std::mutex> hold(news_lock);
+        display_to_wake = &inner_;
+    }
+    ~join_host() override {
+        display = nullptr;
+        std::lock_guard<std::mutex> hold(news_lock);
+        display_to_wake = nullptr;
+    }
+    join_host(const join_host&) = delete;
+    join_host& operator=(const join_host&) = delete;
     catch_up_host& quiet() { return inner_; }
 
     void present(const uint8_t* image, const host::cursor_state& cursor) override { inner_.present(image, cursor); }
@@ -418,8 +509,9 @@ public:
                 wait_for_news(next_look());
                 continue;
             }
-            // A display: its keys, or a look at the connection now and then.
-            inner_.sleep(inner_.now() + 2, true);
+            // A display: its keys, or what the server sends, which wakes
+            // it; a look at the connection now and then all the same.
+            inner_.sleep(inner_.now() + ticks_until(next_look()), true);
             take_presses();
         }
     }
@@ -451,7 +543,7 @@ private:
         joined.summed = joined.handed;
         if (run_screen_checksum() == sum->second) return;
         if (++joined.out_of_step > OUT_OF_STEP_MOST) {
-            say("--join: this program cannot play this game in step with the server");
+            say_last("--join: this program cannot play this game in step with the server");
             joined.end_status = 1;
             return;
         }
@@ -578,6 +670,8 @@ int join_game(const std::vector<std::string>& args, const host_openers& hosts) {
         these.push_back("--replay=/proc/self/fd/" + std::to_string(fd));
         const int status = kavotia_main(these, joining);
         close(fd);
+        for (const std::string& line : parting_words) std::fprintf(stderr, "kavotia: %s\n", escaped(line).c_str());
+        parting_words.clear();
         if (!joined.start_over || joined.end_status != GO_ON) return status;
     }
 }

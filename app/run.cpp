@@ -586,11 +586,17 @@ int run_open(const app::host_openers& hosts) {
     if (run.save_failed && run.interactive) run.output_lost = true;
     // A kill while the game waits for a person (for a key, or at a message
     // held) loses nothing of the logs.
+    // A host that wraps the display (a game joined online) takes the
+    // person's keys from under the held pauses, and its long waits are
+    // the run's.
+    const bool wrapped = hosts.wrap != nullptr;
+    const bool held = run.opts.hold && run.interactive;
+    if (wrapped && held) run.host = std::make_unique<app::hold_host>(std::move(run.host));
+    if (wrapped) run.host = hosts.wrap(std::move(run.host), run.interactive, run.quiet);
     if (run.screen_log || run.frames.is_open())
         run.host = std::make_unique<app::long_wait_host>(std::move(run.host), write_out_logs);
     // Headless nobody reads the messages: --hold changes nothing there.
-    if (run.opts.hold && run.interactive) run.host = std::make_unique<app::hold_host>(std::move(run.host));
-    if (hosts.wrap != nullptr) run.host = hosts.wrap(std::move(run.host), run.interactive, run.quiet);
+    if (!wrapped && held) run.host = std::make_unique<app::hold_host>(std::move(run.host));
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until

@@ -112,6 +112,12 @@ public:
     void show_note(const char* text) override {
         if (calls_.show_note != nullptr) calls_.show_note(host_, text);
     }
+    void wake() override {
+        if (calls_.wake != nullptr) calls_.wake(host_);
+    }
+    void show_notice(const char* text) override {
+        if (calls_.show_notice != nullptr) calls_.show_notice(host_, text);
+    }
 
 private:
     const host_module& calls_;

@@ -19,6 +19,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
@@ -82,8 +83,15 @@ public:
     }
     void keep_last_screen(const uint8_t* image) override;
     void show_hold_sign(bool shown) override;
+    void wake() override {
+        woken_ = true;
+        wake_the_wait();
+    }
+    void show_notice(const char* text) override;
 
 private:
+    std::string notice_;  // the line of a game online, under the picture
+    std::atomic<bool> woken_{false};
     void draw_hold_sign();
     int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
@@ -267,7 +275,10 @@ void terminal_host::draw_hold_sign() {
         const int row = top_ + ROWS;
         wmove(stdscr, row, 0);
         wclrtoeol(stdscr);
-        if (holding_) mvwaddstr(stdscr, row, left_ + (COLUMNS - static_cast<int>(sizeof SIGN - 1)) / 2, SIGN);
+        if (holding_)
+            mvwaddstr(stdscr, row, left_ + (COLUMNS - static_cast<int>(sizeof SIGN - 1)) / 2, SIGN);
+        else if (!notice_.empty())
+            mvwaddstr(stdscr, row, left_, notice_.substr(0, std::min<size_t>(notice_.size(), COLUMNS)).c_str());
         return;
     }
     const std::string to_title = terminfo_string("tsl"), from_title = terminfo_string("fsl");
@@ -281,6 +292,18 @@ void terminal_host::show_hold_sign(bool shown) {
     holding_ = shown;
     draw_hold_sign();
     // The cursor goes back where the game has it.
+    drawn_col_ = drawn_row_ = -1;
+    draw();
+    wrefresh(stdscr);
+}
+
+void terminal_host::show_notice(const char* text) {
+    // Plain printable text only: the line is the server's and the others'.
+    std::string line;
+    for (const char* c = text; *c != '\0'; ++c) line += static_cast<unsigned char>(*c) < 0x20 ? ' ' : *c;
+    if (line == notice_) return;
+    notice_ = line;
+    draw_hold_sign();
     drawn_col_ = drawn_row_ = -1;
     draw();
     wrefresh(stdscr);
@@ -390,6 +413,7 @@ void terminal_host::sleep(uint32_t until, bool wake_on_key) {
         pump();
         attend_stop();
         if (wake_on_key && !keys_.empty()) return;
+        if (woken_.exchange(false)) return;
         if (until == FOREVER && keys_.empty() && input_.gone()) throw run_end{end_of_keys(input_, said_at_end_)};
         if (!wait_once(until, elapsed_ns(), decoder_.escape_pending(), escape_since_ns_,
                        input_.gone() ? -1 : STDIN_FILENO, wake_read_))
