@@ -24,7 +24,8 @@ PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev \
 # game's PNGs back).
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev \
                 xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
-                mandoc man-db desktop-file-utils time systemd speech-dispatcher xdg-user-dirs
+                mandoc man-db desktop-file-utils time systemd speech-dispatcher xdg-user-dirs \
+                socat openssl
 # What building the Debian package needs besides (the tests build it too).
 PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.

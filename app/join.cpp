@@ -376,6 +376,12 @@ void take_news() {
             } catch (const json::exception&) {
                 // Not a message of this protocol: nothing to take from it.
             }
+        } else if (event == NETWORK_UNTRUSTED) {
+            // Connecting again would meet the same certificate.
+            say_last("--join: " + std::string(text, size));
+            disconnect();
+            joined.end_status = 1;
+            return;
         } else {
             lost(std::string(text, size));
             return;

@@ -38,6 +38,7 @@ typedef enum network_event {
     NETWORK_OPEN,        /* the connection is made, messages may be sent */
     NETWORK_MESSAGE,     /* a text message */
     NETWORK_CLOSED,      /* the connection failed or ended: the text says why; nothing comes after it */
+    NETWORK_UNTRUSTED,   /* as NETWORK_CLOSED, the server's certificate not trusted: connecting again fails as well */
 } network_event;
 
 /* An HTTP answer: its status and body, the module's until freed. */

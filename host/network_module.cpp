@@ -4,6 +4,7 @@
 // asked for. Each WebSocket is one io_context worked by one thread, which
 // its close stops and joins (the resolver's own thread goes with the
 // io_context); an HTTP request runs its io_context in the caller's thread.
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <boost/asio.hpp>
@@ -115,6 +116,14 @@ asio::awaitable<void> connect_tls(ssl::stream<beast::tcp_stream>& stream, const 
     co_await stream.async_handshake(ssl::stream_base::client, asio::use_awaitable);
 }
 
+// Whether the failure is the server's certificate, which the system does
+// not trust or which names another host.
+bool untrusted(const std::exception& e) {
+    auto* s = dynamic_cast<const boost::system::system_error*>(&e);
+    return s != nullptr && s->code().category() == asio::error::get_ssl_category() &&
+           ERR_GET_REASON(static_cast<unsigned long>(s->code().value())) == SSL_R_CERTIFICATE_VERIFY_FAILED;
+}
+
 // The words of a failure, as a person reads them.
 std::string failure_text(const std::exception& e) {
     if (auto* s = dynamic_cast<const boost::system::system_error*>(&e)) return s->code().message();
@@ -143,7 +152,7 @@ struct network_socket {
         {
             std::lock_guard<std::mutex> hold(lock);
             if (ended) return;
-            if (event == NETWORK_CLOSED) ended = true;
+            if (event == NETWORK_CLOSED || event == NETWORK_UNTRUSTED) ended = true;
             events.emplace_back(event, std::move(text));
         }
         if (wake != nullptr) wake(wake_data);
@@ -221,7 +230,10 @@ struct network_socket {
             }
             tell(NETWORK_CLOSED, "the connection ended");
         } catch (const std::exception& e) {
-            tell(NETWORK_CLOSED, failure_text(e));
+            if (untrusted(e))
+                tell(NETWORK_UNTRUSTED, "the server's certificate is not trusted: " + failure_text(e));
+            else
+                tell(NETWORK_CLOSED, failure_text(e));
         }
     }
 };
@@ -342,7 +354,8 @@ int http_call(const char* method, const char* url, const char* content_type, con
         std::memcpy(reply->body, response.body().data(), reply->body_size);
         return 0;
     } catch (const std::exception& e) {
-        copy_error(failure_text(e), error, error_size);
+        copy_error((untrusted(e) ? "the server's certificate is not trusted: " : "") + failure_text(e), error,
+                   error_size);
         return -1;
     }
 }

@@ -93,6 +93,7 @@ private:
     std::string notice_;  // the line of a game online, under the picture
     std::atomic<bool> woken_{false};
     void draw_hold_sign();
+    void redraw_sign();  // the line under the picture drawn again, and the cursor
     int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
     void attend_stop();
@@ -290,6 +291,10 @@ void terminal_host::draw_hold_sign() {
 void terminal_host::show_hold_sign(bool shown) {
     if (shown == holding_) return;
     holding_ = shown;
+    redraw_sign();
+}
+
+void terminal_host::redraw_sign() {
     draw_hold_sign();
     // The cursor goes back where the game has it.
     drawn_col_ = drawn_row_ = -1;
@@ -303,10 +308,7 @@ void terminal_host::show_notice(const char* text) {
     for (const char* c = text; *c != '\0'; ++c) line += static_cast<unsigned char>(*c) < 0x20 ? ' ' : *c;
     if (line == notice_) return;
     notice_ = line;
-    draw_hold_sign();
-    drawn_col_ = drawn_row_ = -1;
-    draw();
-    wrefresh(stdscr);
+    redraw_sign();
 }
 
 // Puts on the terminal the cells that differ from what it shows, and the

@@ -297,3 +297,92 @@ TEST(JoinedGameProgram, OnlyAJoinLoadsTheNetwork) {
 }
 
 }  // namespace
+
+namespace {
+
+// A certificate for localhost alone, made here, in dir/NAME.pem (the
+// certificate) and dir/NAME-key.pem.
+void make_certificate(const std::string& dir, const std::string& name) {
+    const game_result made = run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                                          "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost",
+                                          "-keyout", dir + "/" + name + "-key.pem", "-out", dir + "/" + name + ".pem"});
+    ASSERT_EQ(made.status, 0) << made.err;
+}
+
+// TLS in front of the server, as a proxy would put it: socat on a port of
+// its own with the certificate made here.
+class JoinedGameOverTls : public JoinedGame {
+protected:
+    void SetUp() override {
+        JoinedGame::SetUp();
+        make_certificate(certs, "server");
+        make_certificate(certs, "other");
+        write_file(certs + "/both.pem", read_file(certs + "/server.pem") + read_file(certs + "/server-key.pem"));
+        tls_port = free_port();
+        ASSERT_TRUE(proxy.start({find_program("socat"),
+                                 "OPENSSL-LISTEN:" + std::to_string(tls_port) +
+                                     ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + certs + "/both.pem",
+                                 "TCP:127.0.0.1:" + std::to_string(server.port())},
+                                certs, certs + "/proxy.out", certs + "/proxy.err"));
+        ASSERT_TRUE(wait_for([&] {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(tls_port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(s);
+            return up;
+        }));
+    }
+    void TearDown() override { unsetenv("SSL_CERT_FILE"); }
+    // A client of the link through the proxy, trusting the certificate of
+    // that name alone.
+    bool join(joined_client& client, const std::string& host, const std::string& trusted, const std::string& link,
+              const std::string& keys) {
+        setenv("SSL_CERT_FILE", (certs + "/" + trusted + ".pem").c_str(), 1);
+        std::vector<std::string> argv{KAVOTIA_BIN, "--display=none",
+                                      "--join=https://" + host + ":" + std::to_string(tls_port) + link,
+                                      "--keys=" + keys};
+        const bool started = client.proc.start(argv, client.dir, client.dir + "/out", client.dir + "/err");
+        unsetenv("SSL_CERT_FILE");
+        return started;
+    }
+    std::string certs = temp_dir();
+    int tls_port = 0;
+    child proxy;
+};
+
+// Through TLS a seat plays its turn, the server's certificate checked.
+TEST_F(JoinedGameOverTls, ASeatPlaysItsTurnThroughTls) {
+    const game_links g = new_game(server.port(), 1, 1);
+    typist creator;
+    ASSERT_TRUE(creator.join(server.port(), g.id, g.admin));
+    creator.type({SPACE, ENTER});
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 3, "seat"));
+    joined_client seat;
+    ASSERT_TRUE(join(seat, "localhost", "server", g.seats[0], REST_KEYS));
+    // Its keys used up at the vote's "press any key".
+    EXPECT_EQ(seat.wait(), 3) << seat.err();
+    EXPECT_EQ(game_state(server.port(), g.id)["keys"], 6);
+}
+
+// A certificate the client does not trust, or one for another name, ends
+// the join with the reason, once, and nothing is sent.
+TEST_F(JoinedGameOverTls, ACertificateNotTrustedIsRefused) {
+    const game_links g = new_game(server.port(), 1, 1);
+    struct refusal {
+        const char* host;
+        const char* trusted;
+    };
+    for (const refusal r : {refusal{"localhost", "other"}, refusal{"127.0.0.1", "server"}}) {
+        joined_client creator;
+        ASSERT_TRUE(join(creator, r.host, r.trusted, g.admin, "<Space><Enter>"));
+        EXPECT_EQ(creator.wait(), 1) << r.host << " " << creator.err();
+        EXPECT_NE(creator.err().find("certificate is not trusted"), std::string::npos) << creator.err();
+        EXPECT_EQ(creator.err().find("connecting again"), std::string::npos) << creator.err();
+    }
+    EXPECT_EQ(game_state(server.port(), g.id)["keys"], 1);
+}
+
+}  // namespace
