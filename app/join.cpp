@@ -20,6 +20,7 @@
 #include "campaign/campaign.h"
 #include "host/network.h"
 #include "pc/clock.h"
+#include "pc/whole_file.h"
 
 namespace app {
 
@@ -119,6 +120,9 @@ struct joined_game {
     size_t script_next = 0;
 
     bool said_watching = false;
+    // The seat's token taken once the creator's set-up is over (--seat).
+    std::string then_token;
+    int then_seat = 0;
     size_t handed = 0;        // the log's keys handed to the game
     size_t silent_until = 0;  // the keys before this position are played with nothing shown
 };
@@ -509,6 +513,7 @@ public:
             if (joined.handed < joined.log.size()) return;
             check_screen();
             end_if_told();
+            if (take_seat_after_setup()) continue;
             if (!joined.shown) {
                 type_from_script();
                 end_if_told();
@@ -556,6 +561,18 @@ private:
         say("this game went out of step with the server's: playing it again from the start");
         play_again();
         reconnect();
+    }
+
+    // The creator's set-up over, the seat of --seat taken in its place.
+    bool take_seat_after_setup() {
+        if (joined.then_token.empty() || joined.role != "admin" || campaign.reads == READS_CREATOR ||
+            campaign.reads == READS_START)
+            return false;
+        joined.link.token = joined.then_token;
+        joined.then_token.clear();
+        say("The set-up is over: you take seat " + std::to_string(joined.then_seat));
+        reconnect();
+        return true;
     }
 
     // Headless, the next key of the script, when the game waits for one of
@@ -612,15 +629,116 @@ int game_start_file() {
     return fd;
 }
 
-// The options of the runs: the command line's but --join and the keys,
-// which are this seat's to send.
+// The options of the runs: the command line's but --join, --host-online
+// and theirs, the game's own and the keys, which are this seat's to send.
 std::vector<std::string> run_args(const std::vector<std::string>& args) {
     std::vector<std::string> out;
-    for (const std::string& arg : args)
-        if (arg.rfind("--join=", 0) != 0 && arg.rfind("--keys=", 0) != 0 && arg.rfind("--keys-file=", 0) != 0)
-            out.push_back(arg);
+    for (const std::string& arg : args) {
+        bool theirs = arg.rfind("--", 0) != 0;  // the game's own options, which the server has
+        for (const char* ours : {"--join=", "--host-online=", "--persons=", "--seat=", "--keys=", "--keys-file="})
+            theirs = theirs || arg.rfind(ours, 0) == 0;
+        if (!theirs) out.push_back(arg);
+    }
     out.push_back("--no-save");
     return out;
+}
+
+// The game's own options for a game made online: -dN, -wN, -s, -lFILE.
+struct online_options {
+    int days = 30, wait = 1;
+    bool show_actions = false;
+    std::string roster_file;
+};
+
+bool read_online_options(const std::vector<std::string>& args, online_options& o, std::string& error) {
+    for (const std::string& arg : args) {
+        auto number = [&](int low, int high, int& into) {
+            const std::string digits = arg.substr(2);
+            if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            into = std::stoi(digits);
+            return into >= low && into <= high;
+        };
+        bool ok = true;
+        if (arg.rfind("-d", 0) == 0)
+            ok = number(1, 60, o.days);
+        else if (arg.rfind("-w", 0) == 0)
+            ok = number(0, 3, o.wait);
+        else if (arg == "-s")
+            o.show_actions = true;
+        else if (arg.rfind("-l", 0) == 0 && arg.size() > 2)
+            o.roster_file = arg.substr(2);
+        else
+            ok = false;
+        if (!ok) {
+            error = arg + ": a game made online takes -d1 to -d60, -w0 to -w3, -s and -lFILE";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The server's site, from its address: the folder of the page, ending in '/'.
+std::string site_of(std::string url) {
+    url = url.substr(0, url.find('#'));
+    url = url.substr(0, url.find('?'));
+    const size_t host = url.find("://");
+    const size_t slash = url.rfind('/');
+    if (host != std::string::npos && slash > host + 2 && url.substr(slash).find(".html") != std::string::npos)
+        url = url.substr(0, slash);
+    return url.back() == '/' ? url : url + "/";
+}
+
+// Makes the game on the server, prints its links, and gives the
+// creator's and the seat's of --seat. Returns GO_ON or the exit status.
+int make_online_game(const options& opts, std::string& creator, std::string& seat) {
+    online_options o;
+    std::string error;
+    if (!read_online_options(opts.game_args, o, error)) {
+        say(error);
+        return 2;
+    }
+    const std::string site = site_of(opts.host_online);
+    std::string url = site + "api/games", type = "application/json", body;
+    if (!o.roster_file.empty()) {
+        // The player's own roster, sent as its bytes.
+        if (read_whole_file(o.roster_file, 1 << 20, body, true) != whole_file_read::ok) {
+            say("-l" + o.roster_file + ": the roster cannot be read");
+            return 2;
+        }
+        type = "application/octet-stream";
+        url += "?persons=" + std::to_string(opts.persons) + "&days=" + std::to_string(o.days) +
+               "&wait=" + std::to_string(o.wait) + "&show_actions=" + (o.show_actions ? "true" : "false");
+    } else {
+        body = json{{"persons", opts.persons}, {"days", o.days}, {"wait", o.wait}, {"show_actions", o.show_actions}}
+                   .dump();
+    }
+    network_reply reply{};
+    char why[256] = "";
+    if (joined.net->http("POST", url.c_str(), type.c_str(), body.data(), body.size(), &reply, why, sizeof why) != 0) {
+        say(std::string("--host-online: ") + why);
+        return 1;
+    }
+    const int status = reply.status;
+    const json answer = json::parse(std::string_view(reply.body, reply.body_size), nullptr, false);
+    joined.net->reply_free(&reply);
+    auto text = [&](const json& j) { return j.is_string() ? j.get<std::string>() : std::string(); };
+    if (status != 201 || !answer.is_object() || !answer["seats"].is_array()) {
+        say("--host-online: " + (answer.is_object() && answer["text"].is_string() ? text(answer["text"])
+                                                                                 : "HTTP " + std::to_string(status)));
+        return 1;
+    }
+    auto absolute = [&](const json& link) { return site_address(join_link{site, "", ""}, text(link)); };
+    creator = absolute(answer["admin"]);
+    std::printf("creator: %s\n", creator.c_str());
+    int k = 0;
+    for (const json& link : answer["seats"]) {
+        std::printf("seat %d: %s\n", ++k, absolute(link).c_str());
+        if (k == opts.seat) seat = absolute(link);
+    }
+    std::printf("watch: %s\n", absolute(answer["watch"]).c_str());
+    std::fflush(stdout);
+    return GO_ON;
 }
 
 // Every connection closed (its thread joined) however the runs end.
@@ -641,15 +759,30 @@ int join_game(const std::vector<std::string>& args, const host_openers& hosts) {
         say(line);
         return 2;
     };
-    if (!opts.game_args.empty())
+    const bool making = !opts.host_online.empty();
+    if (making && !opts.join.empty()) return usage("--join and --host-online cannot go together");
+    if (!making && !opts.game_args.empty())
         return usage(opts.game_args.front() + ": the game's options come from the game online; leave them out");
+    if (making && opts.seat > opts.persons)
+        return usage("--seat=" + std::to_string(opts.seat) + ": the game has " + std::to_string(opts.persons) +
+                     " seats (--persons)");
     if (!opts.replay.empty() || !opts.resume.empty() || opts.resume_latest || opts.seed_given)
         return usage("--join: a game online comes from its server, not from --replay, --resume or --seed");
     joined = joined_game{};
-    if (!read_join_link(opts.join, joined.link, error)) return usage("--join: " + error);
     if (hosts.network == nullptr) return usage("--join: this kavotia was built without the network module");
     joined.net = hosts.network(error);
     if (joined.net == nullptr) return usage("--join: " + error);
+    if (making) {
+        std::string seat;
+        const int made = make_online_game(opts, opts.join, seat);
+        if (made != GO_ON) return made;
+        if (!seat.empty()) {
+            join_link then;
+            if (read_join_link(seat, then, error)) joined.then_token = then.token;
+            joined.then_seat = opts.seat;
+        }
+    }
+    if (!read_join_link(opts.join, joined.link, error)) return usage("--join: " + error);
     joined.script = opts.keys;
     const connection_closer closer;
     connect();

@@ -386,3 +386,43 @@ TEST_F(JoinedGameOverTls, ACertificateNotTrustedIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game made from the command line with a roster of the player's own:
+// its links printed, labelled, the set-up typed as the creator, then the
+// turns as the seat asked for.
+TEST_F(JoinedGame, AGameMadeFromTheCommandLine) {
+    const std::string roster = std::string(FIXTURE_DIR) + "/rosters/three.dat";
+    joined_client maker;
+    ASSERT_TRUE(maker.proc.start({KAVOTIA_BIN, "--display=none",
+                                  "--host-online=http://127.0.0.1:" + std::to_string(server.port()) + "/index.html",
+                                  "--persons=2", "--seat=2", "-d1", "-l" + roster,
+                                  "--keys=<Space><Down><Space><Enter>" + REST_KEYS},
+                                 maker.dir, maker.dir + "/out", maker.dir + "/err"));
+    ASSERT_TRUE(wait_for([&] { return read_file(maker.dir + "/out").find("watch: ") != std::string::npos; }));
+    std::istringstream lines(read_file(maker.dir + "/out"));
+    std::vector<std::string> labels, links;
+    for (std::string line; std::getline(lines, line);) {
+        labels.push_back(line.substr(0, line.find(": ")));
+        links.push_back(line.substr(line.find(": ") + 2));
+    }
+    ASSERT_EQ(labels, (std::vector<std::string>{"creator", "seat 1", "seat 2", "watch"}));
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string id = links[3].substr(links[3].find("#g=") + 3);
+    EXPECT_EQ(links[3], site + "/index.html#g=" + id);
+    EXPECT_EQ(http_call(server.port(), "GET", "/api/games/" + id + "/roster").body, read_file(roster));
+    ASSERT_TRUE(game_has_keys(server.port(), id, 5, "seat"));
+    joined_client first;
+    ASSERT_TRUE(first.start(server.port(), links[1].substr(site.size()), REST_KEYS));
+    // Both with their keys used up at the vote's "press any key".
+    EXPECT_EQ(maker.wait(), 3) << maker.err();
+    EXPECT_NE(maker.err().find("you take seat 2"), std::string::npos) << maker.err();
+    EXPECT_EQ(first.wait(), 3) << first.err();
+    const json state = game_state(server.port(), id);
+    EXPECT_EQ(state["keys"], 11);
+    EXPECT_EQ(state["days"], 1);
+    EXPECT_EQ(state["turn"]["whose"], "anyone");
+}
+
+}  // namespace
