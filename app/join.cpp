@@ -120,6 +120,7 @@ struct joined_game {
     size_t script_next = 0;
 
     bool said_watching = false;
+    std::string turn_said, here_said;  // whose turn it is and who is here, in words
     // The seat's token taken once the creator's set-up is over (--seat).
     std::string then_token;
     int then_seat = 0;
@@ -270,15 +271,21 @@ std::string turn_words(const json& m) {
     return "";
 }
 
+// Whose turn it is and who is here, as one line.
+void say_the_state() {
+    if (!joined.shown) return;
+    say(joined.turn_said + (joined.turn_said.empty() || joined.here_said.empty() ? "" : "; ") + joined.here_said);
+}
+
 void take_turn(const json& m) {
     if (m["at"].is_number_unsigned() && m["crc"].is_number()) joined.sums[m["at"].get<uint64_t>()] = m["crc"].get<uint32_t>();
-    const std::string words = turn_words(m);
-    if (!words.empty() && joined.shown) say(words);
+    joined.turn_said = turn_words(m);
+    say_the_state();
 }
 
 // Who is here, in words.
 void take_presence(const json& m) {
-    if (!joined.shown || !m["seats"].is_array()) return;
+    if (!m["seats"].is_array()) return;
     std::string here;
     for (const json& s : m["seats"]) {
         if (!s.is_object() || s["here"] != true || !s["seat"].is_number_integer()) continue;
@@ -289,7 +296,8 @@ void take_presence(const json& m) {
     if (m["admin"] == true) here += (here.empty() ? "" : ", ") + std::string("the creator");
     const int watchers = m["watchers"].is_number_integer() ? m["watchers"].get<int>() : 0;
     if (watchers > 0) here += (here.empty() ? "" : ", ") + std::to_string(watchers) + " watching";
-    say("Here: " + (here.empty() ? std::string("nobody") : here));
+    joined.here_said = "here: " + (here.empty() ? std::string("nobody") : here);
+    say_the_state();
 }
 
 void take_keys_from(uint64_t from, const json& keys) {
@@ -490,13 +498,20 @@ public:
         end_if_told();
         take_presses();
         end_if_told();
+        // The keys it lacked go one at a time, so that the game is shown
+        // from the moment it takes the last of them: the screen it then
+        // waits at is the first shown and said.
+        if (joined.handed < joined.silent_until && queue.empty()) {
+            queue.push_back(joined.log[joined.handed++]);
+            if (joined.handed < joined.silent_until)
+                inner_.catch_up_again();
+            else
+                inner_.caught_up();
+            return;
+        }
+        if (joined.handed < joined.silent_until) return;
         while (joined.handed < joined.log.size()) queue.push_back(joined.log[joined.handed++]);
-        // The number of the key the game takes next.
-        const size_t position = joined.handed - queue.size();
-        if (position < joined.silent_until)
-            inner_.catch_up_again();
-        else
-            inner_.caught_up();
+        inner_.caught_up();
     }
 
     uint32_t now() override { return inner_.now(); }

@@ -789,7 +789,14 @@ int kavotia_main(const std::vector<std::string>& args, const app::host_openers& 
     std::vector<std::string> game_args;
     int status = run_start(args, game_args, &hosts);
     if (status != GO_ON) return status;
-    if (!run.opts.join.empty() || !run.opts.host_online.empty()) return app::join_game(args, hosts);
+    if (!run.opts.join.empty() || !run.opts.host_online.empty()) {
+#ifdef __EMSCRIPTEN__
+        std::fputs("kavotia: the page plays online by its own links, not by --join\n", stderr);
+        return 2;
+#else
+        return app::join_game(args, hosts);
+#endif
+    }
     status = run_read_game_options(game_args);
     if (status != 0) return status;
     status = run_check_files({{"the roster", campaign.roster_path}});

@@ -17,6 +17,7 @@
 #include "app/recording.h"
 #include "online_client.h"
 #include "support/game_run.h"
+#include "support/tmux_session.h"
 
 namespace {
 
@@ -423,6 +424,87 @@ TEST_F(JoinedGame, AGameMadeFromTheCommandLine) {
     EXPECT_EQ(state["keys"], 11);
     EXPECT_EQ(state["days"], 1);
     EXPECT_EQ(state["turn"]["whose"], "anyone");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Whether every line of want from the first that got holds comes in got,
+// in order, other lines between them.
+std::string missing_line(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+    auto from = want.begin();
+    while (from != want.end() && std::find(got.begin(), got.end(), *from) == got.end()) ++from;
+    if (from == want.end()) return "no line of the game at all";
+    auto at = got.begin();
+    for (auto w = from; w != want.end(); ++w) {
+        at = std::find(at, got.end(), *w);
+        if (at == got.end()) return *w;
+        ++at;
+    }
+    return "";
+}
+
+// A seat joined from the terminal in tmux and a watcher joined as text:
+// the terminal's keys reach the server and the others, each shows the
+// native game's pictures at its key waits, and the watcher says what the
+// native text display says of the same recording.
+TEST_F(JoinedGame, ATerminalSeatAndATextWatcher) {
+    const game_links g = new_game(server.port(), 1, 1);
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+    joined_client watcher;
+    ASSERT_TRUE(watcher.proc.start({KAVOTIA_BIN, "--display=text", "--join=" + site + g.watch,
+                                    "--frame-log=" + watcher.dir + "/frames.log"},
+                                   watcher.dir, watcher.dir + "/out", watcher.dir + "/err"));
+    tmux_session terminal;
+    const std::string frames = terminal.dir() + "/frames.log";
+    terminal.start(terminal.game_command({"--join=" + site + g.seats[0], "--frame-log=" + frames}), 80, 26);
+    ASSERT_TRUE(terminal.wait_for_game());
+    joined_client creator;
+    ASSERT_TRUE(creator.start(server.port(), g.admin, "<Space><Enter>"));
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 3, "seat"));
+    // Its turn said on the line under the picture.
+    ASSERT_TRUE(wait_for([&] { return terminal.capture().find("Your turn") != std::string::npos; }))
+        << terminal.capture();
+    terminal.send_script(REST_KEYS);
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 6, "anyone"));
+    // The vote's two keys, each once the terminal's game waits for it.
+    auto char_waits = [&] {
+        const std::vector<std::string> waits = key_waits(read_file(frames));
+        return std::count_if(waits.begin(), waits.end(), [](const std::string& w) { return w.rfind("char", 0) == 0; });
+    };
+    for (int vote_key = 1; vote_key <= 2; ++vote_key) {
+        ASSERT_TRUE(wait_for([&] { return char_waits() >= vote_key; }, std::chrono::seconds(40)));
+        terminal.send_script("x");
+        ASSERT_TRUE(wait_for([&] { return game_state(server.port(), g.id)["keys"] == 6 + vote_key; })) << vote_key;
+    }
+    EXPECT_EQ(game_state(server.port(), g.id)["state"], "finished");
+    EXPECT_EQ(watcher.wait(), 0) << watcher.err();
+    EXPECT_EQ(creator.wait(), 3) << creator.err();
+    ASSERT_TRUE(wait_for([&] { return read_file(frames).find(" end ") != std::string::npos; }));
+
+    const std::string native_dir = data_dir();
+    write_file(native_dir + "/server.rec", server_recording(server.port(), g.id));
+    const game_result native =
+        run_program({KAVOTIA_BIN, "--display=text", "--replay=server.rec", "--frame-log=frames.log"}, native_dir);
+    ASSERT_EQ(native.status, 0) << native.err;
+    const std::vector<std::string> native_waits = key_waits(read_file(native_dir + "/frames.log"));
+    for (const std::string& log : {frames, watcher.dir + "/frames.log"}) {
+        const std::vector<std::string> waits = key_waits(read_file(log));
+        ASSERT_FALSE(waits.empty()) << log;
+        EXPECT_NE(std::search(native_waits.begin(), native_waits.end(), waits.begin(), waits.end()),
+                  native_waits.end())
+            << log << "\n" << testing::PrintToString(waits) << "\nnot among\n" << testing::PrintToString(native_waits);
+        EXPECT_EQ(waits.back(), native_waits.back()) << log;
+    }
+    EXPECT_EQ(missing_line(lines_of(native.out), lines_of(watcher.file("out"))), "") << watcher.file("out");
 }
 
 }  // namespace
