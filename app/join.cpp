@@ -370,7 +370,9 @@ void handle(const json& m) {
 // Takes what the connection brought, and connects again when it is time.
 void take_news() {
     if (joined.socket == nullptr && joined.end_status == GO_ON && clock_type::now() >= joined.retry_at) connect();
-    while (joined.socket != nullptr) {
+    // Once the run is to end (a bye, a certificate refused), what comes
+    // after says nothing more.
+    while (joined.socket != nullptr && joined.end_status == GO_ON) {
         const char* text = nullptr;
         size_t size = 0;
         const network_event event = joined.net->socket_next(joined.socket, &text, &size);

@@ -508,3 +508,21 @@ TEST_F(JoinedGame, ATerminalSeatAndATextWatcher) {
 }
 
 }  // namespace
+
+namespace {
+
+// The seat taken by another connection: the joined client says the
+// server's words and leaves, without connecting again.
+TEST_F(JoinedGame, ASeatTakenElsewhereLeaves) {
+    const game_links g = new_game(server.port(), 1, 1);
+    joined_client seat;
+    ASSERT_TRUE(seat.start(server.port(), g.seats[0], REST_KEYS));
+    ASSERT_TRUE(wait_for([&] { return game_state(server.port(), g.id)["seats"][0]["here"] == true; }));
+    typist elsewhere;
+    ASSERT_TRUE(elsewhere.join(server.port(), g.id, g.seats[0]));
+    EXPECT_EQ(seat.wait(), 1) << seat.err();
+    EXPECT_NE(seat.err().find("--join: "), std::string::npos) << seat.err();
+    EXPECT_EQ(seat.err().find("connecting again"), std::string::npos) << seat.err();
+}
+
+}  // namespace
