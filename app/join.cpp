@@ -32,6 +32,21 @@ using clock_type = std::chrono::steady_clock;
 constexpr int RETRY_MOST_S = 30;  // the longest pause before connecting again
 constexpr int OUT_OF_STEP_MOST = 2;
 
+// A member of a message, or null where it has none: a message of a server
+// of another version may lack any of them.
+const json& member(const json& m, const char* key) {
+    static const json none;
+    if (!m.is_object()) return none;
+    const auto found = m.find(key);
+    return found == m.end() ? none : *found;
+}
+
+// A member that is text, or otherwise.
+std::string text_of(const json& m, const char* key, const std::string& otherwise) {
+    const json& v = member(m, key);
+    return v.is_string() ? v.get<std::string>() : otherwise;
+}
+
 bool all_hex(const std::string& text, size_t length) {
     return text.size() == length && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -228,13 +243,13 @@ void play_again() {
 }
 
 bool take_header(const json& h) {
-    if (!h.is_object() || !h["seed"].is_number_unsigned() || !h["args"].is_array() || !h["roster"].is_string() ||
-        !h["roster_name"].is_string())
+    if (!h.is_object() || !member(h, "seed").is_number_unsigned() || !member(h, "args").is_array() || !member(h, "roster").is_string() ||
+        !member(h, "roster_name").is_string())
         return false;
-    const uint64_t seed = h["seed"].get<uint64_t>();
+    const uint64_t seed = member(h, "seed").get<uint64_t>();
     if (seed > 0xFFFFFFFFu) return false;
     std::vector<std::string> args;
-    for (const json& a : h["args"]) {
+    for (const json& a : member(h, "args")) {
         // Only the game's own options, never one of the host's.
         if (!a.is_string()) return false;
         const std::string arg = a.get<std::string>();
@@ -242,11 +257,11 @@ bool take_header(const json& h) {
             return false;
         args.push_back(arg);
     }
-    const std::string name = h["roster_name"].get<std::string>();
+    const std::string name = member(h, "roster_name").get<std::string>();
     if (name.empty() || name.find('/') != std::string::npos || name == "kavotia.cg2") return false;
     joined.seed = static_cast<uint32_t>(seed);
     joined.args = args;
-    joined.roster_path = h["roster"].get<std::string>();
+    joined.roster_path = member(h, "roster").get<std::string>();
     joined.roster_name = name;
     joined.have_header = true;
     return true;
@@ -254,9 +269,9 @@ bool take_header(const json& h) {
 
 // Whose turn it is, in words.
 std::string turn_words(const json& m) {
-    const std::string whose = m["whose"].is_string() ? m["whose"].get<std::string>() : "";
-    const int seat = m["seat"].is_number_integer() ? m["seat"].get<int>() : -1;
-    const std::string name = m["name"].is_string() ? m["name"].get<std::string>() : "";
+    const std::string whose = member(m, "whose").is_string() ? member(m, "whose").get<std::string>() : "";
+    const int seat = member(m, "seat").is_number_integer() ? member(m, "seat").get<int>() : -1;
+    const std::string name = member(m, "name").is_string() ? member(m, "name").get<std::string>() : "";
     const bool mine = joined.role == "seat" && seat == joined.seat;
     if (whose == "creator") return joined.role == "admin" ? "Your set-up of the game" : "The creator sets the game up";
     if (whose == "seat") {
@@ -278,23 +293,23 @@ void say_the_state() {
 }
 
 void take_turn(const json& m) {
-    if (m["at"].is_number_unsigned() && m["crc"].is_number()) joined.sums[m["at"].get<uint64_t>()] = m["crc"].get<uint32_t>();
+    if (member(m, "at").is_number_unsigned() && member(m, "crc").is_number()) joined.sums[member(m, "at").get<uint64_t>()] = member(m, "crc").get<uint32_t>();
     joined.turn_said = turn_words(m);
     say_the_state();
 }
 
 // Who is here, in words.
 void take_presence(const json& m) {
-    if (!m["seats"].is_array()) return;
+    if (!member(m, "seats").is_array()) return;
     std::string here;
-    for (const json& s : m["seats"]) {
-        if (!s.is_object() || s["here"] != true || !s["seat"].is_number_integer()) continue;
-        const std::string name = s["name"].is_string() ? s["name"].get<std::string>() : "";
-        here += (here.empty() ? "" : ", ") + std::string("seat ") + std::to_string(s["seat"].get<int>() + 1) +
+    for (const json& s : member(m, "seats")) {
+        if (!s.is_object() || member(s, "here") != true || !member(s, "seat").is_number_integer()) continue;
+        const std::string name = member(s, "name").is_string() ? member(s, "name").get<std::string>() : "";
+        here += (here.empty() ? "" : ", ") + std::string("seat ") + std::to_string(member(s, "seat").get<int>() + 1) +
                 (name.empty() ? "" : " " + name);
     }
-    if (m["admin"] == true) here += (here.empty() ? "" : ", ") + std::string("the creator");
-    const int watchers = m["watchers"].is_number_integer() ? m["watchers"].get<int>() : 0;
+    if (member(m, "admin") == true) here += (here.empty() ? "" : ", ") + std::string("the creator");
+    const int watchers = member(m, "watchers").is_number_integer() ? member(m, "watchers").get<int>() : 0;
     if (watchers > 0) here += (here.empty() ? "" : ", ") + std::to_string(watchers) + " watching";
     joined.here_said = "here: " + (here.empty() ? std::string("nobody") : here);
     say_the_state();
@@ -320,49 +335,49 @@ void take_keys_from(uint64_t from, const json& keys) {
 
 void welcome(const json& m) {
     joined.retry_s = 1;
-    joined.role = m.value("role", "watch");
-    joined.seat = m["seat"].is_number_integer() ? m["seat"].get<int>() : -1;
-    if (!joined.have_header && !take_header(m["header"])) {
+    joined.role = text_of(m, "role", "watch");
+    joined.seat = member(m, "seat").is_number_integer() ? member(m, "seat").get<int>() : -1;
+    if (!joined.have_header && !take_header(member(m, "header"))) {
         say_last("--join: the server described the game in a way this kavotia does not know");
         joined.end_status = 1;
         return;
     }
-    const uint64_t from = m["from"].is_number_unsigned() ? m["from"].get<uint64_t>() : 0;
+    const uint64_t from = member(m, "from").is_number_unsigned() ? member(m, "from").get<uint64_t>() : 0;
     // The server plays the game to this program from its start again.
     if (from != joined.log.size()) play_again();
     joined.welcomed = true;
-    take_keys_from(joined.log.size(), m["keys"]);
-    if (m["turn"].is_object()) take_turn(m["turn"]);
+    take_keys_from(joined.log.size(), member(m, "keys"));
+    if (member(m, "turn").is_object()) take_turn(member(m, "turn"));
 }
 
 void bye(const json& m) {
-    const std::string why = m.value("why", "");
+    const std::string why = text_of(m, "why", "");
     // The server stops or could not do what was asked: connect again later.
     if (why == "stopping" || why == "error") return;
-    say_last("--join: " + m.value("text", "the server ended the connection (" + why + ")"));
+    say_last("--join: " + text_of(m, "text", "the server ended the connection (" + why + ")"));
     joined.end_status = 1;
 }
 
 void handle(const json& m) {
-    const std::string kind = m.value("t", "");
+    const std::string kind = text_of(m, "t", "");
     if (kind == "welcome")
         welcome(m);
     else if (kind == "keys")
-        take_keys_from(m["from"].is_number_unsigned() ? m["from"].get<uint64_t>() : UINT64_MAX, m["keys"]);
+        take_keys_from(member(m, "from").is_number_unsigned() ? member(m, "from").get<uint64_t>() : UINT64_MAX, member(m, "keys"));
     else if (kind == "refused") {
-        const uint64_t at = m["at"].is_number_unsigned() ? m["at"].get<uint64_t>() : UINT64_MAX;
+        const uint64_t at = member(m, "at").is_number_unsigned() ? member(m, "at").get<uint64_t>() : UINT64_MAX;
         std::erase_if(joined.flight, [&](const key_sent& k) { return k.at == at; });
-        say(m["text"].is_string() && !m["text"].get<std::string>().empty()
-                ? m["text"].get<std::string>()
-                : "the key was refused (" + m.value("why", "") + ")");
+        say(member(m, "text").is_string() && !member(m, "text").get<std::string>().empty()
+                ? member(m, "text").get<std::string>()
+                : "the key was refused (" + text_of(m, "why", "") + ")");
     } else if (kind == "turn")
         take_turn(m);
     else if (kind == "bye")
         bye(m);
     else if (kind == "presence")
         take_presence(m);
-    else if (kind == "chat" && m["text"].is_string())
-        say(m.value("from", "") + ": " + m["text"].get<std::string>());
+    else if (kind == "chat" && member(m, "text").is_string())
+        say(text_of(m, "from", "") + ": " + member(m, "text").get<std::string>());
     // Any other message, of a server newer than this program, says
     // nothing this program needs.
 }
@@ -740,20 +755,20 @@ int make_online_game(const options& opts, std::string& creator, std::string& sea
     const json answer = json::parse(std::string_view(reply.body, reply.body_size), nullptr, false);
     joined.net->reply_free(&reply);
     auto text = [&](const json& j) { return j.is_string() ? j.get<std::string>() : std::string(); };
-    if (status != 201 || !answer.is_object() || !answer["seats"].is_array()) {
-        say("--host-online: " + (answer.is_object() && answer["text"].is_string() ? text(answer["text"])
+    if (status != 201 || !answer.is_object() || !member(answer, "seats").is_array()) {
+        say("--host-online: " + (answer.is_object() && member(answer, "text").is_string() ? text(member(answer, "text"))
                                                                                  : "HTTP " + std::to_string(status)));
         return 1;
     }
     auto absolute = [&](const json& link) { return site_address(join_link{site, "", ""}, text(link)); };
-    creator = absolute(answer["admin"]);
+    creator = absolute(member(answer, "admin"));
     std::printf("creator: %s\n", creator.c_str());
     int k = 0;
-    for (const json& link : answer["seats"]) {
+    for (const json& link : member(answer, "seats")) {
         std::printf("seat %d: %s\n", ++k, absolute(link).c_str());
         if (k == opts.seat) seat = absolute(link);
     }
-    std::printf("watch: %s\n", absolute(answer["watch"]).c_str());
+    std::printf("watch: %s\n", absolute(member(answer, "watch")).c_str());
     std::fflush(stdout);
     return GO_ON;
 }

@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "app/door.h"
 #include "app/recording.h"
 #include "online_client.h"
 #include "support/game_run.h"
@@ -523,6 +528,124 @@ TEST_F(JoinedGame, ASeatTakenElsewhereLeaves) {
     EXPECT_EQ(seat.wait(), 1) << seat.err();
     EXPECT_NE(seat.err().find("--join: "), std::string::npos) << seat.err();
     EXPECT_EQ(seat.err().find("connecting again"), std::string::npos) << seat.err();
+}
+
+}  // namespace
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+constexpr const char* FAKE_GAME = "0123456789abcdef";
+
+// A server of the test's own that welcomes every hello to the creator's
+// set-up with the text screen's checksum given, and serves the roster: to
+// see what a client does with a checksum that is not its game's.
+class one_welcome_server {
+public:
+    explicit one_welcome_server(uint32_t crc) : crc_(crc), roster_(read_file(data_dir() + "/kavotia.dat")) {
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~one_welcome_server() {
+        stopping_ = true;
+        tcp::socket wake(io_);
+        boost::system::error_code ignored;
+        wake.connect({asio::ip::make_address("127.0.0.1"), port()}, ignored);
+        thread_.join();
+        for (std::thread& t : connections_) t.join();
+    }
+    uint16_t port() const { return acceptor_.local_endpoint().port(); }
+    int hellos() const { return hellos_; }
+
+private:
+    void serve() {
+        while (!stopping_) {
+            tcp::socket s(io_);
+            boost::system::error_code ec;
+            acceptor_.accept(s, ec);
+            if (ec || stopping_) return;
+            connections_.emplace_back([this, s = std::move(s)]() mutable { answer(std::move(s)); });
+        }
+    }
+    void answer(tcp::socket s) {
+        namespace http = beast::http;
+        boost::system::error_code ec;
+        beast::flat_buffer buffer;
+        http::request<http::string_body> request;
+        http::read(s, buffer, request, ec);
+        if (ec) return;
+        if (!beast::websocket::is_upgrade(request)) {
+            http::response<http::string_body> roster{http::status::ok, 11};
+            roster.body() = roster_;
+            roster.prepare_payload();
+            http::write(s, roster, ec);
+            return;
+        }
+        beast::websocket::stream<tcp::socket> ws(std::move(s));
+        ws.accept(request, ec);
+        beast::flat_buffer hello;
+        ws.read(hello, ec);
+        if (ec) return;
+        ++hellos_;
+        const std::string game = FAKE_GAME;
+        const json welcome{{"t", "welcome"}, {"role", "admin"}, {"seat", nullptr}, {"game", game}, {"state", "setup"},
+                           {"header", {{"seed", 1}, {"args", {"-d1", "-w1", "-lkavotia-" + game + ".dat"}},
+                                       {"roster", "/api/games/" + game + "/roster"}, {"roster_name", "kavotia-" + game + ".dat"}}},
+                           {"from", 0}, {"keys", {ENTER}}, {"turn", {{"whose", "creator"}, {"at", 1}, {"crc", crc_}}},
+                           {"seats", json::array()}, {"chat", json::array()}};
+        ws.text(true);
+        ws.write(asio::buffer(welcome.dump()), ec);
+        while (!ec) ws.read(hello, ec);
+    }
+
+    uint32_t crc_;
+    std::string roster_;
+    asio::io_context io_;
+    tcp::acceptor acceptor_{io_, {asio::ip::make_address("127.0.0.1"), 0}};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> hellos_{0};
+    std::thread thread_;
+    std::vector<std::thread> connections_;
+};
+
+// The text screen's checksum at the set-up screen of that game, as the
+// native game has it.
+uint32_t setup_screen_crc() {
+    app::door_request request;
+    request.seed = 1;
+    request.days = 1;
+    request.wait = 1;
+    request.roster = {std::string("kavotia-") + FAKE_GAME + ".dat",
+                      std::make_shared<const std::string>(read_file(data_dir() + "/kavotia.dat"))};
+    request.pictures = {"kavotia.cg2", std::make_shared<const std::string>(read_file(data_dir() + "/kavotia.cg2"))};
+    request.keys = {ENTER};
+    return app::door_run(request).screen_crc;
+}
+
+// A welcome whose checksum is the game's goes on; one that is not is
+// played again from the start, as often as the page does, then given up.
+TEST(JoinedGameInStep, TheTextScreenIsCheckedAtEachTurn) {
+    const uint32_t right = setup_screen_crc();
+    struct step_case {
+        uint32_t crc;
+        int status;  // the creator's keys used up at its set-up, or out of step for good
+        int hellos;
+        const char* said;
+    };
+    for (const step_case c : {step_case{right, 3, 1, "no more keys"},
+                              step_case{right ^ 1, 1, 3, "cannot play this game in step with the server"}}) {
+        one_welcome_server fake(c.crc);
+        joined_client creator;
+        ASSERT_TRUE(creator.proc.start({KAVOTIA_BIN, "--display=none",
+                                        "--join=http://127.0.0.1:" + std::to_string(fake.port()) +
+                                            "/index.html#g=" + FAKE_GAME + "&seat=0123456789abcdef0123456789abcdef"},
+                                       creator.dir, creator.dir + "/out", creator.dir + "/err"));
+        EXPECT_EQ(creator.wait(), c.status) << creator.err();
+        EXPECT_EQ(fake.hellos(), c.hellos) << creator.err();
+        EXPECT_NE(creator.err().find(c.said), std::string::npos) << creator.err();
+    }
 }
 
 }  // namespace
