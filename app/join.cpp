@@ -448,9 +448,10 @@ bool may_type() {
     return (campaign.reads == READS_CANDIDATE || campaign.reads == READS_QUIT) && seat_of_current() == joined.seat;
 }
 
-// Whether the key would answer yes at this seat's quit question.
+// Whether the key would answer yes at this seat's quit question (at
+// another's it goes to the server, which refuses it as out of turn).
 bool leaves_the_game(uint16_t key) {
-    if (campaign.reads != READS_QUIT) return false;
+    if (campaign.reads != READS_QUIT || !may_type()) return false;
     door_seen seen;
     seen.waiting = true;
     seen.reads = door_reader::quit;
