@@ -472,6 +472,11 @@ TEST_F(JoinedGame, ATerminalSeatAndATextWatcher) {
     const std::string frames = terminal.dir() + "/frames.log";
     terminal.start(terminal.game_command({"--join=" + site + g.seats[0], "--frame-log=" + frames}), 80, 26);
     ASSERT_TRUE(terminal.wait_for_game());
+    // A key out of turn: refused, said under the picture, and nothing changes.
+    terminal.send_script("<Down>");
+    EXPECT_TRUE(wait_for([&] { return terminal.capture().find("The creator sets the game up.") != std::string::npos; }))
+        << terminal.capture();
+    EXPECT_EQ(game_state(server.port(), g.id)["keys"], 1);
     joined_client creator;
     ASSERT_TRUE(creator.start(server.port(), g.admin, "<Space><Enter>"));
     ASSERT_TRUE(game_has_keys(server.port(), g.id, 3, "seat"));
