@@ -554,8 +554,13 @@ public:
                 continue;
             }
             // A display: its keys, or what the server sends, which wakes
-            // it; a look at the connection now and then all the same.
-            inner_.sleep(inner_.now() + ticks_until(next_look()), true);
+            // it. Waiting for this seat's key it waits as offline, so that
+            // a display whose input has ended ends the run as it would
+            // there; else it looks at the connection now and then.
+            if (may_type() && joined.welcomed && joined.socket != nullptr)
+                inner_.sleep(host::FOREVER, true);
+            else
+                inner_.sleep(inner_.now() + ticks_until(next_look()), true);
             take_presses();
         }
     }
@@ -626,6 +631,8 @@ std::unique_ptr<host::Host> wrap_joined(std::unique_ptr<host::Host> real, bool s
     joined.shown = shown;
     auto h = std::make_unique<join_host>(std::move(real));
     quiet = &h->quiet();
+    // Whose turn it is and who is here, as the welcome said, from the start.
+    say_the_state();
     return h;
 }
 

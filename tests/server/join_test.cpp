@@ -654,3 +654,25 @@ TEST(JoinedGameInStep, TheTextScreenIsCheckedAtEachTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text display at a seat, its input ended (standard input from
+// /dev/null): at its turn it ends as it would offline, its keys used up.
+TEST_F(JoinedGame, ATextSeatWhoseInputEndedLeavesAtItsTurn) {
+    const game_links g = new_game(server.port(), 1, 1);
+    typist creator;
+    ASSERT_TRUE(creator.join(server.port(), g.id, g.admin));
+    creator.type({SPACE, ENTER});
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 3, "seat"));
+    joined_client seat;
+    ASSERT_TRUE(seat.proc.start({KAVOTIA_BIN, "--display=text",
+                                 "--join=http://127.0.0.1:" + std::to_string(server.port()) + g.seats[0]},
+                                seat.dir, seat.dir + "/out", seat.dir + "/err"));
+    EXPECT_EQ(seat.wait(), 3) << seat.err();
+    EXPECT_NE(seat.err().find("no more keys"), std::string::npos) << seat.err();
+    EXPECT_NE(read_file(seat.dir + "/out").find("Your turn"), std::string::npos) << read_file(seat.dir + "/out");
+    EXPECT_EQ(game_state(server.port(), g.id)["keys"], 3);
+}
+
+}  // namespace
