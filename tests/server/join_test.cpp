@@ -121,6 +121,17 @@ constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, DOWN = 0x5000, RIGHT = 0x4D00
 const std::vector<uint16_t> REST = {RIGHT, DOWN, ENTER};
 const std::string REST_KEYS = "<Right><Down><Enter>";
 
+// A game of one seat and one day, set up by a page of the test's own: the
+// game waits for the seat's first turn (no id when it does not).
+game_links game_at_the_seats_turn(int port) {
+    game_links g = new_game(port, 1, 1);
+    typist creator;
+    if (!creator.join(port, g.id, g.admin)) return {};
+    creator.type({SPACE, ENTER});
+    return game_has_keys(port, g.id, 3, "seat") ? g : game_links{};
+}
+
+
 class JoinedGame : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.start(state.path())) << server.errors(); }
@@ -361,11 +372,8 @@ protected:
 
 // Through TLS a seat plays its turn, the server's certificate checked.
 TEST_F(JoinedGameOverTls, ASeatPlaysItsTurnThroughTls) {
-    const game_links g = new_game(server.port(), 1, 1);
-    typist creator;
-    ASSERT_TRUE(creator.join(server.port(), g.id, g.admin));
-    creator.type({SPACE, ENTER});
-    ASSERT_TRUE(game_has_keys(server.port(), g.id, 3, "seat"));
+    const game_links g = game_at_the_seats_turn(server.port());
+    ASSERT_FALSE(g.id.empty());
     joined_client seat;
     ASSERT_TRUE(join(seat, "localhost", "server", g.seats[0], REST_KEYS));
     // Its keys used up at the vote's "press any key".
@@ -660,11 +668,8 @@ namespace {
 // The text display at a seat, its input ended (standard input from
 // /dev/null): at its turn it ends as it would offline, its keys used up.
 TEST_F(JoinedGame, ATextSeatWhoseInputEndedLeavesAtItsTurn) {
-    const game_links g = new_game(server.port(), 1, 1);
-    typist creator;
-    ASSERT_TRUE(creator.join(server.port(), g.id, g.admin));
-    creator.type({SPACE, ENTER});
-    ASSERT_TRUE(game_has_keys(server.port(), g.id, 3, "seat"));
+    const game_links g = game_at_the_seats_turn(server.port());
+    ASSERT_FALSE(g.id.empty());
     joined_client seat;
     ASSERT_TRUE(seat.proc.start({KAVOTIA_BIN, "--display=text",
                                  "--join=http://127.0.0.1:" + std::to_string(server.port()) + g.seats[0]},
