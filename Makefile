@@ -25,7 +25,7 @@ PACKAGES = cmake make g++ pkg-config libsdl2-dev libncurses-dev \
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev \
                 xvfb xauth xdotool x11-utils x11-apps imagemagick tmux \
                 mandoc man-db desktop-file-utils time systemd speech-dispatcher xdg-user-dirs \
-                nats-server nftables iproute2
+                nats-server nftables iproute2 socat openssl
 # What building the Debian package needs besides (the tests build it too).
 PACKAGING_PACKAGES = debhelper dpkg-dev fakeroot lintian
 # What the fuzz targets need besides.

@@ -33,6 +33,8 @@ public:
     void message_pause() override;
     void farewell(const char* text) override { real_->farewell(text); }
     void show_note(const char* text) override { real_->show_note(text); }
+    void wake() override { real_->wake(); }
+    void show_notice(const char* text) override { real_->show_notice(text); }
 
 private:
     std::unique_ptr<host::Host> real_;

@@ -6,8 +6,11 @@
 #include "app/outputs.h"
 #include "app/run.h"
 
-#if defined(KAVOTIA_HAVE_WINDOW) || defined(KAVOTIA_HAVE_TERMINAL)
+#if defined(KAVOTIA_HAVE_WINDOW) || defined(KAVOTIA_HAVE_TERMINAL) || defined(KAVOTIA_HAVE_NETWORK)
 #include "host/module_host.h"
+#endif
+#ifdef KAVOTIA_HAVE_NETWORK
+#include "host/network.h"
 #endif
 
 namespace {
@@ -33,6 +36,27 @@ std::unique_ptr<host::Host> open_terminal(const app::options& opts, std::string&
 }
 #endif
 
+#ifdef KAVOTIA_HAVE_NETWORK
+// The network module's table, loaded the first time a game joins.
+const network_module* load_network(std::string& error) {
+    static network_module table{};
+    static bool loaded = false;
+    if (loaded) return &table;
+    loaded = host::fill_from_module("kavotia-network.so", KAVOTIA_NETWORK_MODULE_ENTRY, error,
+                                    [](void* entry, std::string& why) {
+                                        table = network_module{};
+                                        table.size = sizeof table;
+                                        if (reinterpret_cast<network_module_entry>(entry)(&table) == 0 &&
+                                            table.version == KAVOTIA_NETWORK_MODULE_VERSION)
+                                            return true;
+                                        why = "not a module of this kavotia (version " +
+                                              std::to_string(table.version) + ")";
+                                        return false;
+                                    });
+    return loaded ? &table : nullptr;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +67,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef KAVOTIA_HAVE_TERMINAL
     hosts.terminal = open_terminal;
+#endif
+#ifdef KAVOTIA_HAVE_NETWORK
+    hosts.network = load_network;
 #endif
     return kavotia_main(argc, argv, hosts);
 }

@@ -25,7 +25,8 @@ bool read_recording(const std::string& path, recording& rec, std::string& error)
 // clang-format off
 constexpr const char* VALUE_OPTIONS[] = {"--display", "--seed",   "--keys",   "--keys-file", "--replay",
                                          "--resume",  "--screen-log", "--screenshot", "--report", "--frame-log", "--frame-images",
-                                         "--record",  "--palette", "--config", "--size", "--scaling"};
+                                         "--record",  "--palette", "--config", "--size", "--scaling", "--join",
+                                         "--host-online", "--persons", "--seat"};
 // clang-format on
 
 // After the arguments: what --replay and --resume bring, and what they
@@ -162,6 +163,16 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             if (!read_script_file(v, text, keys_error)) return bad(keys_error);
             if (!parse_key_script(text, true, opts.keys, keys_error)) return bad(keys_error);
             opts.keys_files.push_back(v);
+        } else if (value_of("--join", v)) {
+            if (!needs_file(opts.join)) return bad("needs a game's link");
+        } else if (value_of("--host-online", v)) {
+            if (!needs_file(opts.host_online)) return bad("needs the address of a kavotia-server");
+        } else if (value_of("--persons", v)) {
+            if (v.size() != 1 || v[0] < '1' || v[0] > '8') return bad("expected 1 to 8");
+            opts.persons = v[0] - '0';
+        } else if (value_of("--seat", v)) {
+            if (v.size() != 1 || v[0] < '1' || v[0] > '8') return bad("expected 1 to 8");
+            opts.seat = v[0] - '0';
         } else if (value_of("--replay", v)) {
             if (!needs_file(opts.replay)) return bad("needs a file name");
         } else if (value_of("--resume", v)) {
@@ -274,6 +285,15 @@ Host options:
   --resume[=FILE] continue a recorded game: played again at once, then
                   from the keyboard, recorded on in the same file (without
                   FILE: the unfinished game saved last)
+  --join=LINK     take the seat of a server's link in its game online (its
+                  watch link: watch it); --keys are this seat's, each sent
+                  when the game waits for one of its keys; never saved
+  --host-online=URL
+                  make a game on the kavotia-server at URL with the game
+                  options given (-l sends that roster file) and
+                  --persons=N seats (default 1), print its links, one a
+                  line, and join it as its creator for the set-up, then
+                  as seat K with --seat=K
   --no-save       do not save the game (a game in the window or the
                   terminal is saved in $XDG_STATE_HOME/kavotia, by default
                   ~/.local/state/kavotia)

@@ -24,6 +24,10 @@ struct options {
     std::string record;                   // --record=FILE
     std::string replay;                   // --replay=FILE
     std::string resume;                   // --resume=FILE, or the save --resume chose
+    std::string join;                     // --join=LINK: a game online
+    std::string host_online;              // --host-online=URL: a game made on that server, then joined
+    int persons = 1;                      // --persons=N: its seats
+    int seat = 0;                         // --seat=K: the seat joined after the set-up (1 first; 0: none)
     bool resume_latest = false;           // --resume alone: the save chosen is said
     // --resume alone found no game to go on with: none unfinished, or the
     // last one saved cannot be continued (the usage error says why). A

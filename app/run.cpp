@@ -17,6 +17,7 @@
 #include "app/door.h"
 #include "app/frame_log.h"
 #include "app/hold_host.h"
+#include "app/join.h"
 #include "app/long_wait_host.h"
 #include "app/apply_settings.h"
 #include "app/outputs.h"
@@ -58,6 +59,7 @@ struct run_state {
     app::options opts;
     std::unique_ptr<host::Host> host;
     app::catch_up_host* catch_up = nullptr;  // the host while a resumed game catches up
+    app::catch_up_host* quiet = nullptr;     // the catch-up host inside a wrapping host (a game joined online)
     bool interactive = false;                // a window or a terminal, not headless
     file_ptr screen_log{nullptr, &std::fclose};
     app::frame_log frames;               // --frame-log and --frame-images
@@ -95,6 +97,11 @@ run_state run;
 void start_recording() {
     if (run.record.is_open() && !run.record.has_header())
         run.record.write_header(random_seed_used(), run.opts.game_args, run.folder);
+}
+
+// Nothing is shown or said while a game catches up with keys played before.
+bool catching_up() {
+    return (run.catch_up != nullptr && run.catch_up->catching_up()) || (run.quiet != nullptr && run.quiet->catching_up());
 }
 
 // Said on standard error now, or once the display is closed.
@@ -185,8 +192,7 @@ screen_listener listener = nullptr;
 // catches up.
 void say_screen(bool key_wait) {
     const bool text = run.opts.display == "text";
-    if ((!text && !run.voice && listener == nullptr) || (run.catch_up != nullptr && run.catch_up->catching_up()))
-        return;
+    if ((!text && !run.voice && listener == nullptr) || catching_up()) return;
     std::vector<std::string> names;
     for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
     uint64_t stamps[TEXT_ROWS];
@@ -236,7 +242,7 @@ void log_frame(frame_event event, uint16_t ticks) {
     // the game says, knowing whether it waits for a key.
     if (event == frame_event::wait || event == frame_event::key || event == frame_event::character)
         say_screen(event != frame_event::wait);
-    if (!run.frames.is_open() || (run.catch_up != nullptr && run.catch_up->catching_up())) return;
+    if (!run.frames.is_open() || catching_up()) return;
     switch (event) {
         case frame_event::wait: add_frame("wait", ticks); return;
         case frame_event::pace: add_frame("pace", ticks); return;
@@ -452,6 +458,7 @@ std::unique_ptr<host::Host> open_host(const app::host_openers& hosts, std::strin
 void close_host() {
     toolkit_install(nullptr, ToolkitHooks{nullptr, nullptr, nullptr});
     run.catch_up = nullptr;
+    run.quiet = nullptr;
     run.host.reset();
 }
 
@@ -579,15 +586,20 @@ int run_open(const app::host_openers& hosts) {
     if (run.save_failed && run.interactive) run.output_lost = true;
     // A kill while the game waits for a person (for a key, or at a message
     // held) loses nothing of the logs.
+    // A host that wraps the display (a game joined online) takes the
+    // person's keys from under the held pauses, and its long waits are
+    // the run's.
+    const bool wrapped = hosts.wrap != nullptr;
+    const bool held = run.opts.hold != app::hold_choice::none && run.interactive;
+    // By default the computer's turns pass at the game's pace.
+    const bool hold_all = run.opts.hold == app::hold_choice::all;
+    const auto holds = [hold_all] { return hold_all || !app::door_at_computers_turn(); };
+    if (wrapped && held) run.host = std::make_unique<app::hold_host>(std::move(run.host), holds);
+    if (wrapped) run.host = hosts.wrap(std::move(run.host), run.interactive, run.quiet);
     if (run.screen_log || run.frames.is_open())
         run.host = std::make_unique<app::long_wait_host>(std::move(run.host), write_out_logs);
     // Headless nobody reads the messages: --hold changes nothing there.
-    // By default the computer's turns pass at the game's pace.
-    if (run.opts.hold != app::hold_choice::none && run.interactive) {
-        const bool all = run.opts.hold == app::hold_choice::all;
-        run.host = std::make_unique<app::hold_host>(std::move(run.host),
-                                                    [all] { return all || !app::door_at_computers_turn(); });
-    }
+    if (!wrapped && held) run.host = std::make_unique<app::hold_host>(std::move(run.host), holds);
     open_recording();
     run.record.set_durable(run.interactive);
     // A resumed game is played again at full speed, nothing shown, until
@@ -780,6 +792,14 @@ int kavotia_main(const std::vector<std::string>& args, const app::host_openers& 
     std::vector<std::string> game_args;
     int status = run_start(args, game_args, &hosts);
     if (status != GO_ON) return status;
+    if (!run.opts.join.empty() || !run.opts.host_online.empty()) {
+#ifdef __EMSCRIPTEN__
+        std::fputs("kavotia: the page plays online by its own links, not by --join\n", stderr);
+        return 2;
+#else
+        return app::join_game(args, hosts);
+#endif
+    }
     status = run_read_game_options(game_args);
     if (status != 0) return status;
     status = run_check_files({{"the roster", campaign.roster_path}});

@@ -15,7 +15,11 @@
 #include "app/outputs.h"
 #include "host/host.h"
 
+struct network_module;
+
 namespace app {
+
+class catch_up_host;
 
 // Opens a host for the options, or returns nullptr with the reason.
 using host_opener = std::unique_ptr<host::Host> (*)(const options& opts, std::string& error);
@@ -25,6 +29,14 @@ struct host_openers {
     host_opener window = nullptr;
     host_opener terminal = nullptr;
     host_opener browser = nullptr;  // the page's canvas: the only display there is
+    // The network module (--join), loaded only when it is used; nullptr
+    // with the reason when it cannot be.
+    const network_module* (*network)(std::string& error) = nullptr;
+    // Wraps the host each run opens (a game joined online plays on the
+    // host that takes the server's keys): shown for a window or a
+    // terminal, quiet set to the catch-up host inside it, whose catching
+    // up shows and says nothing.
+    std::unique_ptr<host::Host> (*wrap)(std::unique_ptr<host::Host> host, bool shown, catch_up_host*& quiet) = nullptr;
 };
 
 }  // namespace app

@@ -9,9 +9,9 @@ install(TARGETS kavotia cg2tool kavotia-server RUNTIME DESTINATION ${CMAKE_INSTA
 if(TARGET kavotia-odds)
   install(TARGETS kavotia-odds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-# The window and the terminal, loaded by the program when chosen; it looks
-# for them in BINDIR/../lib/kavotia.
-foreach(module kavotia-window kavotia-terminal)
+# The window, the terminal and the network (--join), loaded by the program
+# when chosen; it looks for them in BINDIR/../lib/kavotia.
+foreach(module kavotia-window kavotia-terminal kavotia-network)
   if(TARGET ${module})
     install(TARGETS ${module} LIBRARY DESTINATION lib/kavotia)
   endif()

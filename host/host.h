@@ -88,6 +88,20 @@ public:
     // back a terminal, where the run says it on standard error, does
     // nothing.
     virtual void show_note(const char* text) { (void)text; }
+
+    // Called from any thread (the network's, when a message of a game
+    // online comes): the sleep going on returns at once, or the next one
+    // does. A host that cannot returns from its sleeps at their times
+    // only, and the caller looks now and then.
+    virtual void wake() {}
+
+    // A line of a game online, outside the game's picture: a key the
+    // server refused, the connection lost, whose turn it is, a chat line.
+    // The window says it in its title, the terminal on the line under the
+    // picture (the hold sign's, which goes before it), the text display
+    // as a line of its own; "" takes it away. Nothing where there is no
+    // room or nobody to read it. Never ends the run.
+    virtual void show_notice(const char* text) { (void)text; }
 };
 
 }  // namespace host

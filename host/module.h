@@ -85,6 +85,14 @@ typedef struct host_module {
 
     /* Optional: none shows no note as the game starts. */
     void (*show_note)(host_module_host* host, const char* text);
+
+    /* Optional, and called from any thread: host::Host::wake. Without it
+     * a sleep returns at its time only (the program then sleeps for a
+     * while at a time where it waits for more than the host). */
+    void (*wake)(host_module_host* host);
+
+    /* Optional: none shows no line of a game online. Never ends the run. */
+    void (*show_notice)(host_module_host* host, const char* text);
 } host_module;
 
 /* The module's entry: fills table, up to table->size bytes of it, and sets

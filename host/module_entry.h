@@ -108,6 +108,10 @@ int fill_module_table(host_module* table) noexcept {
     mine.show_note = [](host_module_host* h, const char* text) noexcept {
         (void)module_call(h, [&](module_host_state& s) { s.host->show_note(text); });
     };
+    mine.wake = [](host_module_host* h) noexcept { reinterpret_cast<module_host_state*>(h)->host->wake(); };
+    mine.show_notice = [](host_module_host* h, const char* text) noexcept {
+        (void)module_call(h, [&](module_host_state& s) { s.host->show_notice(text); });
+    };
     if (table == nullptr || table->size < offsetof(host_module, beep)) return -1;
     const size_t filled = std::min<size_t>(table->size, sizeof mine);
     std::memcpy(table, &mine, filled);

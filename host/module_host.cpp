@@ -6,24 +6,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 
 namespace host {
 
-namespace {
-
-// The table of a module, loaded once and kept for the rest of the process
-// (the hosts it opens run its code); nullptr with the reason in error.
-const host_module* load_module(const char* file, std::string& error) {
-    static std::map<std::string, host_module> loaded;
-    if (auto known = loaded.find(file); known != loaded.end()) return &known->second;
+bool fill_from_module(const char* file, const char* entry_name, std::string& error,
+                      const std::function<bool(void* entry, std::string& why)>& fill) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) {
         error = std::string("cannot find ") + file + ": " + ec.message();
-        return nullptr;
+        return false;
     }
     std::string why;
     for (const fs::path& path : {self.parent_path() / file, self.parent_path() / ".." / "lib" / "kavotia" / file}) {
@@ -33,25 +29,40 @@ const host_module* load_module(const char* file, std::string& error) {
             why = dlerror();
             continue;
         }
-        auto entry = reinterpret_cast<host_module_entry>(dlsym(module, KAVOTIA_HOST_MODULE_ENTRY));
+        void* entry = dlsym(module, entry_name);
         if (entry == nullptr) {
             why = dlerror();
             continue;
         }
-        host_module table{};
-        table.size = sizeof table;
-        if (entry(&table) != 0 || table.version != KAVOTIA_HOST_MODULE_VERSION) {
-            why = "not a module of this kavotia (version " + std::to_string(table.version) + ")";
-            continue;
-        }
-        // What the module did not fill, it does not have.
-        auto* bytes = reinterpret_cast<unsigned char*>(&table);
-        std::fill(bytes + std::min<size_t>(table.size, sizeof table), bytes + sizeof table, 0);
-        return &loaded.emplace(file, table).first->second;
+        if (fill(entry, why)) return true;
     }
     error = why.empty() ? std::string("cannot find ") + file + " beside the program or in ../lib/kavotia"
                         : std::string("cannot load ") + file + ": " + why;
-    return nullptr;
+    return false;
+}
+
+namespace {
+
+// The table of a module, loaded once and kept for the rest of the process
+// (the hosts it opens run its code); nullptr with the reason in error.
+const host_module* load_module(const char* file, std::string& error) {
+    static std::map<std::string, host_module> loaded;
+    if (auto known = loaded.find(file); known != loaded.end()) return &known->second;
+    host_module table{};
+    const bool found = fill_from_module(file, KAVOTIA_HOST_MODULE_ENTRY, error, [&](void* entry, std::string& why) {
+        table = host_module{};
+        table.size = sizeof table;
+        if (reinterpret_cast<host_module_entry>(entry)(&table) != 0 || table.version != KAVOTIA_HOST_MODULE_VERSION) {
+            why = "not a module of this kavotia (version " + std::to_string(table.version) + ")";
+            return false;
+        }
+        return true;
+    });
+    if (!found) return nullptr;
+    // What the module did not fill, it does not have.
+    auto* bytes = reinterpret_cast<unsigned char*>(&table);
+    std::fill(bytes + std::min<size_t>(table.size, sizeof table), bytes + sizeof table, 0);
+    return &loaded.emplace(file, table).first->second;
 }
 
 // A call's status: the run ends with any but HOST_GO_ON.
@@ -100,6 +111,12 @@ public:
     }
     void show_note(const char* text) override {
         if (calls_.show_note != nullptr) calls_.show_note(host_, text);
+    }
+    void wake() override {
+        if (calls_.wake != nullptr) calls_.wake(host_);
+    }
+    void show_notice(const char* text) override {
+        if (calls_.show_notice != nullptr) calls_.show_notice(host_, text);
     }
 
 private:

@@ -3,6 +3,7 @@
 // and the game see it as any other host.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,5 +17,12 @@ namespace host {
 // opens its host with options. nullptr with the reason in error when the
 // module cannot be found or loaded, or its host cannot be opened.
 std::unique_ptr<Host> open_module_host(const char* file, const host_module_options& options, std::string& error);
+
+// Finds the module file as open_module_host does, loads it and hands its
+// entry (the function named entry_name) to fill, which says whether the
+// module is one of this program's (why not, in why). False with the
+// reason in error when no file found is.
+bool fill_from_module(const char* file, const char* entry_name, std::string& error,
+                      const std::function<bool(void* entry, std::string& why)>& fill);
 
 }  // namespace host

@@ -19,6 +19,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
@@ -82,8 +83,15 @@ public:
     }
     void keep_last_screen(const uint8_t* image) override;
     void show_hold_sign(bool shown) override;
+    void wake() override {
+        woken_ = true;
+        wake_the_wait();
+    }
+    void show_notice(const char* text) override;
 
 private:
+    std::string notice_;  // the line of a game online, under the picture
+    std::atomic<bool> woken_{false};
     void draw_hold_sign();
     void show_last_row_in_title();
     void write_title(const std::string& text);
@@ -91,6 +99,7 @@ private:
     // The rows of the picture the terminal has room for: all 25, or the 24
     // above the last, which then goes to the title.
     int rows_shown() const { return std::min(LINES, ROWS); }
+    void redraw_sign();  // the line under the picture drawn again, and the cursor
     int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
     void attend_stop();
@@ -277,7 +286,10 @@ void terminal_host::draw_hold_sign() {
         const int row = top_ + ROWS;
         wmove(stdscr, row, 0);
         wclrtoeol(stdscr);
-        if (holding_) mvwaddstr(stdscr, row, left_ + (COLUMNS - static_cast<int>(sizeof SIGN - 1)) / 2, SIGN);
+        if (holding_)
+            mvwaddstr(stdscr, row, left_ + (COLUMNS - static_cast<int>(sizeof SIGN - 1)) / 2, SIGN);
+        else if (!notice_.empty())
+            mvwaddstr(stdscr, row, left_, notice_.substr(0, std::min<size_t>(notice_.size(), COLUMNS)).c_str());
         return;
     }
     if (LINES < ROWS || (!holding_ && !sign_in_title_)) return;
@@ -328,12 +340,25 @@ void terminal_host::show_last_row_in_title() {
 void terminal_host::show_hold_sign(bool shown) {
     if (shown == holding_) return;
     holding_ = shown;
+    redraw_sign();
+}
+
+void terminal_host::redraw_sign() {
     draw_hold_sign();
     // The cursor goes back where the game has it; the mark drawn or taken
     // away with the cell's own look.
     drawn_col_ = drawn_row_ = -1;
     draw();
     wrefresh(stdscr);
+}
+
+void terminal_host::show_notice(const char* text) {
+    // Plain printable text only: the line is the server's and the others'.
+    std::string line;
+    for (const char* c = text; *c != '\0'; ++c) line += static_cast<unsigned char>(*c) < 0x20 ? ' ' : *c;
+    if (line == notice_) return;
+    notice_ = line;
+    redraw_sign();
 }
 
 // Puts on the terminal the cells that differ from what it shows, and the
@@ -437,6 +462,7 @@ void terminal_host::sleep(uint32_t until, bool wake_on_key) {
         pump();
         attend_stop();
         if (wake_on_key && !keys_.empty()) return;
+        if (woken_.exchange(false)) return;
         if (until == FOREVER && keys_.empty() && input_.gone()) throw run_end{end_of_keys(input_, said_at_end_)};
         if (!wait_once(until, elapsed_ns(), decoder_.escape_pending(), escape_since_ns_,
                        input_.gone() ? -1 : STDIN_FILENO, wake_read_))

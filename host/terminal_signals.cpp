@@ -140,4 +140,6 @@ void set_restore_sequence(const std::string& bytes) {
     std::memcpy(g_restore, bytes.data(), g_restore_length);
 }
 
+void wake_the_wait() { wake_sleeper(); }
+
 }  // namespace host

@@ -26,5 +26,7 @@ void uninstall_signal_handlers();
 void set_restore_sequence(const std::string& bytes);
 // Async-signal-safe: the terminal as it was found, if the game has it.
 void restore_terminal_now();
+// From any thread: the sleep waiting on the wake pipe looks up.
+void wake_the_wait();
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
@@ -64,8 +65,20 @@ public:
     void show_hold_sign(bool shown) override {
         if (shown) say("-- a key goes on --\n");
     }
+    void wake() override {
+        woken_ = true;
+        wake_the_wait();
+    }
+    void show_notice(const char* text) override {
+        if (*text == '\0') return;
+        std::string line;
+        for (const char* c = text; *c != '\0'; ++c) line += static_cast<unsigned char>(*c) < 0x20 ? ' ' : *c;
+        std::fflush(stdout);
+        say((line + "\n").c_str());
+    }
 
 private:
+    std::atomic<bool> woken_{false};
     static void say(const char* text) {
         for (size_t done = 0, n = std::strlen(text); done < n;) {
             const ssize_t k = write(STDOUT_FILENO, text + done, n - done);
@@ -108,6 +121,7 @@ void text_terminal_host::sleep(uint32_t until, bool wake_on_key) {
     for (;;) {
         pump();
         if (wake_on_key && !keys_.empty()) return;
+        if (woken_.exchange(false)) return;
         attend();
         // The keys read before the input ended are the game's already:
         // only a wait for a key with none left ends the run.

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -146,8 +147,23 @@ public:
     void show_hold_sign(bool shown) override;
     void farewell(const char* text) override;
     void show_note(const char* text) override;
+    void show_notice(const char* text) override {
+        if (ended_) return;
+        title_note_ = text;
+        title_reset_ = 0;
+        show_title();
+    }
+    void wake() override {
+        woken_ = true;
+        SDL_Event ev{};
+        ev.type = SDL_USEREVENT;
+        ev.user.code = WAKE_EVENT;
+        SDL_PushEvent(&ev);
+    }
 
 private:
+    static constexpr int WAKE_EVENT = 1;  // a user event's code: a sleep returns
+    std::atomic<bool> woken_{false};
     // The title: the game's name, then the note (the screenshot's, or the
     // run's) while it lasts, then the sign of a held message pause.
     void show_title();
@@ -353,6 +369,7 @@ void window_host::sleep(uint32_t until, bool wake_on_key) {
     for (;;) {
         pump();
         if (wake_on_key && !keys_.empty()) return;
+        if (woken_.exchange(false)) return;
         uint64_t t = counter();
         if (timed && t >= deadline) return;
 

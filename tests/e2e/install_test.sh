@@ -161,7 +161,7 @@ for prefix in /usr /opt/kavotia; do
     for f in bin/kavotia bin/cg2tool share/kavotia/kavotia.dat share/kavotia/kavotia.cg2 \
              share/man/man6/kavotia.6 share/man/man6/cg2tool.6 share/applications/kavotia.desktop \
              share/doc/kavotia/README.md share/doc/kavotia/LICENSE share/doc/kavotia/font.md share/doc/kavotia/how-to-play.md \
-             lib/kavotia/kavotia-window.so lib/kavotia/kavotia-terminal.so; do
+             lib/kavotia/kavotia-window.so lib/kavotia/kavotia-terminal.so lib/kavotia/kavotia-network.so; do
         [ -f "$p/$f" ] || fail "$prefix: $f was not installed"
     done
     for size in 16 22 24 32 48 64 128 256; do

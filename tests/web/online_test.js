@@ -867,12 +867,14 @@ async function main() {
     await seats[0].$eval('#held-take', (b) => b.click());
     const retaken = await seats[0].waitForFunction(() => (kavotia_online.status().seat === 0 ? 1 : 0), { timeout: 10000, polling: 100 })
       .then(() => true, () => false);
-    await watcher.evaluate((g) => { location.href = 'index.html#g=' + g + '&as=watch'; }, game);
+    await watcher.goto(base + 'index.html#g=' + game + '&as=watch', { waitUntil: 'domcontentloaded' });
+    await watcher.reload({ waitUntil: 'domcontentloaded' });
     const watching = await watcher.waitForFunction(() => {
       const st = kavotia_online.status();
       return st.role === 'watch' && st.connected ? 1 : 0;
     }, { timeout: 10000, polling: 100 }).then(() => true, () => false);
-    check(retaken && watching, 'seat 1 is taken back on its page, and the watcher watches again');
+    check(retaken, 'seat 1 is taken back on its page: ' + JSON.stringify(await status(seats[0])));
+    check(watching, 'the watcher watches again: ' + JSON.stringify(await status(watcher)));
 
     // The same people again: the creator makes the game, and each seat's
     // page there is offered its seat in it, the watcher the new game.
