@@ -79,6 +79,9 @@ bool apply(settings& s, const std::string& key, const std::string& value, std::s
     } else if (key == "hold") {
         if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
         s.hold = b;
+    } else if (key == "speak") {
+        if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
+        s.speak = b;
     } else if (key == "keep-speaking") {
         if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
         s.keep_speaking = b;

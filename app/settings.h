@@ -10,6 +10,7 @@
 //   size = WIDTHxHEIGHT           the window's inner size when it opens
 //   scaling = fit | whole | stretch
 //   hold = yes | no               message pauses last until a key
+//   speak = yes | no              what the game says is spoken
 //   keep-speaking = yes | no      a key cuts no speech short
 //   days = 1 .. 60
 //   wait = 0 .. 3
@@ -38,6 +39,7 @@ struct settings {
     std::optional<window_size> size;
     std::optional<std::string> scaling;
     std::optional<bool> hold;
+    std::optional<bool> speak;
     std::optional<bool> keep_speaking;
     std::optional<int> days;
     std::optional<int> wait;
