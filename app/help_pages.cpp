@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "pc/font.h"
 #include "pc/image.h"
@@ -107,7 +108,10 @@ uint8_t cp437_of(char32_t cp) {
     static const std::map<char32_t, uint8_t> codes = [] {
         std::map<char32_t, uint8_t> m;
         for (int code = 255; code >= 1; --code) m[cp437_to_unicode(static_cast<uint8_t>(code))] = static_cast<uint8_t>(code);
-        m[U'−'] = '-';
+        // Signs the font lacks, as a typewriter would write them.
+        for (const auto& [sign, like] : {std::pair{U'×', 'x'}, {U'−', '-'}, {U'–', '-'}, {U'—', '-'},
+                                         {U'‘', '\''}, {U'’', '\''}, {U'“', '"'}, {U'”', '"'}})
+            m[sign] = static_cast<uint8_t>(like);
         return m;
     }();
     if (cp >= 32 && cp < 127) return static_cast<uint8_t>(cp);

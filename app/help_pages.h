@@ -22,8 +22,9 @@ std::vector<std::string> help_lines(const std::string& markdown);
 int help_scrolled(int first, uint16_t key, int line_count);
 
 // The page from line `first` into a blank image (pc/image.h): each line
-// in the font's glyphs (code page 437; a character it lacks shows as '?'),
-// and the keys in reverse video on the last row.
+// in the font's glyphs (code page 437; a sign it lacks as its nearest
+// typed form, "x" for a times sign, else '?'), and the keys in reverse
+// video on the last row.
 void draw_help_page(const std::vector<std::string>& lines, int first, uint8_t* image);
 
 }  // namespace app

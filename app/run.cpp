@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +65,7 @@ struct run_state {
     file_ptr screen_log{nullptr, &std::fclose};
     app::frame_log frames;               // --frame-log and --frame-images
     app::transcript said;                // what the game said, for --display=text and --speak
-    std::vector<std::string> said_last;     // the last lines it said
-    std::vector<std::string> message_last;  // the last it said at a wait for ticks: a message
+    std::vector<std::string> message_last;  // the last lines it said, but for a marker moved or a digit typed
     bool listening = false;                 // the listener's keys are taken (app/listener_host.h)
     std::unique_ptr<app::speech> voice;  // --speak, once it speaks
     app::recorder record;
@@ -215,18 +215,20 @@ void say_screen(bool key_wait) {
     const std::vector<std::string> lines = run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(),
                                                          names, campaign.shown, key_wait, stamps);
     if (lines.empty()) return;
-    run.said_last = lines;
-    if (!key_wait) run.message_last = lines;
+    // A marker moved or a digit typed is no message of the game's.
+    const bool moved_or_typed = key_wait && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("> ", 0) == 0 || line.find_first_not_of("0123456789") == std::string::npos;
+    });
+    if (!moved_or_typed) run.message_last = lines;
     say_lines(lines);
 }
 
-// The listener's keys' answers: the last message (else the last lines
-// said), the whole screen, the person's status.
+// The listener's keys' answers: the last message, the whole screen, the
+// person's status.
 std::vector<std::string> listener_answer(app::listener_ask ask) {
     switch (ask) {
         case app::listener_ask::last_message:
             if (!run.message_last.empty()) return run.message_last;
-            if (!run.said_last.empty()) return run.said_last;
             return {"Nothing has been said yet"};
         case app::listener_ask::whole_screen: return app::whole_screen_lines();
         case app::listener_ask::status: return app::status_lines();
