@@ -25,6 +25,9 @@ struct host_openers {
     host_opener window = nullptr;
     host_opener terminal = nullptr;
     host_opener browser = nullptr;  // the page's canvas: the only display there is
+    // The page's game online plays only the keys the server relays: no key
+    // of a listener is taken from them.
+    bool online = false;
 };
 
 }  // namespace app
