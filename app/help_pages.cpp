@@ -107,10 +107,17 @@ void fold(const std::string& line, std::vector<std::string>& out) {
 uint8_t cp437_of(char32_t cp) {
     static const std::map<char32_t, uint8_t> codes = [] {
         std::map<char32_t, uint8_t> m;
-        for (int code = 255; code >= 1; --code) m[cp437_to_unicode(static_cast<uint8_t>(code))] = static_cast<uint8_t>(code);
+        for (int code = 255; code >= 1; --code)
+            m[cp437_to_unicode(static_cast<uint8_t>(code))] = static_cast<uint8_t>(code);
         // Signs the font lacks, as a typewriter would write them.
-        for (const auto& [sign, like] : {std::pair{U'×', 'x'}, {U'−', '-'}, {U'–', '-'}, {U'—', '-'},
-                                         {U'‘', '\''}, {U'’', '\''}, {U'“', '"'}, {U'”', '"'}})
+        for (const auto& [sign, like] : {std::pair{U'×', 'x'},
+                                         {U'−', '-'},
+                                         {U'–', '-'},
+                                         {U'—', '-'},
+                                         {U'‘', '\''},
+                                         {U'’', '\''},
+                                         {U'“', '"'},
+                                         {U'”', '"'}})
             m[sign] = static_cast<uint8_t>(like);
         return m;
     }();
@@ -128,8 +135,8 @@ void draw_cell(uint8_t* image, int col, int row, uint8_t code, bool reverse) {
 void draw_row(uint8_t* image, int row, const std::string& text, bool reverse) {
     const std::u32string cells = code_points(text);
     for (int col = 0; col < TEXT_COLUMNS; ++col)
-        draw_cell(image, col, row, col < static_cast<int>(cells.size()) ? cp437_of(cells[static_cast<size_t>(col)]) : ' ',
-                  reverse);
+        draw_cell(image, col, row,
+                  col < static_cast<int>(cells.size()) ? cp437_of(cells[static_cast<size_t>(col)]) : ' ', reverse);
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ void listener_host::show_help(std::deque<uint16_t>& keys) {
     const std::string text = calls_.help_text(error);
     const uint32_t began = real_->now();
     if (calls_.help == help_shown::said) {
-        std::vector<std::string> lines = text.empty() ? std::vector<std::string>{"How to play cannot be shown: " + error}
-                                                      : help_lines(text);
+        std::vector<std::string> lines =
+            text.empty() ? std::vector<std::string>{"How to play cannot be shown: " + error} : help_lines(text);
         lines.emplace_back("Esc goes back to the game.");
         if (calls_.say != nullptr) calls_.say(lines);
         while (key_char(next_key(keys)) != CH_ESC) {}

@@ -21,10 +21,10 @@ namespace app {
 
 // The listener's keys: function keys the game acts on nowhere, that the
 // terminal, the window and the browsers all hand to the game.
-constexpr uint16_t KEY_HELP = key_value(SCAN_F1, 0);              // F1
-constexpr uint16_t KEY_SAY_AGAIN = key_value(SCAN_F1 + 1, 0);     // F2
-constexpr uint16_t KEY_SAY_SCREEN = key_value(SCAN_F1 + 3, 0);    // F4
-constexpr uint16_t KEY_SAY_STATUS = key_value(SCAN_F1 + 7, 0);    // F8
+constexpr uint16_t KEY_HELP = key_value(SCAN_F1, 0);            // F1
+constexpr uint16_t KEY_SAY_AGAIN = key_value(SCAN_F1 + 1, 0);   // F2
+constexpr uint16_t KEY_SAY_SCREEN = key_value(SCAN_F1 + 3, 0);  // F4
+constexpr uint16_t KEY_SAY_STATUS = key_value(SCAN_F1 + 7, 0);  // F8
 
 // What a listener's key asks for.
 enum class listener_ask { last_message, whole_screen, status };
@@ -76,9 +76,9 @@ private:
 
     std::unique_ptr<host::Host> real_;
     listener_calls calls_;
-    std::deque<uint16_t> kept_;  // the game's keys, taken while looking for the listener's
-    uint32_t stopped_ = 0;       // the ticks the help was shown, which the game never sees
-    bool note_shown_ = false;    // an answer shown by the host, until the game's next key
+    std::deque<uint16_t> kept_;                 // the game's keys, taken while looking for the listener's
+    uint32_t stopped_ = 0;                      // the ticks the help was shown, which the game never sees
+    bool note_shown_ = false;                   // an answer shown by the host, until the game's next key
     std::array<uint8_t, IMAGE_BYTES> image_{};  // the game's picture, given back after the help
     host::cursor_state cursor_{};
     bool have_image_ = false;

@@ -212,13 +212,14 @@ void say_screen(bool key_wait) {
     for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
     uint64_t stamps[TEXT_ROWS];
     for (int row = 0; row < TEXT_ROWS; ++row) stamps[row] = scr_row(row).stamp;
-    const std::vector<std::string> lines = run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(),
-                                                         names, campaign.shown, key_wait, stamps);
+    const std::vector<std::string> lines =
+        run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names, campaign.shown, key_wait, stamps);
     if (lines.empty()) return;
     // A marker moved or a digit typed is no message of the game's.
-    const bool moved_or_typed = key_wait && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("> ", 0) == 0 || line.find_first_not_of("0123456789") == std::string::npos;
-    });
+    const bool moved_or_typed =
+        key_wait && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("> ", 0) == 0 || line.find_first_not_of("0123456789") == std::string::npos;
+        });
     if (!moved_or_typed) run.message_last = lines;
     say_lines(lines);
 }
@@ -630,11 +631,11 @@ int run_open(const app::host_openers& hosts) {
     // A person at the keyboard may ask what was said, and for help; the
     // game never sees those keys.
     if (run.interactive || (hosts.browser != nullptr && !hosts.online)) {
-        const app::help_shown help = hosts.browser != nullptr      ? app::help_shown::none
+        const app::help_shown help = hosts.browser != nullptr     ? app::help_shown::none
                                      : run.opts.display == "text" ? app::help_shown::said
                                                                   : app::help_shown::drawn;
-        run.host = std::make_unique<app::listener_host>(std::move(run.host),
-                                                        app::listener_calls{listener_answer, listener_say, help_text, help});
+        run.host = std::make_unique<app::listener_host>(
+            std::move(run.host), app::listener_calls{listener_answer, listener_say, help_text, help});
         run.listening = true;
     }
     if (!run.interactive && run.default_save) {

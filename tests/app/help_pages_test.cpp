@@ -55,11 +55,17 @@ TEST(HelpPages, EveryLineOfTheInstalledHelpFitsTheScreen) {
 TEST(HelpPages, APageShowsItsLinesAndTheKeysAndScrollsWithinThem) {
     strings lines;
     // A division sign the font has, a times sign it lacks, a sign of no kind.
-    for (int i = 1; i <= 60; ++i) lines.push_back("Line " + std::to_string(i) + " 6\xC3\xB7" "3 3\xC3\x97" "5 \xE2\x98\x83");
+    for (int i = 1; i <= 60; ++i)
+        lines.push_back("Line " + std::to_string(i) +
+                        " 6\xC3\xB7"
+                        "3 3\xC3\x97"
+                        "5 \xE2\x98\x83");
     std::vector<uint8_t> image(IMAGE_BYTES);
     app::draw_help_page(lines, 24, image.data());
     const std::string text = app::screen_text(image.data());
-    EXPECT_EQ(text.substr(0, text.find('\n')), "Line 25 6\xC3\xB7" "3 3x5 ?");
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "Line 25 6\xC3\xB7"
+              "3 3x5 ?");
     EXPECT_NE(text.find("Line 48 "), std::string::npos);
     EXPECT_EQ(text.find("Line 49 "), std::string::npos);
     // The last row in reverse video: its cells are none of the font's glyphs.

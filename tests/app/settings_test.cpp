@@ -56,8 +56,8 @@ TEST(Settings, AnEmptyFileSetsNothing) {
     strings complaints;
     settings s = parse("", complaints);
     EXPECT_TRUE(complaints.empty());
-    EXPECT_FALSE(s.display || s.palette || s.fullscreen || s.size || s.scaling || s.hold || s.speak || s.keep_speaking || s.days ||
-                 s.wait || s.show_actions || s.roster);
+    EXPECT_FALSE(s.display || s.palette || s.fullscreen || s.size || s.scaling || s.hold || s.speak ||
+                 s.keep_speaking || s.days || s.wait || s.show_actions || s.roster);
 }
 
 TEST(Settings, ABadLineIsReportedWithItsNumberAndTheOthersStillApply) {

@@ -42,7 +42,8 @@ listened_run run_listened(const std::vector<std::string>& game, const std::strin
     for (const std::string& a : game) command += " " + shell_quoted(a);
     const std::string script =
         "said() { until [ \"$(grep -cF -- \"$1\" .out)\" -ge \"${2:-1}\" ]; do sleep 0.05; done; }\n"
-        "{ " + keys_script + "; sleep 0.5; } | " + command + "\n";
+        "{ " +
+        keys_script + "; sleep 0.5; } | " + command + "\n";
     write_file(dir + "/play.sh", script);
     child c;
     EXPECT_TRUE(c.start({"sh", "play.sh"}, dir, dir + "/.out", dir + "/.err"));
@@ -126,12 +127,14 @@ TEST(ListenerKeys, HelpInTheTextDisplayStopsTheClockAndEscSaysTheScreenAgain) {
     // it shows; the help stays two seconds, longer than the pause, then Esc.
     const std::vector<std::string> game{"--seed=3", "-d11", "-w3"};
     const listened_run r = run_listened(
-        game, "said 'Space to Select'; printf '\\r \\r'; said 'Stamina 100'; printf '\\033[C\\033[B\\033[B\\033[B\\r'; "
-              "said 'How much do you bribe'; printf '10\\r'; said 'You got more support'; printf '" +
-                  F1 + "'; said 'Esc goes back to the game.'; sleep 2; cp .out help.out; printf '\\033'; "
-                       "said Kestrel 2");
-    const game_result headless =
-        run_game_binary({"--seed=3", "-d11", "-w3", "--keys=<Enter><Space><Enter><Right><Down><Down><Down><Enter>10<Enter>"});
+        game,
+        "said 'Space to Select'; printf '\\r \\r'; said 'Stamina 100'; printf '\\033[C\\033[B\\033[B\\033[B\\r'; "
+        "said 'How much do you bribe'; printf '10\\r'; said 'You got more support'; printf '" +
+            F1 +
+            "'; said 'Esc goes back to the game.'; sleep 2; cp .out help.out; printf '\\033'; "
+            "said Kestrel 2");
+    const game_result headless = run_game_binary(
+        {"--seed=3", "-d11", "-w3", "--keys=<Enter><Space><Enter><Right><Down><Down><Down><Enter>10<Enter>"});
     ASSERT_EQ(headless.status, 3) << headless.err;
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.screen_log, headless.screen_log);
@@ -176,7 +179,8 @@ TEST(ListenerKeys, TheTerminalShowsHelpOverTheGameAndTheStatusUnderIt) {
     EXPECT_TRUE(wait_for([&] { return (pane = tmux.capture()).find("How to play kavotia") == std::string::npos; }))
         << pane;
     tmux.send("Escape");
-    EXPECT_TRUE(wait_for([&] { return (pane = tmux.capture()) == turn; })) << "--- before:\n" << turn << "--- after:\n"
+    EXPECT_TRUE(wait_for([&] { return (pane = tmux.capture()) == turn; })) << "--- before:\n"
+                                                                           << turn << "--- after:\n"
                                                                            << pane;
     tmux.send("F8");
     auto row = [](const std::string& text, int r) {
