@@ -630,7 +630,7 @@ int run_open(const app::host_openers& hosts) {
     }
     // A person at the keyboard may ask what was said, and for help; the
     // game never sees those keys.
-    if (run.interactive || (hosts.browser != nullptr && !hosts.online)) {
+    if (run.interactive || hosts.person_at_page) {
         const app::help_shown help = hosts.browser != nullptr     ? app::help_shown::none
                                      : run.opts.display == "text" ? app::help_shown::said
                                                                   : app::help_shown::drawn;

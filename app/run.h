@@ -25,9 +25,10 @@ struct host_openers {
     host_opener window = nullptr;
     host_opener terminal = nullptr;
     host_opener browser = nullptr;  // the page's canvas: the only display there is
-    // The page's game online plays only the keys the server relays: no key
-    // of a listener is taken from them.
-    bool online = false;
+    // The browser's game is a person's own, at the page's keyboard: the
+    // listener's keys are taken from it (a game online plays only the keys
+    // the server relays, and the server's referee has nobody at all).
+    bool person_at_page = false;
 };
 
 }  // namespace app
