@@ -7,10 +7,6 @@
 
 namespace app {
 
-bool is_listener_key(uint16_t key) {
-    return key == KEY_HELP || key == KEY_SAY_AGAIN || key == KEY_SAY_SCREEN || key == KEY_SAY_STATUS;
-}
-
 void listener_host::present(const uint8_t* image, const host::cursor_state& cursor) {
     std::memcpy(image_.data(), image, IMAGE_BYTES);
     cursor_ = cursor;

@@ -45,9 +45,6 @@ struct listener_calls {
     help_shown help = help_shown::none;
 };
 
-// The keys the listener's host takes for itself.
-bool is_listener_key(uint16_t key);
-
 class listener_host final : public host::Host {
 public:
     listener_host(std::unique_ptr<host::Host> real, const listener_calls& calls)
