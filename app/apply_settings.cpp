@@ -42,6 +42,14 @@ bool unreadable_settings(const std::string& path, std::string& error) {
            !read_settings_file(path, text, error);
 }
 
+// A new settings file begins with what it is and how to change it.
+constexpr const char* SETTINGS_HEADING =
+    "# kavotia's settings, one \"key = value\" a line; the command line beats them\n"
+    "# (kavotia(6) names every key). To hear the game every time, read as lines\n"
+    "# of text in a terminal, set:\n"
+    "#   display = text\n"
+    "#   speak = yes\n";
+
 }  // namespace
 
 std::string settings_file_for(const std::vector<std::string>& args) {
@@ -92,6 +100,7 @@ int apply_settings(const std::vector<std::string>& args, options& opts, std::vec
     }
     if (s.scaling) opts.scaling = *s.scaling;
     if (s.hold) opts.hold = *s.hold;
+    if (s.speak) opts.speak = *s.speak;
     if (s.keep_speaking) opts.keep_speaking = *s.keep_speaking;
     // The game reads its options in order, a later one winning; a roster
     // path may hold letters that read as other options ("/d", "-w"), so
@@ -122,13 +131,16 @@ bool save_settings(const std::vector<std::string>& args, const options& opts) {
     values.emplace_back("fullscreen", opts.fullscreen ? "yes" : "no");
     if (opts.width > 0) values.emplace_back("size", std::to_string(opts.width) + "x" + std::to_string(opts.height));
     values.emplace_back("scaling", opts.scaling);
+    values.emplace_back("hold", opts.hold ? "yes" : "no");
+    values.emplace_back("speak", opts.speak ? "yes" : "no");
+    values.emplace_back("keep-speaking", opts.keep_speaking ? "yes" : "no");
     std::string old_text, error;
     // One that cannot be read whole is kept; none yet is an empty one.
     if (unreadable_settings(path, error)) {
         say_output_failed("--save-settings", path, error + ", so it is not rewritten");
         return false;
     }
-    if (!read_settings_file(path, old_text, error)) old_text.clear();
+    if (!read_settings_file(path, old_text, error)) old_text = SETTINGS_HEADING;
     if (write_settings_file(path, updated_settings(old_text, values), error)) return true;
     say_output_failed("--save-settings", path, error);
     return false;

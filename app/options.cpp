@@ -119,6 +119,8 @@ parse_result parse_options(const std::vector<std::string>& args, options& opts, 
             opts.no_save = true;
         } else if (arg == "--speak") {
             opts.speak = true;
+        } else if (arg == "--no-speak") {
+            opts.speak = false;
         } else if (arg == "--keep-speaking") {
             opts.keep_speaking = true;
         } else if (arg == "--no-keep-speaking") {
@@ -259,6 +261,7 @@ Host options:
   --speak         say what the game says through speech-dispatcher, every
                   line in order; a key cuts short what is still to be said
                   of the screen before it
+  --no-speak      say nothing, whatever the settings file says
   --keep-speaking with --speak, a key cuts nothing short: every line is said
   --no-keep-speaking
                   a key cuts it short (the default)
@@ -310,9 +313,18 @@ Host options:
   --report=FILE   write the state at the end of the run as JSON (- for stdout)
   --config=FILE   read the settings from FILE
   --no-config     read no settings file
-  --save-settings write this run's display, palette, fullscreen, size and
-                  scaling into the settings file, keeping its other lines
+  --save-settings write this run's display, palette, fullscreen, size,
+                  scaling, hold, speak and keep-speaking into the settings
+                  file, keeping its other lines
   --help, --version
+
+Keys the game never sees, never recorded (the window, the terminal, the
+text display; F2, F4 and F8 on the page too):
+  F1              how to play over the game, its clock stopped; Esc goes back
+  F2              say the last message again
+  F4              say the whole screen again
+  F8              say the status: the day, money, stamina, campaigners,
+                  cars and posters
 
 Files: a roster or picture file named by a bare name (kavotia.dat,
 kavotia.cg2) is taken from the current folder, else from the first of
@@ -320,7 +332,7 @@ $XDG_DATA_HOME/kavotia (~/.local/share/kavotia), ../share/kavotia beside
 the program, and kavotia/ in each folder of $XDG_DATA_DIRS (/usr/local/share,
 /usr/share). A name with a folder in it is taken as it is.
 Settings: $XDG_CONFIG_HOME/kavotia/kavotia.conf (~/.config/kavotia/), lines
-key = value for display, palette, fullscreen, size, scaling, hold (yes, no, all),
+key = value for display, palette, fullscreen, size, scaling, hold (yes, no, all), speak,
 keep-speaking, days, wait, show-actions and roster; the command line beats them. A run with
 --display=none reads none unless --config names one. See kavotia(6).
 

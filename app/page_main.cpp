@@ -161,6 +161,7 @@ int page_run(const char* lines, app::host_opener open) {
     }
     app::host_openers hosts;
     hosts.browser = open;
+    hosts.person_at_page = open == open_browser;
     run_listen_to_screens(tell_said);
     return kavotia_main(args, hosts);
 }

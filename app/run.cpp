@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include "app/frame_log.h"
 #include "app/hold_host.h"
 #include "app/join.h"
+#include "app/listener_answers.h"
+#include "app/listener_host.h"
 #include "app/long_wait_host.h"
 #include "app/apply_settings.h"
 #include "app/outputs.h"
@@ -64,6 +67,8 @@ struct run_state {
     file_ptr screen_log{nullptr, &std::fclose};
     app::frame_log frames;               // --frame-log and --frame-images
     app::transcript said;                // what the game said, for --display=text and --speak
+    std::vector<std::string> message_last;  // the last lines it said, but for a marker moved or a digit typed
+    bool listening = false;                 // the listener's keys are taken (app/listener_host.h)
     std::unique_ptr<app::speech> voice;  // --speak, once it speaks
     app::recorder record;
     // The file is a new game in the saves folder, made by this run.
@@ -187,25 +192,76 @@ char screen_log_buffer[64 * 1024];
 // page's live region); kept across runs.
 screen_listener listener = nullptr;
 
-// What the game says at this wait: written as lines for --display=text,
-// spoken for --speak, told the listener; nothing while a resumed game
-// catches up.
-void say_screen(bool key_wait) {
+// Lines said as the game's are: written for --display=text, spoken for
+// --speak, told the listener. False when nobody hears them.
+bool say_lines(const std::vector<std::string>& lines) {
     const bool text = run.opts.display == "text";
-    if ((!text && !run.voice && listener == nullptr) || catching_up()) return;
-    std::vector<std::string> names;
-    for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
-    uint64_t stamps[TEXT_ROWS];
-    for (int row = 0; row < TEXT_ROWS; ++row) stamps[row] = scr_row(row).stamp;
     std::string heard;
-    for (const std::string& line : run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names,
-                                                 campaign.shown, key_wait, stamps)) {
+    for (const std::string& line : lines) {
         if (text) std::printf("%s\n", line.c_str());
         if (run.voice) run.voice->say(line);
         if (listener != nullptr) heard += line + '\n';
     }
     if (text) std::fflush(stdout);
     if (!heard.empty()) listener(heard);
+    return text || run.voice || listener != nullptr;
+}
+
+// What the game says at this wait: written as lines for --display=text,
+// spoken for --speak, told the listener; nothing while a resumed game
+// catches up.
+void say_screen(bool key_wait) {
+    const bool text = run.opts.display == "text";
+    if ((!text && !run.voice && listener == nullptr && !run.listening) || catching_up()) return;
+    std::vector<std::string> names;
+    for (int i = 0; i < campaign.candidate_count; ++i) names.emplace_back(campaign.candidates[i].name);
+    uint64_t stamps[TEXT_ROWS];
+    for (int row = 0; row < TEXT_ROWS; ++row) stamps[row] = scr_row(row).stamp;
+    const std::vector<std::string> lines =
+        run.said.next(app::screen_text(scr_image(), scr_marks()), scr_marks(), names, campaign.shown, key_wait, stamps);
+    if (lines.empty()) return;
+    // A marker moved or a digit typed is no message of the game's.
+    const bool moved_or_typed =
+        key_wait && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("> ", 0) == 0 || line.find_first_not_of("0123456789") == std::string::npos;
+        });
+    if (!moved_or_typed) run.message_last = lines;
+    say_lines(lines);
+}
+
+// The listener's keys' answers: the last message, the whole screen, the
+// person's status.
+std::vector<std::string> listener_answer(app::listener_ask ask) {
+    switch (ask) {
+        case app::listener_ask::last_message:
+            if (!run.message_last.empty()) return run.message_last;
+            return {"Nothing has been said yet"};
+        case app::listener_ask::whole_screen: return app::whole_screen_lines();
+        case app::listener_ask::status: return app::status_lines();
+    }
+    return {};
+}
+
+// An answer is said at once: what is still being said goes, unless every
+// line is to be said.
+bool listener_say(const std::vector<std::string>& lines) {
+    if (run.voice && !run.opts.keep_speaking) run.voice->cancel();
+    return say_lines(lines);
+}
+
+// How to play, installed beside the roster and found as it is.
+std::string help_text(std::string& error) {
+    char path[FILE_PATH_CHARS + 1];
+    file_find("how-to-play.md", path);
+    std::string text;
+    switch (read_whole_file(path, 1 << 20, text, true)) {
+        case whole_file_read::ok: return text;
+        case whole_file_read::not_opened: error = std::strerror(errno); break;
+        case whole_file_read::too_large: error = "too large"; break;
+        case whole_file_read::failed: error = "cannot be read"; break;
+    }
+    error = app::escaped(path) + ": " + error;
+    return "";
 }
 
 void write_screen_log() {
@@ -577,6 +633,16 @@ int run_open(const app::host_openers& hosts) {
             std::fprintf(stderr, "kavotia: --speak: %s; the game goes on without speech\n",
                          app::escaped(error).c_str());
         }
+    }
+    // A person at the keyboard may ask what was said, and for help; the
+    // game never sees those keys.
+    if (run.interactive || hosts.person_at_page) {
+        const app::help_shown help = hosts.browser != nullptr     ? app::help_shown::none
+                                     : run.opts.display == "text" ? app::help_shown::said
+                                                                  : app::help_shown::drawn;
+        run.host = std::make_unique<app::listener_host>(
+            std::move(run.host), app::listener_calls{listener_answer, listener_say, help_text, help});
+        run.listening = true;
     }
     if (!run.interactive && run.default_save) {
         run.record.discard();

@@ -37,6 +37,10 @@ struct host_openers {
     // terminal, quiet set to the catch-up host inside it, whose catching
     // up shows and says nothing.
     std::unique_ptr<host::Host> (*wrap)(std::unique_ptr<host::Host> host, bool shown, catch_up_host*& quiet) = nullptr;
+    // The browser's game is a person's own, at the page's keyboard: the
+    // listener's keys are taken from it (a game online plays only the keys
+    // the server relays, and the server's referee has nobody at all).
+    bool person_at_page = false;
 };
 
 }  // namespace app

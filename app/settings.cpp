@@ -80,6 +80,9 @@ bool apply(settings& s, const std::string& key, const std::string& value, std::s
         hold_choice h = hold_choice::none;
         if (!parse_hold(value, h)) return error = "expected yes, no or all", false;
         s.hold = h;
+    } else if (key == "speak") {
+        if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
+        s.speak = b;
     } else if (key == "keep-speaking") {
         if (!parse_yes_no(value, b)) return error = "expected yes or no", false;
         s.keep_speaking = b;

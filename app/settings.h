@@ -11,6 +11,7 @@
 //   scaling = fit | whole | stretch
 //   hold = yes | no | all         a person's messages last until a key (all:
 //                                 the computer's turns' too)
+//   speak = yes | no              what the game says is spoken
 //   keep-speaking = yes | no      a key cuts no speech short
 //   days = 1 .. 60
 //   wait = 0 .. 3
@@ -51,6 +52,7 @@ struct settings {
     std::optional<window_size> size;
     std::optional<std::string> scaling;
     std::optional<hold_choice> hold;
+    std::optional<bool> speak;
     std::optional<bool> keep_speaking;
     std::optional<int> days;
     std::optional<int> wait;

@@ -16,12 +16,12 @@ foreach(module kavotia-window kavotia-terminal kavotia-network)
     install(TARGETS ${module} LIBRARY DESTINATION lib/kavotia)
   endif()
 endforeach()
-install(FILES ${KAVOTIA_DATA_DIR}/kavotia.dat ${KAVOTIA_DATA_DIR}/kavotia.cg2
+install(FILES ${KAVOTIA_DATA_DIR}/kavotia.dat ${KAVOTIA_DATA_DIR}/kavotia.cg2 ${KAVOTIA_DATA_DIR}/how-to-play.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kavotia)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/kavotia.6 ${CMAKE_SOURCE_DIR}/docs/cg2tool.6
               ${CMAKE_SOURCE_DIR}/docs/kavotia-server.6 ${CMAKE_SOURCE_DIR}/docs/kavotia-odds.6
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/data/kavotia.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/data/kavotia.desktop ${CMAKE_SOURCE_DIR}/data/kavotia-spoken.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${KAVOTIA_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/docs/font.md
               ${CMAKE_SOURCE_DIR}/docs/how-to-play.md

@@ -83,10 +83,11 @@ public:
     virtual void farewell(const char* text) { (void)text; }
 
     // What the run did in the person's stead as the game starts (asked to
-    // continue a game when there is none, it began a new one): the window
-    // says it in its title until the person's first key. A host that gives
-    // back a terminal, where the run says it on standard error, does
-    // nothing.
+    // continue a game when there is none, it began a new one), or the
+    // answer to a listener's key where nothing speaks: the window says it
+    // in its title until the person's next key, the terminal where the hold
+    // sign goes; an empty text takes it away. The text display does
+    // nothing (the run writes it as a line).
     virtual void show_note(const char* text) { (void)text; }
 
     // Called from any thread (the network's, when a message of a game

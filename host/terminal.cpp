@@ -88,6 +88,7 @@ public:
         wake_the_wait();
     }
     void show_notice(const char* text) override;
+    void show_note(const char* text) override;
 
 private:
     std::string notice_;  // the line of a game online, under the picture
@@ -100,6 +101,7 @@ private:
     // above the last, which then goes to the title.
     int rows_shown() const { return std::min(LINES, ROWS); }
     void redraw_sign();  // the line under the picture drawn again, and the cursor
+    void draw_note();
     int64_t elapsed_ns() const { return tick_clock_ns(clock_); }
     void attend_screen();
     void attend_stop();
@@ -129,6 +131,7 @@ private:
     bool row_in_title_ = false;   // the picture's last row went to the title
     int left_ = 0, top_ = 0;      // where the 80x25 screen stands, centred
     std::string last_screen_;     // put on the ordinary screen once given back
+    std::string note_;            // the run's note, where the hold sign goes
 
     key_decoder decoder_;
     int64_t escape_since_ns_ = 0;
@@ -272,6 +275,7 @@ void terminal_host::fit_to_size() {
     }
     draw();
     draw_hold_sign();
+    draw_note();
     wrefresh(stdscr);
 }
 
@@ -359,6 +363,29 @@ void terminal_host::show_notice(const char* text) {
     if (line == notice_) return;
     notice_ = line;
     redraw_sign();
+// The run's note (what a listener asked for) where the hold sign goes,
+// while no pause is held; an empty one takes it away.
+void terminal_host::show_note(const char* text) {
+    if (note_.empty() && *text == 0) return;
+    note_ = text;
+    draw_note();
+    drawn_col_ = drawn_row_ = -1;
+    draw();
+    wrefresh(stdscr);
+}
+
+void terminal_host::draw_note() {
+    if (too_small_ || !g_active || holding_) return;
+    if (LINES > ROWS) {
+        const int row = top_ + ROWS;
+        wmove(stdscr, row, 0);
+        wclrtoeol(stdscr);
+        mvwaddnstr(stdscr, row, left_, note_.c_str(), COLS - left_);
+        return;
+    }
+    const std::string to_title = terminfo_string("tsl"), from_title = terminfo_string("fsl");
+    if (to_title.empty() || from_title.empty()) return;
+    write_all(to_title + (note_.empty() ? "kavotia" : "kavotia - " + note_) + from_title);
 }
 
 // Puts on the terminal the cells that differ from what it shows, and the

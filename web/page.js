@@ -251,8 +251,13 @@ var kavotia_page = (function () {
   // ---- the keyboard ----
 
   // A key press for the game, from the keyboard or the keys on the screen.
+  // A listener's keys, which the run answers and the game never gets: a
+  // game online plays only the keys the server relays, so there they go
+  // nowhere.
+  const LISTENER_KEYS = ['F2', 'F4', 'F8'];
   function press(code, mods) {
     if (goOn()) return;
+    if (LISTENER_KEYS.includes(code) && kavotia_online.active()) return;
     // Online the key goes to the server, and the game plays what it relays.
     if (kavotia_online.typed(code, mods)) return;
     give({ code: code, mods: mods });
@@ -296,6 +301,12 @@ var kavotia_page = (function () {
     // Game keys go to the game only while it has the focus.
     if (!gameHasFocus(e.target)) return;
     if (browsersKey(e)) return;
+    // F1: the page's Help, as F1 shows how to play over the native game.
+    if (e.code === 'F1' && !e.ctrlKey && !e.altKey && !e.shiftKey) {
+      e.preventDefault();
+      $('show-help').click();
+      return;
+    }
     if (e.code === 'Tab' && !e.ctrlKey && !e.altKey) {
       e.preventDefault();
       leaveGame(e.shiftKey);

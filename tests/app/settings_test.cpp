@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/apply_settings.h"
+#include "app/options.h"
 #include "app/settings.h"
 #include "support/game_run.h"
 
@@ -27,6 +29,7 @@ TEST(Settings, EveryKeyWithItsValues) {
         "\n"
         "scaling = whole\n"
         "hold = yes\n"
+        "speak = yes\n"
         "keep-speaking = yes\n"
         "   # the game\n"
         "days = 12\n"
@@ -41,6 +44,7 @@ TEST(Settings, EveryKeyWithItsValues) {
     EXPECT_EQ(s.size, (app::window_size{1280, 960}));
     EXPECT_EQ(s.scaling, "whole");
     EXPECT_EQ(s.hold, app::hold_choice::persons);
+    EXPECT_EQ(s.speak, true);
     EXPECT_EQ(s.keep_speaking, true);
     EXPECT_EQ(s.days, 12);
     EXPECT_EQ(s.wait, 0);
@@ -52,8 +56,8 @@ TEST(Settings, AnEmptyFileSetsNothing) {
     strings complaints;
     settings s = parse("", complaints);
     EXPECT_TRUE(complaints.empty());
-    EXPECT_FALSE(s.display || s.palette || s.fullscreen || s.size || s.scaling || s.hold || s.keep_speaking || s.days ||
-                 s.wait || s.show_actions || s.roster);
+    EXPECT_FALSE(s.display || s.palette || s.fullscreen || s.size || s.scaling || s.hold || s.speak ||
+                 s.keep_speaking || s.days || s.wait || s.show_actions || s.roster);
 }
 
 TEST(Settings, ABadLineIsReportedWithItsNumberAndTheOthersStillApply) {
@@ -74,6 +78,7 @@ TEST(Settings, ABadLineIsReportedWithItsNumberAndTheOthersStillApply) {
         {"scaling = zoom", "scaling = zoom: expected fit, whole or stretch"},
         {"hold = until read", "hold = until read: expected yes, no or all"},
         {"keep-speaking = always", "keep-speaking = always: expected yes or no"},
+        {"speak = loudly", "speak = loudly: expected yes or no"},
         {"days = 0", "days = 0: expected a number from 1 to 60"},
         {"days = 61", "days = 61: expected a number from 1 to 60"},
         {"days = 9999999999", "days = 9999999999: expected a number from 1 to 60"},
@@ -185,6 +190,38 @@ TEST(Settings, FilesAreReadAndWrittenWhole) {
     write_file(dir + "/plain", "");
     EXPECT_FALSE(app::write_settings_file(dir + "/plain/kavotia.conf", "x", error));
     EXPECT_FALSE(error.empty());
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// --save-settings keeps speech and the hold, and a run that reads the file
+// back has them as the run that saved it had, each way; a new file says
+// how to make the spoken text display the default.
+TEST(Settings, SpeechAndTheHoldAreSavedAndReadBack) {
+    const std::string dir = temp_dir();
+    const std::string path = dir + "/kavotia.conf";
+    const strings args{"--config=" + path, "--save-settings"};
+    for (const bool on : {true, false}) {
+        app::options saved;
+        saved.display = "text";
+        saved.speak = on;
+        saved.hold = on;
+        saved.keep_speaking = !on;
+        ASSERT_TRUE(app::save_settings(args, saved));
+        app::options read;
+        strings game_defaults;
+        ASSERT_EQ(app::apply_settings({"--config=" + path}, read, game_defaults), 0);
+        EXPECT_EQ(read.speak, on);
+        EXPECT_EQ(read.hold, on);
+        EXPECT_EQ(read.keep_speaking, !on);
+        EXPECT_EQ(read.display, "text");
+    }
+    const std::string text = read_file(path);
+    EXPECT_EQ(text.rfind("# ", 0), 0u) << text;
+    EXPECT_NE(text.find("#   display = text\n#   speak = yes\n"), std::string::npos) << text;
     fs::remove_all(dir);
 }
 

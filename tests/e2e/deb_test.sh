@@ -58,7 +58,9 @@ grep -q 'Ambrose' "$tmp/odds" || { cat "$tmp/odds" >&2; fail "kavotia-odds did n
 
 page=$(man -w kavotia) || fail "man -w kavotia finds no page"
 [ "$page" = /usr/share/man/man6/kavotia.6.gz ] || fail "man -w kavotia: $page"
-desktop-file-validate /usr/share/applications/kavotia.desktop || fail "desktop-file-validate"
+desktop-file-validate /usr/share/applications/kavotia.desktop /usr/share/applications/kavotia-spoken.desktop ||
+    fail "desktop-file-validate"
+[ -f /usr/share/kavotia/how-to-play.md ] || fail "how to play is not beside the roster, where F1 finds it"
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' | grep -v '/$' >"$tmp/files"
 DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q kavotia </dev/null >"$tmp/apt.log" 2>&1 ||

@@ -158,8 +158,9 @@ for prefix in /usr /opt/kavotia; do
     root=$tmp/root
     make_in install DESTDIR="$root" PREFIX="$prefix"
     p=$root$prefix
-    for f in bin/kavotia bin/cg2tool share/kavotia/kavotia.dat share/kavotia/kavotia.cg2 \
+    for f in bin/kavotia bin/cg2tool share/kavotia/kavotia.dat share/kavotia/kavotia.cg2 share/kavotia/how-to-play.md \
              share/man/man6/kavotia.6 share/man/man6/cg2tool.6 share/applications/kavotia.desktop \
+             share/applications/kavotia-spoken.desktop \
              share/doc/kavotia/README.md share/doc/kavotia/LICENSE share/doc/kavotia/font.md share/doc/kavotia/how-to-play.md \
              lib/kavotia/kavotia-window.so lib/kavotia/kavotia-terminal.so lib/kavotia/kavotia-network.so; do
         [ -f "$p/$f" ] || fail "$prefix: $f was not installed"
@@ -175,6 +176,11 @@ for prefix in /usr /opt/kavotia; do
     desktop-file-validate "$p/share/applications/kavotia.desktop" || fail "$prefix: the menu entry is not valid"
     grep -qx 'Exec=kavotia --display=window --resume' "$p/share/applications/kavotia.desktop" ||
         fail "$prefix: the menu entry has no action that continues the last game"
+    # The second entry plays spoken text in a terminal.
+    spoken=$p/share/applications/kavotia-spoken.desktop
+    desktop-file-validate "$spoken" || fail "$prefix: the spoken menu entry is not valid"
+    grep -qx 'Terminal=true' "$spoken" && grep -qx 'Exec=kavotia --display=text --speak' "$spoken" ||
+        fail "$prefix: the spoken menu entry does not start the spoken text display in a terminal"
 
     # From an empty folder: the installed roster.
     mkdir -p "$tmp/empty"

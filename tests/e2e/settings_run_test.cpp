@@ -80,7 +80,8 @@ TEST(SettingsRun, SaveSettingsWritesTheHostsChoicesAndKeepsTheRest) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(days_of(r), 9);
     EXPECT_EQ(read_file(conf),
-              "# mine\ndays = 9\npalette = paper\ndisplay = none\nfullscreen = no\nsize = 1280x960\nscaling = whole\n");
+              "# mine\ndays = 9\npalette = paper\ndisplay = none\nfullscreen = no\nsize = 1280x960\nscaling = whole\n"
+              "hold = no\nspeak = no\nkeep-speaking = no\n");
     fs::remove_all(dir);
 }
 

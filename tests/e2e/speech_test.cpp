@@ -215,6 +215,45 @@ TEST(Speech, AKeyCutsShortWhatIsLeftOfTheScreenBeforeIt) {
     EXPECT_EQ(got, want);
 }
 
+// F8 at a person's turn, typed as the turn is said: the status is spoken
+// at once (what is left of the turn's screen may be cut short for it), and
+// the game goes on as without it.
+TEST(Speech, TheListenersAnswerIsSpokenAtOnce) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the text display comes with the terminal's module";
+#endif
+    if (!have_speech_dispatcher()) GTEST_SKIP() << "speech-dispatcher is not installed";
+    const speech_server speechd;
+    ASSERT_TRUE(speechd.started) << read_file(speechd.dir + "/err");
+    const std::string game_dir = data_dir();
+    write_file(game_dir + "/play.sh",
+               "said() { until grep -qF -- \"$1\" .out; do sleep 0.05; done; }\n"
+               "{ said 'Space to Select'; printf '\\r \\r'; said 'Stamina 100'; printf '\\033[19~'; "
+               "said 'Posters 0'; sleep 0.5; } | " +
+                   shell_quoted(KAVOTIA_BIN) +
+                   " --display=text --speak --no-save --no-config --seed=3 -d2 -w0 --screen-log=screen.log\n");
+    child game;
+    int status = -1;
+    {
+        const speech_address address(speechd.dir + "/socket");
+        ASSERT_TRUE(game.start({"sh", "play.sh"}, game_dir, game_dir + "/.out", game_dir + "/.err"));
+        status = game.wait(60s);
+    }
+    EXPECT_EQ(status, 3) << read_file(game_dir + "/.err");
+    const std::vector<std::string> want{"Day 1 of 2",
+                                        "Ambrose: Money 100, Stamina 100, Campaigners 0, Cars 0, Posters 0"};
+    std::vector<std::string> got;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            got = speechd.spoken();
+            return got.size() > want.size() && std::equal(want.begin(), want.end(), got.end() - 2);
+        },
+        20s))
+        << testing::PrintToString(got);
+    EXPECT_EQ(read_file(game_dir + "/screen.log"),
+              run_game_binary({"--seed=3", "-d2", "-w0", "--keys=<Enter><Space><Enter>"}).screen_log);
+}
+
 TEST(Speech, AServiceThatNeverAnswersIsLeftBehindAndTheGameGoesOnUnspoken) {
     // The connection is taken (the kernel's backlog takes it) and nothing
     // is ever read or written on it.

@@ -714,14 +714,15 @@ TEST(TerminalHost, ABellRingsTheTerminalsBell) {
 }
 
 TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
-    // Everything typed into the path question is read and recorded.
+    // Everything typed into the path question is read and recorded (but
+    // for the listener's keys, F1, F2, F4 and F8, which are the run's).
     tmux_session tmux;
     const std::string record = tmux.dir() + "/keys.rec";
     tmux.start(tmux.game_command({"--seed=5", "--record=" + record}));
     ASSERT_TRUE(wait_for([&] { return tmux.capture().find("Enter to Start") != std::string::npos; }));
     tmux.send_script("<Down><Down><Space>");
     for (const char* key :
-         {"a", "BSpace", "b", "C-h", "Up", "Left", "Home", "End", "F1", "F10", "PPage", "DC", "Tab", "C-a", "KP8"})
+         {"a", "BSpace", "b", "C-h", "Up", "Left", "Home", "End", "F3", "F10", "PPage", "DC", "Tab", "C-a", "KP8"})
         tmux.send(key);
     tmux.type("\xc3\xa9");  // é, typed in UTF-8
     tmux.send("C-j");       // Ctrl+Enter ends the line
@@ -737,7 +738,7 @@ TEST(TerminalHost, KeysReachTheGameAsThePcsKeyValues) {
     }
     while (std::getline(in, line)) keys += line;
     EXPECT_EQ(keys,
-              "<Down><Down><Space>a<BS>b<BS><Up><Left><Home><End><F1><F10><PgUp><Del><Tab><x1E01>8"
+              "<Down><Down><Space>a<BS>b<BS><Up><Left><Home><End><F3><F10><PgUp><Del><Tab><x1E01>8"
               "<x0082><C-Enter><Esc><quit>");
 }
 

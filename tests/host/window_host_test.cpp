@@ -23,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "pc/image.h"
 #include "support/clock_pace.h"
 #include "support/game_run.h"
 #include "support/play_game.h"
@@ -30,6 +31,7 @@
 #include "support/saved_games.h"
 #include "support/silent_x_display.h"
 #include "support/x_server.h"
+#include "app/help_pages.h"
 #include "host/window.h"
 #include "host/window_banner.h"
 #include "host/window_look.h"
@@ -1068,6 +1070,48 @@ TEST_F(WindowHost, AHeldMessagesSignIsDrawnInTheLetterboxElseOverThePicturesBott
         g.keys({"Escape", "y"});
         EXPECT_EQ(g.wait_exit(), 1) << g.err();
     }
+}
+
+// F1 at a person's turn: how to play over the picture, a page at a time;
+// Esc gives the turn back as it was. F8 says the status in the title,
+// until the game's next key. The game never has these keys.
+TEST_F(WindowHost, F1ShowsHowToPlayOverThePictureAndF8TheStatusInTheTitle) {
+    start_x();
+    const std::vector<std::string> turn{"--seed=3", "-w0", "-d2", "--keys=<Enter><Space><Enter>"};
+    window_game g;
+    std::filesystem::copy_file(std::string(KAVOTIA_DATA_DIR) + "/how-to-play.md", g.dir() + "/how-to-play.md");
+    g.start(turn);
+    ASSERT_NE(g.window(), 0u) << g.err();
+    const std::vector<uint8_t> at_turn = headless_picture(turn);
+    ASSERT_EQ(g.wait_for(at_turn, WHITE).wrong, 0) << g.err();
+    // The pages as the help draws them, pixel by pixel.
+    const std::vector<std::string> lines = app::help_lines(read_file(SOURCE_DIR "/docs/how-to-play.md"));
+    auto page = [&](int first) {
+        std::vector<uint8_t> image(IMAGE_BYTES), bits(640 * 200);
+        app::draw_help_page(lines, first, image.data());
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 640; ++x) bits[y * 640 + x] = (image[image_row_offset(y) + x / 8] >> (7 - x % 8)) & 1;
+        return bits;
+    };
+    g.keys({"F1"});
+    picture_check r = g.wait_for(page(0), WHITE);
+    EXPECT_EQ(r.wrong, 0) << "the help's first page: " << r.first;
+    g.keys({"Next"});
+    r = g.wait_for(page(app::HELP_PAGE_ROWS - 1), WHITE);
+    EXPECT_EQ(r.wrong, 0) << "the help's second page: " << r.first;
+    g.keys({"Escape"});
+    r = g.wait_for(at_turn, WHITE);
+    EXPECT_EQ(r.wrong, 0) << "the turn given back: " << r.first;
+    g.keys({"F8"});
+    EXPECT_EQ(title_when(g, [](const std::string& t) { return t.find("Day 1 of 2") != std::string::npos; }),
+              "kavotia - Day 1 of 2, Ambrose: Money 100, Stamina 100, Campaigners 0, Cars 0, Posters 0");
+    g.keys({"Down"});
+    EXPECT_EQ(title_when(g, [](const std::string& t) { return t == "kavotia"; }), "kavotia");
+    std::vector<std::string> moved = turn;
+    moved.back() += "<Down>";
+    EXPECT_EQ(g.wait_for(headless_picture(moved), WHITE).wrong, 0) << "the game had Down alone";
+    g.keys({"Escape", "y"});
+    EXPECT_EQ(g.wait_exit(), 1) << g.err();
 }
 
 TEST_F(WindowHost, AGameLeftUnfinishedSaysWhereItIsSavedBeforeTheWindowCloses) {

@@ -461,7 +461,47 @@ async function hold(browser, base, which) {
   return wentOn;
 }
 
+// The listener's keys at a person's turn: F8, F4 and F2 answered in the
+// live region and the messages, F1 the page's Help; the game never gets
+// them, on its picture or in its recording.
+async function listener(browser, base) {
+  const args = ['--seed=5', '-d30'];
+  const { context, page } = await openPage(browser, base + '?seed=5&days=30', { width: 1280, height: 1000 });
+  check(await waitForPicture(page, nativeShot([...args, '--keys=']), 10) === 0, 'listener: the title screen');
+  const turn = await playSlowly(page, args, '', '<Enter><Space><Enter>');
+  check(turn.wrong === 0, 'listener: a person\'s turn as in the native game');
+  const spoken = () => page.$eval('#spoken', (e) => e.textContent);
+  const answered = async (code) => {
+    const count = await page.$$eval('#messages-list li', (l) => l.length);
+    await page.keyboard.press(code);
+    await page.waitForFunction((n) => document.querySelectorAll('#messages-list li').length > n, { timeout: 5000 },
+                               count).catch(() => null);
+    return spoken();
+  };
+  const status = await answered('F8');
+  check(/^Day 1 of 30\n[A-Za-z]+: Money \d+, Stamina 100, Campaigners 0, Cars 0, Posters 0$/.test(status),
+        'listener: F8 says the day and the person\'s figures: ' + JSON.stringify(status));
+  const screen = await answered('F4');
+  check(/^== 1\. day ==\n/.test(screen) && /\n> Information\n/.test(screen) && /\nStamina 100$/.test(screen),
+        'listener: F4 says the whole screen: ' + JSON.stringify(screen));
+  check(await answered('F2') === screen, 'listener: F2 says the last message, the turn\'s screen');
+  await page.keyboard.press('F1');
+  check(await page.$eval('#help', (e) => !e.hidden), 'listener: F1 shows the page\'s Help');
+  await page.click('#help-close');
+  check(await waitForPicture(page, nativeShot([...args, '--keys=<Enter><Space><Enter>']), 5) === 0,
+        'listener: the picture is the game\'s without the keys');
+  const rest = await playSlowly(page, args, '<Enter><Space><Enter>', '<Right><Down><Enter>');
+  check(rest.wrong === 0, 'listener: the game goes on as the native game without the keys');
+  const recording = nativeRun([...args, '-w1', '--keys=' + rest.keys, '--record=game.rec']);
+  const kept = (await support.keptGames(page))[0].recording;
+  const native = fs.readFileSync(path.join(recording.dir, 'game.rec'), 'latin1').replace(/\n$/, '');
+  check(elsewhere(kept) === elsewhere(native), 'listener: the recording holds none of the keys: ' +
+        JSON.stringify(kept) + ' / ' + JSON.stringify(native));
+  await context.close();
+}
+
 support.runInBrowser(SITE, async (browser, base) => {
+  await listener(browser, base);
   // A person's rest on the first day, then the seven computer candidates' turns.
   const persons = await hold(browser, base, '1'), all = await hold(browser, base, 'all');
   check(all >= persons + 7, 'hold: the computer\'s turns pass at the game\'s pace (' + persons +
