@@ -67,7 +67,8 @@ bench: setup setup-test web $(WEB_TEST_MODULES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKAVOTIA_TESTS=OFF -DKAVOTIA_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	KAVOTIA_BUILD=$(CURDIR)/$(BENCH_BUILD) bench/figures.sh
-	@for s in bench/*.sh; do [ -x "$$s" ] && [ "$$s" != bench/figures.sh ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data KAVOTIA_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site "$$s" || exit 1; done
+	@missed=""; for s in bench/*.sh; do [ -x "$$s" ] && [ "$$s" != bench/figures.sh ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data KAVOTIA_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site "$$s" || missed="$$missed $$s"; done; \
+	if [ -n "$$missed" ]; then echo "bench: short of a target or failed:$$missed" >&2; exit 1; fi
 
 fuzz: setup setup-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVOTIA_TESTS=OFF -DKAVOTIA_FUZZ=ON
