@@ -642,8 +642,13 @@ async function main() {
           watchers: document.getElementById('online-watchers').textContent }));
         let first = await away();
         for (let n = 0; n < 100 && first.wait < 3; ++n) { await pause(100); first = await away(); }
-        await pause(1100);
-        const later = await away();
+        // (A page in the background may have its timers slowed: the count
+        // is given a few seconds to go down.)
+        let later = await away();
+        for (const end = Date.now() + 3500; Date.now() < end && !(later.wait > 0 && later.wait < first.wait);) {
+          await pause(100);
+          later = await away();
+        }
         check(first.wait >= 3 && later.wait < first.wait && later.button === 'Try now',
               'a page away counts down to its next try (' + first.wait + ' s, then ' + later.wait + ' s), with "Try now": "' +
               later.text + '"');
