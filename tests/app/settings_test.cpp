@@ -208,14 +208,14 @@ TEST(Settings, SpeechAndTheHoldAreSavedAndReadBack) {
         app::options saved;
         saved.display = "text";
         saved.speak = on;
-        saved.hold = on;
+        saved.hold = on ? app::hold_choice::persons : app::hold_choice::none;
         saved.keep_speaking = !on;
         ASSERT_TRUE(app::save_settings(args, saved));
         app::options read;
         strings game_defaults;
         ASSERT_EQ(app::apply_settings({"--config=" + path}, read, game_defaults), 0);
         EXPECT_EQ(read.speak, on);
-        EXPECT_EQ(read.hold, on);
+        EXPECT_EQ(read.hold, saved.hold);
         EXPECT_EQ(read.keep_speaking, !on);
         EXPECT_EQ(read.display, "text");
     }
