@@ -31,7 +31,7 @@ namespace {
 using json = nlohmann::json;
 using clock_type = std::chrono::steady_clock;
 
-constexpr int RETRY_MOST_S = 30;  // the longest pause before connecting again
+constexpr int RETRY_MOST_S = 16;  // the longest pause before connecting again, as on the page
 constexpr int OUT_OF_STEP_MOST = 2;
 
 // A member of a message, or null where it has none: a message of a server
@@ -109,11 +109,14 @@ struct joined_game {
     const network_module* net = nullptr;
     join_link link;
     bool shown = false;  // a window or a terminal: the person's own keys come from the display
+    bool text_display = false;  // each line is read: the countdown says only a few
 
     network_socket* socket = nullptr;
     bool welcomed = false;
     int retry_s = 1;
     clock_type::time_point retry_at{};
+    std::string lost_why;  // why the connection was lost, while away
+    int countdown_said = 0;  // the seconds to the next try last said, 0 for none yet
 
     std::string role;  // admin, seat or watch
     int seat = -1;
@@ -221,12 +224,36 @@ void disconnect() {
     joined.flight.clear();
 }
 
+// The seconds until the next try to connect, counted up: 0 once it is time.
+int seconds_to_retry() {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(joined.retry_at - clock_type::now()).count();
+    return static_cast<int>(std::max<int64_t>(0, left));
+}
+
+// While away, the seconds until it connects again: the window's title and
+// the line under the terminal's picture count them down each second; the
+// text display and standard error, whose every line is read, say the
+// whole line once, then the count at every fifth second and at the last.
+void count_down() {
+    if (joined.socket != nullptr || joined.end_status != GO_ON) return;
+    const int left = seconds_to_retry();
+    if (left == 0 || left == joined.countdown_said) return;
+    const bool each_second = joined.shown && !joined.text_display;
+    const bool first = joined.countdown_said == 0;
+    if (!first && !each_second && left % 5 != 0 && left != 1) return;
+    joined.countdown_said = left;
+    const std::string count = "connecting again in " + std::to_string(left) + " s";
+    say(first || each_second ? "the connection is lost (" + joined.lost_why + "): " + count : count);
+}
+
 // The connection is lost: connected again after a pause that grows.
 void lost(const std::string& why) {
     disconnect();
-    say("the connection is lost (" + why + "): connecting again in " + std::to_string(joined.retry_s) + " s");
+    joined.lost_why = why;
+    joined.countdown_said = 0;
     joined.retry_at = clock_type::now() + std::chrono::seconds(joined.retry_s);
     joined.retry_s = std::min(joined.retry_s * 2, RETRY_MOST_S);
+    count_down();
 }
 
 // Closes the connection and connects again at once, with the keys held.
@@ -356,6 +383,14 @@ void bye(const json& m) {
     const std::string why = text_of(m, "why", "");
     // The server stops or could not do what was asked: connect again later.
     if (why == "stopping" || why == "error") return;
+    if (why == "build") {
+        // The server plays the game of another build: joining again would
+        // meet the same, and only another kavotia plays it.
+        say_last(std::string("--join: this program is ") + kavotia_build_id() + ", not the server's build (" +
+                 text_of(m, "text", "") + ")");
+        joined.end_status = 1;
+        return;
+    }
     say_last("--join: " + text_of(m, "text", "the server ended the connection (" + why + ")"));
     joined.end_status = 1;
 }
@@ -402,6 +437,7 @@ void handle(const json& m) {
 // Takes what the connection brought, and connects again when it is time.
 void take_news() {
     if (joined.socket == nullptr && joined.end_status == GO_ON && clock_type::now() >= joined.retry_at) connect();
+    count_down();
     // Once the run is to end (a bye, a certificate refused), what comes
     // after says nothing more.
     while (joined.socket != nullptr && joined.end_status == GO_ON) {
@@ -435,11 +471,12 @@ void take_news() {
     }
 }
 
-// When the next pause ends: a connection to make again, or a look at the
-// connection now and then.
+// When the next pause ends: while away, the next second of the countdown
+// (the last one ends at the next try); connected, a look now and then.
 clock_type::time_point next_look() {
-    const auto soon = clock_type::now() + std::chrono::seconds(5);
-    return joined.socket == nullptr ? std::min(soon, joined.retry_at) : soon;
+    if (joined.socket != nullptr) return clock_type::now() + std::chrono::seconds(5);
+    const int left = seconds_to_retry();
+    return left <= 1 ? joined.retry_at : joined.retry_at - std::chrono::seconds(left - 1);
 }
 
 // The ticks of the PC's clock from now until then, at least one.
@@ -826,6 +863,7 @@ int join_game(const std::vector<std::string>& args, const host_openers& hosts) {
     if (!opts.replay.empty() || !opts.resume.empty() || opts.resume_latest || opts.seed_given)
         return usage("--join: a game online comes from its server, not from --replay, --resume or --seed");
     joined = joined_game{};
+    joined.text_display = opts.display == "text";
     if (hosts.network == nullptr) return usage("--join: this kavotia was built without the network module");
     joined.net = hosts.network(error);
     if (joined.net == nullptr) return usage("--join: " + error);

@@ -379,6 +379,8 @@ void terminal_host::show_note(const char* text) {
 void terminal_host::draw_note() {
     if (too_small_ || !g_active || holding_) return;
     if (LINES > ROWS) {
+        // No note: the line is the game online's, where there is one.
+        if (note_.empty()) return draw_hold_sign();
         const int row = top_ + ROWS;
         wmove(stdscr, row, 0);
         wclrtoeol(stdscr);

@@ -20,6 +20,7 @@
 
 #include "app/door.h"
 #include "app/recording.h"
+#include "app/run.h"
 #include "online_client.h"
 #include "support/game_run.h"
 #include "support/tmux_session.h"
@@ -131,6 +132,16 @@ game_links game_at_the_seats_turn(int port) {
     return game_has_keys(port, g.id, 3, "seat") ? g : game_links{};
 }
 
+// A game of two seats and one day, set up by pages of the test's own, the
+// first seat's page there too: the game waits for the first seat's turn
+// (no id when it does not).
+game_links game_at_the_first_of_two_seats(int port, typist& creator, typist& first) {
+    game_links g = new_game(port, 2, 1);
+    if (!creator.join(port, g.id, g.admin) || !first.join(port, g.id, g.seats[0])) return {};
+    creator.type({SPACE, DOWN, SPACE, ENTER});
+    return game_has_keys(port, g.id, 5, "seat") ? g : game_links{};
+}
+
 
 class JoinedGame : public ::testing::Test {
 protected:
@@ -223,12 +234,9 @@ TEST_F(JoinedGame, RefusedKeysAndTheQuitQuestionChangeNothing) {
 // A client killed while it waits for another seat joins again by the same
 // link, catches up unseen and plays on at its own seat.
 TEST_F(JoinedGame, AKilledClientComesBackToItsSeat) {
-    const game_links g = new_game(server.port(), 2, 1);
     typist creator, first;
-    ASSERT_TRUE(creator.join(server.port(), g.id, g.admin));
-    ASSERT_TRUE(first.join(server.port(), g.id, g.seats[0]));
-    creator.type({SPACE, DOWN, SPACE, ENTER});
-    ASSERT_TRUE(game_has_keys(server.port(), g.id, 5, "seat"));
+    const game_links g = game_at_the_first_of_two_seats(server.port(), creator, first);
+    ASSERT_FALSE(g.id.empty());
     {
         joined_client second;
         ASSERT_TRUE(second.start(server.port(), g.seats[1], REST_KEYS));
@@ -553,12 +561,13 @@ using tcp = asio::ip::tcp;
 
 constexpr const char* FAKE_GAME = "0123456789abcdef";
 
-// A server of the test's own that welcomes every hello to the creator's
-// set-up with the text screen's checksum given, and serves the roster: to
-// see what a client does with a checksum that is not its game's.
+// A server of the test's own that answers every hello with the one
+// message it is given, and serves the roster: to see what a client does
+// with a welcome or a bye the real server would not give it.
 class one_welcome_server {
 public:
-    explicit one_welcome_server(uint32_t crc) : crc_(crc), roster_(read_file(data_dir() + "/kavotia.dat")) {
+    explicit one_welcome_server(json answer)
+        : answer_(std::move(answer)), roster_(read_file(data_dir() + "/kavotia.dat")) {
         thread_ = std::thread([this] { serve(); });
     }
     ~one_welcome_server() {
@@ -602,18 +611,12 @@ private:
         ws.read(hello, ec);
         if (ec) return;
         ++hellos_;
-        const std::string game = FAKE_GAME;
-        const json welcome{{"t", "welcome"}, {"role", "admin"}, {"seat", nullptr}, {"game", game}, {"state", "setup"},
-                           {"header", {{"seed", 1}, {"args", {"-d1", "-w1", "-lkavotia-" + game + ".dat"}},
-                                       {"roster", "/api/games/" + game + "/roster"}, {"roster_name", "kavotia-" + game + ".dat"}}},
-                           {"from", 0}, {"keys", {ENTER}}, {"turn", {{"whose", "creator"}, {"at", 1}, {"crc", crc_}}},
-                           {"seats", json::array()}, {"chat", json::array()}};
         ws.text(true);
-        ws.write(asio::buffer(welcome.dump()), ec);
+        ws.write(asio::buffer(answer_.dump()), ec);
         while (!ec) ws.read(hello, ec);
     }
 
-    uint32_t crc_;
+    json answer_;
     std::string roster_;
     asio::io_context io_;
     tcp::acceptor acceptor_{io_, {asio::ip::make_address("127.0.0.1"), 0}};
@@ -622,6 +625,25 @@ private:
     std::thread thread_;
     std::vector<std::thread> connections_;
 };
+
+// The welcome to the creator's set-up of that game, the text screen's
+// checksum given.
+json setup_welcome(uint32_t crc) {
+    const std::string game = FAKE_GAME;
+    return {{"t", "welcome"}, {"role", "admin"}, {"seat", nullptr}, {"game", game}, {"state", "setup"},
+            {"header", {{"seed", 1}, {"args", {"-d1", "-w1", "-lkavotia-" + game + ".dat"}},
+                        {"roster", "/api/games/" + game + "/roster"}, {"roster_name", "kavotia-" + game + ".dat"}}},
+            {"from", 0}, {"keys", {ENTER}}, {"turn", {{"whose", "creator"}, {"at", 1}, {"crc", crc}}},
+            {"seats", json::array()}, {"chat", json::array()}};
+}
+
+// kavotia --join of the creator's link of the fake game, headless.
+bool join_fake(joined_client& creator, const one_welcome_server& fake) {
+    return creator.proc.start({KAVOTIA_BIN, "--display=none",
+                               "--join=http://127.0.0.1:" + std::to_string(fake.port()) + "/index.html#g=" + FAKE_GAME +
+                                   "&seat=0123456789abcdef0123456789abcdef"},
+                              creator.dir, creator.dir + "/out", creator.dir + "/err");
+}
 
 // The text screen's checksum at the set-up screen of that game, as the
 // native game has it.
@@ -649,16 +671,32 @@ TEST(JoinedGameInStep, TheTextScreenIsCheckedAtEachTurn) {
     };
     for (const step_case c : {step_case{right, 3, 1, "no more keys"},
                               step_case{right ^ 1, 1, 3, "cannot play this game in step with the server"}}) {
-        one_welcome_server fake(c.crc);
+        one_welcome_server fake(setup_welcome(c.crc));
         joined_client creator;
-        ASSERT_TRUE(creator.proc.start({KAVOTIA_BIN, "--display=none",
-                                        "--join=http://127.0.0.1:" + std::to_string(fake.port()) +
-                                            "/index.html#g=" + FAKE_GAME + "&seat=0123456789abcdef0123456789abcdef"},
-                                       creator.dir, creator.dir + "/out", creator.dir + "/err"));
+        ASSERT_TRUE(join_fake(creator, fake));
         EXPECT_EQ(creator.wait(), c.status) << creator.err();
         EXPECT_EQ(fake.hellos(), c.hellos) << creator.err();
         EXPECT_NE(creator.err().find(c.said), std::string::npos) << creator.err();
     }
+}
+
+// A server of another build says so at the hello: the client leaves
+// with the server's words and its own build, once, and tries no more.
+TEST(JoinedGameInStep, AServerOfAnotherBuildIsLeft) {
+    one_welcome_server fake({{"t", "bye"},
+                             {"why", "build"},
+                             {"text", "This server plays kavotia 0.9.0 recording 3; load the page again."}});
+    joined_client creator;
+    ASSERT_TRUE(join_fake(creator, fake));
+    EXPECT_EQ(creator.wait(), 1) << creator.err();
+    EXPECT_EQ(fake.hellos(), 1) << creator.err();
+    const std::string err = creator.err();
+    EXPECT_NE(err.find(std::string("this program is ") + kavotia_build_id() + ", not the server's build"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("kavotia 0.9.0 recording 3"), std::string::npos) << err;
+    EXPECT_EQ(err.find("connecting again"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace
@@ -678,6 +716,115 @@ TEST_F(JoinedGame, ATextSeatWhoseInputEndedLeavesAtItsTurn) {
     EXPECT_NE(seat.err().find("no more keys"), std::string::npos) << seat.err();
     EXPECT_NE(read_file(seat.dir + "/out").find("Your turn"), std::string::npos) << read_file(seat.dir + "/out");
     EXPECT_EQ(game_state(server.port(), g.id)["keys"], 3);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint16_t ESC = 0x011B;
+
+// A seat joined from the terminal in tmux, the game waiting at the other
+// seat's quit question: its Y goes to the server, which refuses it as out
+// of turn; the program stays, and the game is as it was.
+TEST_F(JoinedGame, YesAtAnotherSeatsQuitQuestionIsRefused) {
+    typist creator, first;
+    const game_links g = game_at_the_first_of_two_seats(server.port(), creator, first);
+    ASSERT_FALSE(g.id.empty());
+    first.have = 5;
+    first.type({ESC});
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 6, "quit"));
+
+    tmux_session terminal;
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+    terminal.start(terminal.game_command({"--join=" + site + g.seats[1]}), 80, 26);
+    ASSERT_TRUE(terminal.wait_for_game());
+    ASSERT_TRUE(wait_for([&] { return terminal.capture().find("Seat 1 at the quit question") != std::string::npos; }))
+        << terminal.capture();
+    terminal.send_script("y");
+    ASSERT_TRUE(wait_for([&] { return terminal.capture().find("It is ") != std::string::npos; }))
+        << terminal.capture();
+    EXPECT_EQ(terminal.capture().find("you leave this game"), std::string::npos) << terminal.capture();
+    // The terminal made wider draws all again, the line under the picture too.
+    terminal.resize(82, 27);
+    ASSERT_TRUE(wait_for([&] {
+        const std::vector<std::string> rows = lines_of(terminal.capture());
+        return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind(" == 1. day", 0) == 0; });
+    })) << terminal.capture();
+    EXPECT_NE(terminal.capture().find("It is "), std::string::npos) << terminal.capture();
+    const json after = game_state(server.port(), g.id);
+    EXPECT_EQ(after["keys"], 6);
+    EXPECT_EQ(after["turn"]["whose"], "quit");
+    EXPECT_EQ(after["state"], "playing");
+    EXPECT_EQ(after["seats"][1]["here"], true);
+    // The question's own seat answers it, and the terminal's seat plays on.
+    first.type({0x316E});
+    ASSERT_TRUE(game_has_keys(server.port(), g.id, 7, "seat"));
+    ASSERT_TRUE(wait_for([&] { return terminal.capture().find("Seat 1's turn") != std::string::npos; }))
+        << terminal.capture();
+    EXPECT_EQ(keys_of(server_recording(server.port(), g.id)),
+              (std::vector<uint16_t>{ENTER, SPACE, DOWN, SPACE, ENTER, ESC, 0x316E}));
+}
+
+// The seconds a line counts down to the next try, or -1 for a line that
+// counts none.
+int countdown_of(const std::string& line) {
+    const std::string mark = "connecting again in ";
+    const size_t at = line.find(mark);
+    if (at == std::string::npos) return -1;
+    return std::atoi(line.c_str() + at + mark.size());
+}
+
+// The server killed under a seat in the terminal and a watcher as text:
+// while away, the line under the terminal's picture counts each second
+// down to the next try, the pause growing at each; the text display says
+// the whole line at each loss, then only every fifth second and the last.
+TEST_F(JoinedGame, TheCountdownToConnectingAgain) {
+    const game_links g = new_game(server.port(), 1, 1);
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+    joined_client watcher;
+    ASSERT_TRUE(watcher.proc.start({KAVOTIA_BIN, "--display=text", "--join=" + site + g.watch}, watcher.dir,
+                                   watcher.dir + "/out", watcher.dir + "/err"));
+    tmux_session terminal;
+    terminal.start(terminal.game_command({"--join=" + site + g.seats[0]}), 80, 26);
+    ASSERT_TRUE(terminal.wait_for_game());
+    ASSERT_TRUE(wait_for([&] { return game_state(server.port(), g.id)["watchers"] == 1; }));
+    ASSERT_TRUE(wait_for([&] { return terminal.capture().find("here: ") != std::string::npos; }))
+        << terminal.capture();
+    server.kill_hard();
+
+    // The counts the terminal's line showed, each as it changed, until the
+    // pause of 8 s began.
+    std::vector<int> shown;
+    const bool reached = wait_for(
+        [&] {
+            int now = -1;
+            for (const std::string& line : lines_of(terminal.capture()))
+                if (countdown_of(line) >= 0) now = countdown_of(line);
+            if (now >= 0 && (shown.empty() || shown.back() != now)) shown.push_back(now);
+            return now == 8;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(reached) << testing::PrintToString(shown) << "\n" << terminal.capture();
+    const std::vector<int> four_down = {4, 3, 2, 1, 8};
+    EXPECT_NE(std::search(shown.begin(), shown.end(), four_down.begin(), four_down.end()), shown.end())
+        << testing::PrintToString(shown);
+    EXPECT_NE(terminal.capture().find("the connection is lost ("), std::string::npos) << terminal.capture();
+
+    // The text display's lines, until the pause of 16 s began.
+    auto counted = [&] {
+        std::vector<std::pair<bool, int>> said;  // (the whole line, the seconds)
+        for (const std::string& line : lines_of(watcher.file("out")))
+            if (countdown_of(line) >= 0) said.emplace_back(line.find("the connection is lost (") == 0, countdown_of(line));
+        return said;
+    };
+    ASSERT_TRUE(wait_for([&] { return !counted().empty() && counted().back().second == 16; }, std::chrono::seconds(30)))
+        << watcher.file("out");
+    const std::vector<std::pair<bool, int>> want = {{true, 1},  {true, 2}, {false, 1}, {true, 4}, {false, 1},
+                                                    {true, 8},  {false, 5}, {false, 1}, {true, 16}};
+    EXPECT_EQ(counted(), want) << watcher.file("out");
+    watcher.proc.signal(SIGTERM);
+    watcher.wait();
 }
 
 }  // namespace
