@@ -131,7 +131,9 @@ bool save_settings(const std::vector<std::string>& args, const options& opts) {
     values.emplace_back("fullscreen", opts.fullscreen ? "yes" : "no");
     if (opts.width > 0) values.emplace_back("size", std::to_string(opts.width) + "x" + std::to_string(opts.height));
     values.emplace_back("scaling", opts.scaling);
-    values.emplace_back("hold", opts.hold ? "yes" : "no");
+    values.emplace_back("hold", opts.hold == hold_choice::all       ? "all"
+                                : opts.hold == hold_choice::persons ? "yes"
+                                                                    : "no");
     values.emplace_back("speak", opts.speak ? "yes" : "no");
     values.emplace_back("keep-speaking", opts.keep_speaking ? "yes" : "no");
     std::string old_text, error;

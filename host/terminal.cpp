@@ -363,6 +363,8 @@ void terminal_host::show_notice(const char* text) {
     if (line == notice_) return;
     notice_ = line;
     redraw_sign();
+}
+
 // The run's note (what a listener asked for) where the hold sign goes,
 // while no pause is held; an empty one takes it away.
 void terminal_host::show_note(const char* text) {

@@ -204,18 +204,21 @@ TEST(Settings, SpeechAndTheHoldAreSavedAndReadBack) {
     const std::string dir = temp_dir();
     const std::string path = dir + "/kavotia.conf";
     const strings args{"--config=" + path, "--save-settings"};
-    for (const bool on : {true, false}) {
+    using app::hold_choice;
+    const std::pair<bool, hold_choice> cases[] = {
+        {true, hold_choice::persons}, {false, hold_choice::none}, {true, hold_choice::all}};
+    for (const auto& [on, hold] : cases) {
         app::options saved;
         saved.display = "text";
         saved.speak = on;
-        saved.hold = on;
+        saved.hold = hold;
         saved.keep_speaking = !on;
         ASSERT_TRUE(app::save_settings(args, saved));
         app::options read;
         strings game_defaults;
         ASSERT_EQ(app::apply_settings({"--config=" + path}, read, game_defaults), 0);
         EXPECT_EQ(read.speak, on);
-        EXPECT_EQ(read.hold, on);
+        EXPECT_EQ(read.hold, hold);
         EXPECT_EQ(read.keep_speaking, !on);
         EXPECT_EQ(read.display, "text");
     }
