@@ -60,6 +60,8 @@ public:
     void keep_last_screen(const uint8_t* image) override { real_->keep_last_screen(image); }
     void farewell(const char* text) override { real_->farewell(text); }
     void show_note(const char* text) override { real_->show_note(text); }
+    // A game joined online: the network wakes the display, and says its
+    // lines on it.
     void wake() override { real_->wake(); }
     void show_notice(const char* text) override { real_->show_notice(text); }
 

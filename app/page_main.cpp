@@ -10,6 +10,7 @@
 
 #include "app/catch_up_host.h"
 #include "app/door.h"
+#include "app/listener_host.h"
 #include "app/run.h"
 #include "host/browser.h"
 #include "host/phosphor.h"
@@ -181,6 +182,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kavotia_page_build() { return kavoti
 // the page online sends to the server.
 extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_key_value(const char* code, int mods) {
     return host::page_key_value(code, mods);
+}
+
+// A keydown the page answers itself as the listener's key it is (F2 the
+// last message, F4 the whole screen, F8 the status), from the game as it
+// stands: online, where the game plays only the keys the server relays,
+// and under a held message, which the keys pressed then would end. The
+// game never gets the key. 1 for a listener's key, 0 for any other.
+extern "C" EMSCRIPTEN_KEEPALIVE int kavotia_page_listen(const char* code, int mods) {
+    const uint16_t key = host::page_key_value(code, mods);
+    if (key == app::KEY_SAY_AGAIN)
+        run_answer_listener(app::listener_ask::last_message);
+    else if (key == app::KEY_SAY_SCREEN)
+        run_answer_listener(app::listener_ask::whole_screen);
+    else if (key == app::KEY_SAY_STATUS)
+        run_answer_listener(app::listener_ask::status);
+    else
+        return 0;
+    return 1;
 }
 
 // The colours of palette n (0 first, the default), lit then dark, as six

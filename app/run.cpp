@@ -522,6 +522,11 @@ void close_host() {
 
 void run_listen_to_screens(screen_listener heard) { listener = heard; }
 
+bool run_answer_listener(app::listener_ask ask) {
+    if (!run.host) return false;
+    return listener_say(listener_answer(ask));
+}
+
 // Whether the run was asked for the window by name, as the desktop's
 // "Continue the last game" asks: a --resume typed in a shell keeps its
 // usage error wherever it would play.

@@ -20,6 +20,7 @@ struct network_module;
 namespace app {
 
 class catch_up_host;
+enum class listener_ask;  // app/listener_host.h
 
 // Opens a host for the options, or returns nullptr with the reason.
 using host_opener = std::unique_ptr<host::Host> (*)(const options& opts, std::string& error);
@@ -51,6 +52,12 @@ struct host_openers {
 using screen_listener = void (*)(std::string_view lines);
 // The listener of every run from now on; nullptr for none.
 void run_listen_to_screens(screen_listener listener);
+// Answers a listener's key at once from the game as it stands, said as
+// the listener's host says its answers: for the page, whose game online
+// plays only the keys the server relays and whose held message takes
+// the keys pressed under it, so that these keys never become the game's.
+// False when no game is running, or nobody hears the answer.
+bool run_answer_listener(app::listener_ask ask);
 
 // The whole program: the options, the game (through the door, app/door.h),
 // the outputs. Returns the exit status.

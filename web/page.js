@@ -250,14 +250,31 @@ var kavotia_page = (function () {
 
   // ---- the keyboard ----
 
-  // A key press for the game, from the keyboard or the keys on the screen.
-  // A listener's keys, which the run answers and the game never gets: a
-  // game online plays only the keys the server relays, so there they go
-  // nowhere.
+  // A listener's keys, which the run answers and the game never gets.
+  // Offline they go to the run with the game's keys, in order; online,
+  // where the game plays only the keys the server relays, and under a
+  // held message, which the next key ends, the page asks the run for the
+  // answer at once, from the game as it stands. Called straight, not
+  // through ccall, which while the game waits hands back a Promise. True
+  // when the key was one of them and is done with.
   const LISTENER_KEYS = ['F2', 'F4', 'F8'];
+  function listened(code, mods) {
+    if (!LISTENER_KEYS.includes(code)) return false;
+    const online = kavotia_online.active();
+    if (!online && !(waiter && waiter.held)) return false;
+    if (!running) return online;
+    const text = Module._malloc(64);
+    stringToUTF8(code, text, 64);
+    const answered = Module._kavotia_page_listen(text, mods) !== 0;
+    Module._free(text);
+    // Online every one of these keys stays on the page, never sent.
+    return answered || online;
+  }
+
+  // A key press for the game, from the keyboard or the keys on the screen.
   function press(code, mods) {
+    if (listened(code, mods)) return;
     if (goOn()) return;
-    if (LISTENER_KEYS.includes(code) && kavotia_online.active()) return;
     // Online the key goes to the server, and the game plays what it relays.
     if (kavotia_online.typed(code, mods)) return;
     give({ code: code, mods: mods });

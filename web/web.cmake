@@ -57,7 +57,7 @@ set_target_properties(kavotia_site PROPERTIES OUTPUT_NAME kavotia SUFFIX .js
 target_link_options(kavotia_site PRIVATE ${KAVOTIA_WEB_FLAGS}
   -sENVIRONMENT=web -sASYNCIFY "-sASYNCIFY_IMPORTS=[\"page_wait\",\"page_message_pause\"]"
   -sASYNCIFY_REMOVE=@${CMAKE_BINARY_DIR}/never_waiting.txt
-  -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_run_online,_kavotia_page_key_value,_kavotia_page_build,_kavotia_page_palette,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_kavotia_page_run,_kavotia_page_run_online,_kavotia_page_key_value,_kavotia_page_listen,_kavotia_page_build,_kavotia_page_palette,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS -sALLOW_MEMORY_GROWTH=1 --no-entry
   ${KAVOTIA_PAGE_PRE_JS}
   "SHELL:--embed-file ${KAVOTIA_HOW_TO_PLAY}@/kavotia/how-to-play.md"

@@ -499,6 +499,11 @@ TEST_F(JoinedGame, ATerminalSeatAndATextWatcher) {
     // Its turn said on the line under the picture.
     ASSERT_TRUE(wait_for([&] { return terminal.capture().find("Your turn") != std::string::npos; }))
         << terminal.capture();
+    // F8 at its turn: the status shown under the picture, never sent.
+    terminal.send("F8");
+    EXPECT_TRUE(wait_for([&] { return terminal.capture().find("Day 1 of 1, ") != std::string::npos; }))
+        << terminal.capture();
+    EXPECT_EQ(game_state(server.port(), g.id)["keys"], 3);
     terminal.send_script(REST_KEYS);
     ASSERT_TRUE(game_has_keys(server.port(), g.id, 6, "anyone"));
     // The vote's two keys, each once the terminal's game waits for it.

@@ -546,6 +546,20 @@ async function main() {
                                                   { timeout: 5000, polling: 100 }, plays).then(() => true, () => false);
         check(named, 'the list names the candidate of the seat at its turn: ' + plays);
         await refused(other, 'Enter', 'a key typed out of turn');
+        // F8 at the seat's turn: its page says the seat's day and figures
+        // in its live region and Messages, and sends the server nothing.
+        const before = await status(me), n = await keysNow();
+        const listed = await me.$$eval('#messages-list li', (l) => l.length);
+        await press(me, ['F8']);
+        const heard = await me.waitForFunction((k) => document.querySelectorAll('#messages-list li').length > k,
+                                               { timeout: 5000, polling: 100 }, listed)
+          .then(() => me.$eval('#spoken', (e) => e.textContent), () => '');
+        await pause(400);
+        const after = await status(me);
+        check(new RegExp('^Day 1 of 4\\n' + t.name + ': Money \\d+, Stamina 100, ').test(heard) &&
+              after.sent === before.sent && after.refused === before.refused && await keysNow() === n,
+              who + ': F8 says the status on its own page and sends no key: ' + JSON.stringify(heard) +
+              ' (' + (after.sent - before.sent) + ' sent)');
       }
       if (turns === 1) {
         // The watcher comes late, and is in step at once; though given

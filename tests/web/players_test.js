@@ -413,6 +413,16 @@ async function saves(browser, base) {
   await context.close();
 }
 
+// What the page says in its live region for a listener's key, once its
+// Messages have a new line; null when nothing new is said.
+async function listenerAnswer(page, code) {
+  const count = await page.$$eval('#messages-list li', (l) => l.length);
+  await page.keyboard.press(code);
+  const grew = await page.waitForFunction((n) => document.querySelectorAll('#messages-list li').length > n,
+                                          { timeout: 5000 }, count).then(() => true, () => false);
+  return grew ? page.$eval('#spoken', (e) => e.textContent) : null;
+}
+
 // Messages held (hold=1: those a person reads; hold=all: every one): each
 // message pause held lasts until a key, which the game never gets; the
 // game's screens and its recording are those of the native game played
@@ -435,6 +445,16 @@ async function hold(browser, base, which) {
           const before = await support.canvasBits(page);
           await new Promise((r) => setTimeout(r, 1500));
           stayed = await heldNow() && support.differing(before, await support.canvasBits(page)) === 0;
+          // The listener's keys under it: answered at once, the message
+          // still held, the game given nothing (the screens below).
+          const screen = await listenerAnswer(page, 'F4');
+          const answers = { F8: await listenerAnswer(page, 'F8'), F4: screen, F2: await listenerAnswer(page, 'F2') };
+          const wanted = { F8: /^Day 1 of 30\n[A-Za-z]+: Money \d+, /, F4: /^== 1\. day ==\n/, F2: /^== 1\. day ==\n/ };
+          for (const code of Object.keys(wanted))
+            check(answers[code] !== null && wanted[code].test(answers[code]) && await heldNow(),
+                  'hold=' + which + ': ' + code + ' under a held message is answered and the message stays held: ' +
+                  JSON.stringify(answers[code]));
+          check(answers.F2 === screen, 'hold=' + which + ': F2 under a held message says the message held again');
         }
         // Down would move the choice of a turn, were it the game's.
         await page.keyboard.press('ArrowDown');
@@ -470,14 +490,7 @@ async function listener(browser, base) {
   check(await waitForPicture(page, nativeShot([...args, '--keys=']), 10) === 0, 'listener: the title screen');
   const turn = await playSlowly(page, args, '', '<Enter><Space><Enter>');
   check(turn.wrong === 0, 'listener: a person\'s turn as in the native game');
-  const spoken = () => page.$eval('#spoken', (e) => e.textContent);
-  const answered = async (code) => {
-    const count = await page.$$eval('#messages-list li', (l) => l.length);
-    await page.keyboard.press(code);
-    await page.waitForFunction((n) => document.querySelectorAll('#messages-list li').length > n, { timeout: 5000 },
-                               count).catch(() => null);
-    return spoken();
-  };
+  const answered = (code) => listenerAnswer(page, code);
   const status = await answered('F8');
   check(/^Day 1 of 30\n[A-Za-z]+: Money \d+, Stamina 100, Campaigners 0, Cars 0, Posters 0$/.test(status),
         'listener: F8 says the day and the person\'s figures: ' + JSON.stringify(status));
