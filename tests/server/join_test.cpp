@@ -478,6 +478,9 @@ std::string missing_line(const std::vector<std::string>& want, const std::vector
 // native game's pictures at its key waits, and the watcher says what the
 // native text display says of the same recording.
 TEST_F(JoinedGame, ATerminalSeatAndATextWatcher) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the terminal and the text display come with the terminal's module";
+#endif
     const game_links g = new_game(server.port(), 1, 1);
     const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
     joined_client watcher;
@@ -711,6 +714,9 @@ namespace {
 // The text display at a seat, its input ended (standard input from
 // /dev/null): at its turn it ends as it would offline, its keys used up.
 TEST_F(JoinedGame, ATextSeatWhoseInputEndedLeavesAtItsTurn) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the terminal and the text display come with the terminal's module";
+#endif
     const game_links g = game_at_the_seats_turn(server.port());
     ASSERT_FALSE(g.id.empty());
     joined_client seat;
@@ -733,6 +739,9 @@ constexpr uint16_t ESC = 0x011B;
 // seat's quit question: its Y goes to the server, which refuses it as out
 // of turn; the program stays, and the game is as it was.
 TEST_F(JoinedGame, YesAtAnotherSeatsQuitQuestionIsRefused) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the terminal and the text display come with the terminal's module";
+#endif
     typist creator, first;
     const game_links g = game_at_the_first_of_two_seats(server.port(), creator, first);
     ASSERT_FALSE(g.id.empty());
@@ -785,6 +794,9 @@ int countdown_of(const std::string& line) {
 // down to the next try, the pause growing at each; the text display says
 // the whole line at each loss, then only every fifth second and the last.
 TEST_F(JoinedGame, TheCountdownToConnectingAgain) {
+#ifndef KAVOTIA_HAVE_TERMINAL
+    GTEST_SKIP() << "the terminal and the text display come with the terminal's module";
+#endif
     const game_links g = new_game(server.port(), 1, 1);
     const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
     joined_client watcher;
