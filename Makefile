@@ -70,8 +70,11 @@ bench: setup setup-test web $(WEB_TEST_MODULES)
 	@missed=""; for s in bench/*.sh; do [ -x "$$s" ] && [ "$$s" != bench/figures.sh ] || continue; echo "== $$s"; KAVOTIA_BIN=$(CURDIR)/$(BENCH_BUILD)/kavotia KAVOTIA_DATA_DIR=$(CURDIR)/$(BENCH_BUILD)/data KAVOTIA_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site "$$s" || missed="$$missed $$s"; done; \
 	if [ -n "$$missed" ]; then echo "bench: short of a target or failed:$$missed" >&2; exit 1; fi
 
+# (The network module, which no fuzz target needs, is left out: Debian's
+# clang 14 cannot build Beast's client with debug information.)
 fuzz: setup setup-fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVOTIA_TESTS=OFF -DKAVOTIA_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVOTIA_TESTS=OFF -DKAVOTIA_FUZZ=ON \
+	    -DKAVOTIA_NETWORK=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_all.sh $(FUZZ_BUILD)
 
