@@ -3,7 +3,6 @@
 // the chat's last lines.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <latch>
 #include <thread>

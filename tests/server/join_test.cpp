@@ -254,19 +254,6 @@ TEST_F(JoinedGame, AKilledClientComesBackToItsSeat) {
     EXPECT_EQ(without_folder(again.file("joined.rec")), without_folder(server_recording(server.port(), g.id)));
 }
 
-// A free port of the loopback address, for a server started again on it.
-int free_port() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 // The server killed while a joined seat waits for the other's turn, and
 // started again: the seat connects again by itself and plays on, no key
 // lost or played twice.

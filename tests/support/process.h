@@ -45,5 +45,10 @@ std::string find_program(const std::string& name);
 // (false).
 bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// A port of the loopback address that no one listens on now: the kernel's
+// choice for a socket bound to port 0, closed again for a program to bind
+// right after (0 when none could be had).
+int free_port();
+
 // s in single quotes for sh.
 std::string shell_quoted(const std::string& s);
